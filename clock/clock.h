@@ -1,0 +1,27 @@
+// The running game: taps, clock ticks, pause and new games.
+#pragma once
+
+#include <win/platform.h>
+
+#include "clock/game_state.h"
+
+#define CLOCK_PERIOD_MS 250
+
+// WM_LBUTTONDOWN: y is the high word of lParam, unsigned.
+LRESULT OnTap(HWND window, UINT y);
+// Every WM_TIMER that reaches the main window.
+LRESULT OnClockTick(HWND window);
+// IDM_PAUSE.
+LRESULT TogglePause(HWND window);
+
+// Frees the game's drawing objects, stops both timers and any sound.
+void TeardownGame(HWND window);
+// Tears the game down and sets up a new one with playMinutes.
+void StartNewGame(HWND window);
+
+// The five new-game commands.
+LRESULT OnPlaySetupGame(HWND window);
+LRESULT OnGame5(HWND window);
+LRESULT OnGame15(HWND window);
+LRESULT OnGame30(HWND window);
+LRESULT OnGame45(HWND window);

@@ -1,0 +1,40 @@
+#!/bin/sh
+# Builds Pendrall and then runs it (./dev.sh run) or its whole test suite (./dev.sh test).
+# Installs the Debian packages the step needs when they are missing.
+set -eu
+
+cd "$(dirname "$0")"
+what=${1:-}
+case "$what" in
+run|test|bench) ;;
+*) echo "usage: ./dev.sh run|test|bench" >&2; exit 2 ;;
+esac
+
+build_packages="g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev fonts-dejavu-core llvm clang"
+test_packages="libgtest-dev xvfb xauth xdotool x11-utils imagemagick sox"
+bench_packages="libbenchmark-dev xvfb xauth xdotool x11-apps"
+
+packages=$build_packages
+[ "$what" = test ] && packages="$packages $test_packages"
+[ "$what" = bench ] && packages="$packages $test_packages $bench_packages"
+
+missing=""
+for p in $packages; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+    echo "Installing:$missing"
+    if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+
+case "$what" in
+run) exec build/pendrall ;;
+test) exec ctest --test-dir build --output-on-failure -j "$jobs" ;;
+bench) exec sh bench/run.sh ;;
+esac

@@ -1,0 +1,36 @@
+// The board: the two halves, their brushes and fonts, the full repaint and the status line.
+#pragma once
+
+#include <win/platform.h>
+
+#define COLOR_SIDE_A ((COLORREF)0x7EC8DA)
+#define COLOR_SIDE_B ((COLORREF)0x3685AC)
+#define COLOR_IDLE_TEXT ((COLORREF)0x939393)
+#define COLOR_TEXT ((COLORREF)0x000000)
+// Key colours left out when the pictures are drawn.
+#define KEY_RED ((COLORREF)0x0000FF)
+#define KEY_WHITE ((COLORREF)0xFFFFFF)
+
+// The strip at the bottom of the client area that belongs to neither half.
+#define BOARD_BOTTOM_STRIP 26
+
+extern RECT rectA;
+extern RECT rectB;
+extern HBRUSH brushA;
+extern HBRUSH brushB;
+extern HFONT timeFont;
+extern HFONT statusFont;
+
+// Display set-up, in the order the game set-up calls them. `font` is the one description both fonts share.
+void LayOutHalves(HWND window);
+void CreateSideBrushes(void);
+void CreateTimeFont(HDC dc, LOGFONTW* font);
+void CreateStatusFont(HDC dc, LOGFONTW* font);
+
+// Both halves, both knights, both times, then the status line.
+void PaintBoard(HDC dc);
+// Edges, turn marker, low-time heart and status text of the running half.
+void PaintStatus(HDC dc);
+
+// Draws a whole bitmap at its own size at (x, y), leaving out the key colour.
+BOOL DrawKeyedBitmap(HDC dc, HBITMAP bitmap, int x, int y, COLORREF key);

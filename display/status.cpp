@@ -1,0 +1,77 @@
+// The status line of the running half: edges, turn marker, low-time heart and status text.
+#include <win/platform.h>
+
+#include "clock/game_state.h"
+#include "display/display.h"
+#include "shell/shell.h"
+
+// The move text is typed out one character per call over a cycle of this many calls.
+#define REVEAL_CYCLE 14
+#define MOVE_TEXT_SIZE 50
+
+// The number and 13 spaces, so the reveal count (at most 13) never runs past the text.
+#define MOVE_FORMAT u"Move No. %i             "
+#define MOVE_FORMAT_SHORT u"No. %i             "
+
+static void DrawStatusText(HDC dc, RECT* statusRect, LPCWSTR text, UINT count)
+{
+    ExtTextOutW(dc, statusRect->left, statusRect->top, ETO_OPAQUE | ETO_CLIPPED, statusRect, text, count, nullptr);
+}
+
+// Blinks while the running side has less than a minute: drawn on one call, erased on the next.
+static void PaintHeart(HDC dc, const RECT& running, HBRUSH runningBrush)
+{
+    RECT indicatorBox = {22, running.bottom - 18, 37, running.bottom - 3};
+    if (gameState.lowTime && gameState.heartPhase == 1) {
+        gameState.heartPhase = 0;
+        FillRect(dc, &indicatorBox, runningBrush);
+    } else if (gameState.lowTime) {
+        gameState.heartPhase = 1;
+        DrawKeyedBitmap(dc, heartBitmap, 22 + gameState.revealCount % 2, running.bottom - 18, KEY_WHITE);
+    } else {
+        FillRect(dc, &indicatorBox, runningBrush);
+    }
+}
+
+// The format follows moveNumberA whichever side runs: it equals the number on screen while B runs.
+static void PaintMoveText(HDC dc, RECT* statusRect)
+{
+    LPCWSTR format = gameState.moveNumberA > 999 ? MOVE_FORMAT_SHORT : MOVE_FORMAT;
+    INT number = gameState.activeSide == 1 ? gameState.moveNumberA : gameState.moveNumberB;
+    WCHAR text[MOVE_TEXT_SIZE];
+    wsprintfW(text, format, number);
+    DrawStatusText(dc, statusRect, text, (UINT)gameState.revealCount);
+    gameState.revealCount += 1;
+}
+
+void PaintStatus(HDC dc)
+{
+    gameState.revealCount = gameState.revealCount % REVEAL_CYCLE;
+    BOOL sideARuns = gameState.activeSide == 1;
+    RECT* running = sideARuns ? &rectA : &rectB;
+    RECT* idle = sideARuns ? &rectB : &rectA;
+
+    SelectObject(dc, statusFont);
+    SetTextColor(dc, COLOR_TEXT);
+    DrawEdge(dc, running, EDGE_RAISED, BF_RECT);
+    DrawEdge(dc, idle, EDGE_SUNKEN, BF_RECT);
+    SetBkColor(dc, sideARuns ? COLOR_SIDE_A : COLOR_SIDE_B);
+    // The marker holds no red, so the whole square is drawn.
+    DrawKeyedBitmap(dc, turnMarkerBitmap, 4, running->bottom - 18, KEY_RED);
+    PaintHeart(dc, *running, sideARuns ? brushA : brushB);
+
+    RECT statusRect = {running->left + 70, running->top + 60, running->right - 6, running->bottom - 30};
+    // Paused hides every other text and holds the reveal where it stands.
+    if (gameState.paused) {
+        DrawStatusText(dc, &statusRect, u"Paused!", 7);
+        return;
+    }
+    if (gameState.awaitingStart) {
+        DrawStatusText(dc, &statusRect, u"Press to start", 14);
+    } else {
+        PaintMoveText(dc, &statusRect);
+    }
+    if (gameState.gameOver) {
+        DrawStatusText(dc, &statusRect, u" Game Over!", 11);
+    }
+}

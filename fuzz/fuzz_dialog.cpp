@@ -1,0 +1,11 @@
+// Fuzzes the dialog-template and menu-template readers.
+#include "core/dialog_template.h"
+#include "core/menu_resource.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::span<const uint8_t> bytes(data, size);
+    if (auto t = plat::ParseDialogTemplate(bytes))
+        for (const auto& item : t->items) (void)plat::NameFieldAsWindowText(item.title);
+    plat::ParseMenuResource(bytes);
+    return 0;
+}

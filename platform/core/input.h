@@ -1,0 +1,34 @@
+// The input queue: desktop events and synthetic test input, turned into window messages.
+#pragma once
+
+#include <win/types.h>
+
+namespace plat {
+
+struct InputEvent {
+    enum Type : uint8_t { MouseDown, MouseUp, MouseMove, KeyDown, KeyUp, CloseRequest, RaiseRequest, Expose };
+    Type type;
+    int x = 0, y = 0;  // screen pixels
+    WORD vk = 0;
+    char16_t ch = 0;  // the character the key types, 0 for none
+    BYTE modifiers = 0;  // FSHIFT | FCONTROL | FALT
+};
+
+// Queues an event (fixed ring, no allocation in steady state).
+void InputPush(const InputEvent& e);
+// Converts the oldest queued event into posted messages; false when none was queued. The queue hands out
+// input only once the posted messages before it are gone, so a key's WM_CHAR comes before its WM_KEYUP.
+bool InputDrainOne();
+// Current modifier state, as the last key event left it.
+BYTE InputModifiers();
+// Window that holds the mouse capture (a pressed button), or null.
+HWND InputCapture();
+void InputSetCapture(HWND window);
+void InputReset();
+
+}  // namespace plat
+
+namespace plat {
+// A running instance was asked by another process to come to the front (posted from any thread).
+void InputRequestRaise();
+}  // namespace plat

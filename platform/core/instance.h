@@ -1,0 +1,48 @@
+// The single-instance socket: how a second start of the program finds the running one and raises its window.
+// A per-user Unix stream socket `<runtime folder>/<safe class name>.sock` in the 0700 runtime folder; both ends
+// check the other's user with SO_PEERCRED. The one request understood is kInstanceRequest, answered with
+// kInstanceReply; anything else is dropped unanswered.
+#pragma once
+
+#include <win/types.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+inline constexpr std::string_view kInstanceRequest = "PENDRALL RAISE 1\n";
+inline constexpr std::string_view kInstanceReply = "OK\n";
+// How long the listener waits for a connected peer's request, and a client for the connection and reply.
+inline constexpr int kInstanceReadTimeoutMs = 500;
+inline constexpr int kInstanceClientTimeoutMs = 1000;
+
+// Starts answering raise requests for `className` on a listener thread that sleeps in the kernel while idle.
+// Again with the same name does nothing; another name replaces the listener. A stale socket file (nobody
+// listening) is replaced; a live one of another process is left alone. Quietly nothing when no socket can be
+// made. With PENDRALL_TRACE=1, notes on stderr when it listens and when it is raised.
+void InstanceListen(const std::u16string& className);
+// Stops the listener: the thread is joined, the socket closed and its file removed. Harmless when idle.
+void InstanceStop();
+
+// A proxy for the main window of another running instance of `className` of this user, or null when none
+// answers. The proxy is no window handle of this process (WindowGet never accepts it).
+HWND InstanceFindRemote(const std::u16string& className);
+// Whether `window` is a proxy made by InstanceFindRemote.
+bool InstanceIsRemote(HWND window);
+// Asks the instance behind `proxy` to raise its window; true once it has answered kInstanceReply.
+bool InstanceRaiseRemote(HWND proxy);
+
+// The listener's parser, pure for fuzzing: true only for exactly kInstanceRequest.
+bool ParseInstanceRequest(std::span<const uint8_t> bytes);
+// The socket file for `className`; empty when there is no safe runtime folder or the path would not fit.
+std::string InstanceSocketPath(const std::u16string& className);
+
+// Test hooks, taking effect at once: a function the listener calls instead of InputRequestRaise (null restores
+// it), and the time it waits for a request (0 restores kInstanceReadTimeoutMs) from peers accepted later.
+void SetInstanceRaiseHandlerForTest(void (*handler)());
+void SetInstanceReadTimeoutForTest(int milliseconds);
+
+}  // namespace plat

@@ -1,0 +1,21 @@
+// Modules: compiled resource data (.res) behind an HINSTANCE.
+#pragma once
+
+#include <win/types.h>
+
+#include <cstdint>
+#include <span>
+
+namespace plat {
+
+// The module of the program itself, built from the resources linked into the executable.
+HINSTANCE ModuleMain();
+// A module over other resource bytes (tests). The bytes must outlive the module.
+HINSTANCE ModuleFromBytes(std::span<const uint8_t> res);
+// The data of a resource, or an empty span when the module has no such resource or the data is malformed.
+// `type` and `name` are integer resources or strings (compared case-insensitively, as the platform does).
+std::span<const uint8_t> ModuleFind(HINSTANCE module, LPCWSTR type, LPCWSTR name);
+// True when `module` is a module handle.
+bool ModuleValid(HINSTANCE module);
+
+}  // namespace plat

@@ -1,0 +1,138 @@
+// The screen: its size and dpi, the composition of the windows' surfaces and the presentation of what changed.
+#include "screen.h"
+
+#include "backend.h"
+#include "platform.h"
+#include "window.h"
+
+#include <win/testing.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+namespace plat {
+namespace {
+
+int g_width = 240, g_height = 320, g_dpi = 96;
+bool g_configured = false;
+Surface g_fb;
+constexpr size_t kMaxDirty = 16;
+std::array<RECT, kMaxDirty> g_dirty;
+size_t g_dirtyCount = 0;
+constexpr uint32_t kDesktop = 0x000000;
+
+bool Touches(const RECT& a, const RECT& b) {
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+void ComposeRect(const RECT& r) {
+    for (int y = r.top; y < r.bottom; ++y) std::fill(g_fb.row(y) + r.left, g_fb.row(y) + r.right, kDesktop);
+    for (HWND h : WindowZOrder()) {
+        Window* w = WindowGet(h);
+        if (!w || !w->visible || !w->surface) continue;
+        RECT part = RectIntersect(r, w->rect);
+        if (RectEmpty(part)) continue;
+        for (int y = part.top; y < part.bottom; ++y) {
+            const uint32_t* src = w->surface->row(y - w->rect.top) + (part.left - w->rect.left);
+            std::copy(src, src + (part.right - part.left), g_fb.row(y) + part.left);
+        }
+    }
+}
+
+}  // namespace
+
+void ScreenConfigure() {
+    if (g_configured) return;
+    g_configured = true;
+    if (const char* spec = std::getenv("PENDRALL_SCREEN")) {
+        int w = 0, h = 0, dpi = 0;
+        int n = std::sscanf(spec, "%dx%d@%d", &w, &h, &dpi);
+        if (n >= 2 && w >= 120 && h >= 160 && w <= 4096 && h <= 4096) {
+            g_width = w;
+            g_height = h;
+            if (n == 3 && dpi >= 48 && dpi <= 960) g_dpi = dpi;
+        } else {
+            std::fprintf(stderr, "pendrall: ignoring PENDRALL_SCREEN=%s (expected WIDTHxHEIGHT@DPI)\n", spec);
+        }
+    }
+    g_fb = Surface(g_width, g_height, kDesktop);
+}
+
+void ScreenMarkDirty(const RECT& screenRect) {
+    RECT r = RectIntersect(screenRect, RECT{0, 0, g_width, g_height});
+    if (RectEmpty(r)) return;
+    // Merge with every rectangle it touches, so the list stays small and disjoint enough.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < g_dirtyCount; ++i)
+            if (Touches(g_dirty[i], r)) {
+                r = RectUnion(r, g_dirty[i]);
+                g_dirty[i] = g_dirty[--g_dirtyCount];
+                merged = true;
+                break;
+            }
+    }
+    if (g_dirtyCount == kMaxDirty) {
+        for (size_t i = 1; i < g_dirtyCount; ++i) g_dirty[0] = RectUnion(g_dirty[0], g_dirty[i]);
+        g_dirtyCount = 1;
+        g_dirty[0] = RectUnion(g_dirty[0], r);
+        return;
+    }
+    g_dirty[g_dirtyCount++] = r;
+}
+
+void ScreenMarkAllDirty() { ScreenMarkDirty(RECT{0, 0, g_width, g_height}); }
+
+void ScreenCompose() {
+    for (size_t i = 0; i < g_dirtyCount; ++i) ComposeRect(g_dirty[i]);
+}
+
+void ScreenPresent() {
+    if (!g_dirtyCount) return;
+    ScreenCompose();
+    if (PlatformStarted()) SdlVideoBackend().present(g_fb, g_dirty.data(), int(g_dirtyCount));
+    g_dirtyCount = 0;
+}
+
+const Surface& ScreenFramebuffer() { return g_fb; }
+
+void ScreenReset() {
+    g_dirtyCount = 0;
+    g_fb = Surface(g_width, g_height, kDesktop);
+}
+
+int ScreenWidthPixels() { return g_width; }
+int ScreenHeightPixels() { return g_height; }
+int ScreenDpi() { return g_dpi; }
+
+}  // namespace plat
+
+namespace platform_test {
+
+int ScreenWidth() { return plat::ScreenWidthPixels(); }
+int ScreenHeight() { return plat::ScreenHeightPixels(); }
+
+uint32_t ScreenPixel(int x, int y) {
+    plat::ScreenPresent();
+    const plat::Surface& fb = plat::ScreenFramebuffer();
+    return fb.contains(x, y) ? fb.row(y)[x] : 0;
+}
+
+COLORREF ScreenPixelColorref(int x, int y) { return plat::ToColorref(ScreenPixel(x, y)); }
+
+bool SaveScreenshotPpm(const std::string& path) {
+    plat::ScreenPresent();
+    const plat::Surface& fb = plat::ScreenFramebuffer();
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    std::fprintf(f, "P6\n%d %d\n255\n", fb.width, fb.height);
+    for (uint32_t p : fb.pixels) {
+        unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                                static_cast<unsigned char>(p)};
+        std::fwrite(rgb, 1, 3, f);
+    }
+    return std::fclose(f) == 0;
+}
+
+}  // namespace platform_test

@@ -1,0 +1,20 @@
+// The screen: the composed framebuffer of every top-level window, and what of it must be shown again.
+#pragma once
+
+#include "surface.h"
+
+namespace plat {
+
+// Reads PENDRALL_SCREEN (WxH@DPI) once; 240x320 at 96 dpi by default.
+void ScreenConfigure();
+// Records that a screen rectangle changed (bounded list; overlapping or excess rectangles are merged).
+void ScreenMarkDirty(const RECT& screenRect);
+void ScreenMarkAllDirty();
+// Composes the dirty rectangles from the windows' surfaces into the framebuffer and hands them to the backend.
+void ScreenPresent();
+// Composes without presenting, so that tests read what a person would see.
+void ScreenCompose();
+const Surface& ScreenFramebuffer();
+void ScreenReset();
+
+}  // namespace plat

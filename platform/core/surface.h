@@ -1,0 +1,46 @@
+// A 32-bit XRGB pixel surface and the colour conversions around it.
+#pragma once
+
+#include <win/types.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace plat {
+
+// Pixels are 0x00RRGGBB, rows top-down, no padding.
+struct Surface {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+
+    Surface() = default;
+    Surface(int w, int h, uint32_t fill = 0) : width(w), height(h), pixels(size_t(std::max(w, 0)) * std::max(h, 0), fill) {}
+    uint32_t* row(int y) { return pixels.data() + size_t(y) * width; }
+    const uint32_t* row(int y) const { return pixels.data() + size_t(y) * width; }
+    bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+};
+
+inline uint32_t ToPixel(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+inline COLORREF ToColorref(uint32_t p) { return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16); }
+
+// Rectangle helpers; right and bottom are exclusive.
+inline bool RectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+inline RECT RectIntersect(const RECT& a, const RECT& b) {
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    if (RectEmpty(r)) r = RECT{0, 0, 0, 0};
+    return r;
+}
+inline RECT RectUnion(const RECT& a, const RECT& b) {
+    if (RectEmpty(a)) return b;
+    if (RectEmpty(b)) return a;
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+inline RECT RectOffset(RECT r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+inline bool RectContains(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+// Fills `r` (clipped to the surface) with `pixel`.
+void FillSurface(Surface& s, RECT r, uint32_t pixel);
+
+}  // namespace plat

@@ -1,0 +1,51 @@
+// The launcher: answers --help and --version, opens the display, and runs the program's WinMain.
+#include "core/module.h"
+#include "core/platform.h"
+
+#include <win/platform.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#ifndef PENDRALL_VERSION
+#define PENDRALL_VERSION "1.0.0"
+#endif
+
+namespace {
+
+void PrintHelp() {
+    std::printf(
+        "Usage: pendrall [--help] [--version]\n"
+        "A two-player game clock: tap your half of the screen to stop your clock and start your opponent's.\n"
+        "\n"
+        "Environment:\n"
+        "  PENDRALL_SCREEN=WxH@DPI  size and dots per inch of the handheld screen (default 240x320@96)\n"
+        "  PENDRALL_SCALE=N         whole magnification of the desktop window (default: largest that fits)\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            PrintHelp();
+            return 0;
+        }
+        if (!std::strcmp(argv[i], "--version")) {
+            std::printf("pendrall %s\n", PENDRALL_VERSION);
+            return 0;
+        }
+        std::fprintf(stderr, "pendrall: unknown option '%s' (try --help)\n", argv[i]);
+        return 2;
+    }
+    std::string error;
+    if (!plat::PlatformStart(&error)) {
+        std::fprintf(stderr, "pendrall: cannot open the display: %s\n", error.c_str());
+        return 1;
+    }
+    WCHAR noCommandLine[1] = {0};
+    int code = WinMain(plat::ModuleMain(), nullptr, noCommandLine, SW_SHOW);
+    plat::PlatformShutdown();
+    return code;
+}

@@ -1,0 +1,261 @@
+// The SDL2 backend: one desktop window showing the screen scaled by a whole factor, its window surface updated
+// only where the screen changed (no GL context, no renderer), and SDL's events turned into input events.
+#include "sdl_video.h"
+
+#include "core/backend.h"
+#include "core/input.h"
+#include "core/screen.h"
+
+#include <win/user.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+
+namespace plat {
+namespace {
+
+SDL_Window* g_window = nullptr;
+int g_width = 0, g_height = 0, g_scale = 1;
+Uint32 g_wakeEvent = 0;
+bool g_shown = false;  // the desktop window appears with the first frame, so a refused start shows nothing
+
+int ChooseScale(int w, int h) {
+    if (const char* s = std::getenv("PENDRALL_SCALE")) {
+        int n = std::atoi(s);
+        if (n >= 1 && n <= 16) return n;
+    }
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+    // Leave room for the desktop's window decorations.
+    int scale = std::min(usable.w / w, (usable.h - 48) / h);
+    return std::max(1, std::min(scale, 8));
+}
+
+bool Open(int w, int h, std::string* error) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_PING, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        *error = SDL_GetError();
+        return false;
+    }
+    g_width = w;
+    g_height = h;
+    g_scale = ChooseScale(w, h);
+    g_window = SDL_CreateWindow("Pendrall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * g_scale, h * g_scale,
+                                SDL_WINDOW_HIDDEN);
+    g_shown = false;
+    if (!g_window) {
+        *error = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    g_wakeEvent = SDL_RegisterEvents(1);
+    SDL_StopTextInput();
+    SDL_EventState(SDL_TEXTINPUT, SDL_DISABLE);
+    SDL_EventState(SDL_TEXTEDITING, SDL_DISABLE);
+    return true;
+}
+
+void Close() {
+    if (g_window) SDL_DestroyWindow(g_window);
+    g_window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SetTitle(const std::u16string& title) {
+    if (!g_window) return;
+    std::string utf8;
+    for (char16_t c : title) {
+        if (c < 0x80) {
+            utf8 += char(c);
+        } else if (c < 0x800) {
+            utf8 += char(0xC0 | (c >> 6));
+            utf8 += char(0x80 | (c & 0x3F));
+        } else {
+            utf8 += char(0xE0 | (c >> 12));
+            utf8 += char(0x80 | ((c >> 6) & 0x3F));
+            utf8 += char(0x80 | (c & 0x3F));
+        }
+    }
+    SDL_SetWindowTitle(g_window, utf8.c_str());
+}
+
+void SetIcon(const Surface& icon) {
+    if (!g_window || icon.width <= 0) return;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.pixels.data()), icon.width,
+                                                        icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return;
+    SDL_SetWindowIcon(g_window, s);
+    SDL_FreeSurface(s);
+}
+
+void Present(const Surface& screen, const RECT* rects, int count) {
+    if (!g_window) return;
+    RECT whole{0, 0, screen.width, screen.height};
+    if (!g_shown) {
+        g_shown = true;
+        SDL_ShowWindow(g_window);
+        rects = &whole;
+        count = 1;
+    }
+    SDL_Surface* target = SDL_GetWindowSurface(g_window);
+    if (!target || SDL_LockSurface(target) != 0) return;
+    std::array<SDL_Rect, 16> out;
+    int n = 0;
+    bool direct = target->format->BytesPerPixel == 4 && target->format->Rmask == 0xFF0000 &&
+                  target->format->Gmask == 0xFF00 && target->format->Bmask == 0xFF;
+    for (int i = 0; i < count && n < int(out.size()); ++i) {
+        RECT r = RectIntersect(rects[i], RECT{0, 0, screen.width, screen.height});
+        r = RectIntersect(r, RECT{0, 0, target->w / g_scale, target->h / g_scale});
+        if (RectEmpty(r)) continue;
+        for (int y = r.top; y < r.bottom; ++y) {
+            const uint32_t* src = screen.row(y);
+            for (int sy = 0; sy < g_scale; ++sy) {
+                auto* dst = reinterpret_cast<uint8_t*>(target->pixels) + size_t(y * g_scale + sy) * target->pitch;
+                for (int x = r.left; x < r.right; ++x) {
+                    uint32_t p = src[x];
+                    if (!direct) p = SDL_MapRGB(target->format, Uint8(p >> 16), Uint8(p >> 8), Uint8(p));
+                    for (int sx = 0; sx < g_scale; ++sx) {
+                        uint8_t* d = dst + size_t(x * g_scale + sx) * target->format->BytesPerPixel;
+                        if (target->format->BytesPerPixel == 4)
+                            *reinterpret_cast<uint32_t*>(d) = p;
+                        else
+                            SDL_memcpy(d, &p, target->format->BytesPerPixel);
+                    }
+                }
+            }
+        }
+        out[n++] = SDL_Rect{int(r.left) * g_scale, int(r.top) * g_scale, int(r.right - r.left) * g_scale,
+                            int(r.bottom - r.top) * g_scale};
+    }
+    SDL_UnlockSurface(target);
+    if (n) SDL_UpdateWindowSurfaceRects(g_window, out.data(), n);
+}
+
+BYTE Modifiers(Uint16 mod) {
+    BYTE m = 0;
+    if (mod & KMOD_SHIFT) m |= FSHIFT;
+    if (mod & KMOD_CTRL) m |= FCONTROL;
+    if (mod & KMOD_ALT) m |= FALT;
+    return m;
+}
+
+// The virtual key of an SDL key, and the character it types (US layout for shifted symbols).
+void MapKey(const SDL_Keysym& k, WORD* vk, char16_t* ch) {
+    bool shift = (k.mod & KMOD_SHIFT) != 0;
+    SDL_Keycode c = k.sym;
+    *ch = 0;
+    *vk = 0;
+    if (c >= SDLK_a && c <= SDLK_z) {
+        *vk = WORD('A' + (c - SDLK_a));
+        *ch = char16_t(shift ? 'A' + (c - SDLK_a) : c);
+    } else if (c >= SDLK_0 && c <= SDLK_9) {
+        *vk = WORD(c);
+        *ch = shift ? char16_t(u")!@#$%^&*("[c - SDLK_0]) : char16_t(c);
+    } else if (c >= SDLK_KP_1 && c <= SDLK_KP_0) {
+        int d = c == SDLK_KP_0 ? 0 : int(c - SDLK_KP_1) + 1;
+        *vk = WORD(0x60 + d);
+        *ch = char16_t('0' + d);
+    } else if (c >= SDLK_F1 && c <= SDLK_F12) {
+        *vk = WORD(VK_F1 + (c - SDLK_F1));
+    } else {
+        switch (c) {
+        case SDLK_BACKSPACE: *vk = VK_BACK, *ch = 8; break;
+        case SDLK_TAB: *vk = VK_TAB, *ch = 9; break;
+        case SDLK_RETURN: case SDLK_KP_ENTER: *vk = VK_RETURN, *ch = 13; break;
+        case SDLK_ESCAPE: *vk = VK_ESCAPE, *ch = 27; break;
+        case SDLK_SPACE: *vk = VK_SPACE, *ch = ' '; break;
+        case SDLK_LEFT: *vk = VK_LEFT; break;
+        case SDLK_RIGHT: *vk = VK_RIGHT; break;
+        case SDLK_UP: *vk = VK_UP; break;
+        case SDLK_DOWN: *vk = VK_DOWN; break;
+        case SDLK_HOME: *vk = VK_HOME; break;
+        case SDLK_END: *vk = VK_END; break;
+        case SDLK_DELETE: *vk = VK_DELETE; break;
+        case SDLK_LSHIFT: case SDLK_RSHIFT: *vk = VK_SHIFT; break;
+        case SDLK_LCTRL: case SDLK_RCTRL: *vk = VK_CONTROL; break;
+        case SDLK_LALT: case SDLK_RALT: *vk = VK_MENU; break;
+        case SDLK_SLASH: *vk = 0xBF, *ch = shift ? '?' : '/'; break;
+        case SDLK_MINUS: *vk = 0xBD, *ch = shift ? '_' : '-'; break;
+        case SDLK_PERIOD: *vk = 0xBE, *ch = shift ? '>' : '.'; break;
+        case SDLK_COMMA: *vk = 0xBC, *ch = shift ? '<' : ','; break;
+        default: break;
+        }
+    }
+}
+
+void Handle(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT)
+            InputPush(InputEvent{e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::MouseDown : InputEvent::MouseUp,
+                                 e.button.x / g_scale, e.button.y / g_scale});
+        break;
+    case SDL_MOUSEMOTION:
+        if (e.motion.state & SDL_BUTTON_LMASK)
+            InputPush(InputEvent{InputEvent::MouseMove, e.motion.x / g_scale, e.motion.y / g_scale});
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        WORD vk;
+        char16_t ch;
+        MapKey(e.key.keysym, &vk, &ch);
+        if (vk)
+            InputPush(InputEvent{e.type == SDL_KEYDOWN ? InputEvent::KeyDown : InputEvent::KeyUp, 0, 0, vk,
+                                 e.type == SDL_KEYDOWN ? ch : char16_t(0), Modifiers(e.key.keysym.mod)});
+        break;
+    }
+    case SDL_QUIT:
+        InputPush(InputEvent{InputEvent::CloseRequest});
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) InputPush(InputEvent{InputEvent::CloseRequest});
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            e.window.event == SDL_WINDOWEVENT_RESTORED)
+            ScreenMarkAllDirty();
+        break;
+    default:
+        break;
+    }
+}
+
+void Pump() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) Handle(e);
+}
+
+void Wait(int timeoutMs) {
+    SDL_Event e;
+    int got = timeoutMs < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeoutMs);
+    if (got) Handle(e);
+    Pump();
+}
+
+void Raise() {
+    if (!g_window) return;
+    SDL_RestoreWindow(g_window);
+    SDL_ShowWindow(g_window);
+    SDL_RaiseWindow(g_window);
+}
+
+void Wake() {
+    if (!g_wakeEvent || g_wakeEvent == Uint32(-1)) return;
+    SDL_Event e{};
+    e.type = g_wakeEvent;
+    SDL_PushEvent(&e);
+}
+
+}  // namespace
+
+SDL_Window* SdlMainWindow() { return g_window; }
+
+const VideoBackend& SdlVideoBackend() {
+    static const VideoBackend backend{Open, Close, SetTitle, SetIcon, Present, Pump, Wait, Raise, Wake};
+    return backend;
+}
+
+}  // namespace plat

@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""Draws the pictures and makes the sounds of resources/ (the files pendrall.rc names), and the larger
+renderings of the icon in resources/icons/. Run it from anywhere; the outputs are committed, so the build
+does not need it. Drawing the knights needs ImageMagick and the DejaVu Sans font."""
+
+import os
+import sys
+
+sys.dont_write_bytecode = True  # leave no cache files in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import formats  # noqa: E402
+import pictures  # noqa: E402
+import sounds  # noqa: E402
+
+OUT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+
+
+def out(name):
+    return os.path.join(OUT, name)
+
+
+def icon_entry(size):
+    rows = pictures.render_clock(size)
+    opaque = [[a >= 0.5 for _, a in row] for row in rows]
+    colours = [c for row, mask in zip(rows, opaque) for (c, _), o in zip(row, mask) if o]
+    # Index 0 stays black: transparent pixels are black under a set mask bit.
+    palette, indices = formats.quantize(colours, 255)
+    palette = [(0, 0, 0)] + palette
+    it = iter(indices)
+    pixels = [[next(it) + 1 if o else 0 for o in mask] for mask in opaque]
+    mask = [[0 if o else 1 for o in row] for row in opaque]
+    return size, size, formats.icon_image(size, size, palette, pixels, mask)
+
+
+def main():
+    palette, rows = pictures.pause_button()
+    formats.write_bmp(out("pause.bmp"), 16, 16, 8, palette, rows)
+    for name, light in (("knight_light.bmp", True), ("knight_dark.bmp", False)):
+        palette, rows = pictures.knight(light)
+        formats.write_bmp(out(name), 61, 112, 4, palette, rows, 16)
+    palette, rows = pictures.turn_marker()
+    formats.write_bmp(out("turn_marker.bmp"), 14, 14, 4, palette, rows, 16)
+    palette, rows = pictures.heart()
+    formats.write_bmp(out("heart.bmp"), 14, 14, 8, palette, rows)
+
+    formats.write_ico(out("pendrall.ico"), [icon_entry(16), icon_entry(32)])
+    os.makedirs(out("icons"), exist_ok=True)
+    for size in (48, 64, 128, 256):
+        rgba = [[(c[0], c[1], c[2], int(round(a * 255))) for c, a in row] for row in pictures.render_clock(size)]
+        formats.write_png(out(os.path.join("icons", "pendrall-%d.png" % size)), size, size, rgba)
+
+    for name, make in (("push.wav", sounds.push_click), ("pop.wav", sounds.pop_click),
+                       ("gameover.wav", sounds.game_over_alarm)):
+        rate, samples = make()
+        formats.write_wav(out(name), rate, samples)
+
+
+if __name__ == "__main__":
+    main()

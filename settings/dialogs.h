@@ -1,0 +1,12 @@
+// The Options and Set play time dialogs and the commands that open them.
+#pragma once
+
+#include <win/platform.h>
+
+// IDM_SET_PLAY_TIME.
+LRESULT OnSetPlayTime(HWND window);
+INT_PTR CALLBACK PlayTimeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// IDM_OPTIONS.
+LRESULT OnOptions(HWND window);
+INT_PTR CALLBACK OptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

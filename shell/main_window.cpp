@@ -1,0 +1,89 @@
+// The main window procedure and the routing of its commands.
+#include <win/platform.h>
+
+#include "clock/clock.h"
+#include "display/display.h"
+#include "resource.h"
+#include "settings/dialogs.h"
+#include "shell/shell.h"
+
+typedef LRESULT (*CommandHandler)(HWND window);
+
+struct CommandRoute {
+    WORD id;
+    CommandHandler handler;
+};
+
+// The drop-down buttons IDM_NEWGAME_MENU and IDM_TOOLS_MENU have no entry: the menu bar opens their popups itself.
+static const CommandRoute commandRoutes[] = {
+    {IDM_CLOSE, OnClose},
+    {IDM_ABOUT, OnAbout},
+    {IDM_PLAY_SETUP_GAME, OnPlaySetupGame},
+    {IDM_EXIT, OnExit},
+    {IDM_SET_PLAY_TIME, OnSetPlayTime},
+    {IDM_PAUSE, TogglePause},
+    {IDM_GAME_15, OnGame15},
+    {IDM_GAME_30, OnGame30},
+    {IDM_GAME_5, OnGame5},
+    {IDM_GAME_45, OnGame45},
+    {IDM_OPTIONS, OnOptions},
+};
+
+// Only the low word names the command, so a menu item, a button and an accelerator with one id act alike.
+static LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    WORD id = LOWORD(wParam);
+    for (const CommandRoute& route : commandRoutes) {
+        if (route.id == id) {
+            return route.handler(window);
+        }
+    }
+    return DefWindowProcW(window, WM_COMMAND, wParam, lParam);
+}
+
+static LRESULT OnDestroy(HWND window)
+{
+    TeardownGame(window);
+    PostQuitMessage(0);
+    return 0;
+}
+
+// Back from a dialog or another program, the shell state of start-up returns.
+static LRESULT OnSetFocus(HWND window)
+{
+    SHFullScreen(window, MAIN_SHELL_STATE);
+    return 0;
+}
+
+// The whole board is drawn, whatever the update region.
+static LRESULT OnPaint(HWND window)
+{
+    PAINTSTRUCT paint = {};
+    HDC dc = BeginPaint(window, &paint);
+    PaintBoard(dc);
+    EndPaint(window, &paint);
+    return 0;
+}
+
+LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE:
+        return ResetGame(window);
+    case WM_DESTROY:
+        return OnDestroy(window);
+    case WM_SETFOCUS:
+        return OnSetFocus(window);
+    case WM_PAINT:
+        return OnPaint(window);
+    case WM_TIMER:
+        // Only the clock timer posts here; the keep-awake timer has a callback of its own.
+        return OnClockTick(window);
+    case WM_LBUTTONDOWN:
+        return OnTap(window, HIWORD(lParam));
+    case WM_COMMAND:
+        return OnCommand(window, wParam, lParam);
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}

@@ -1,0 +1,22 @@
+// The menu bar under the main window.
+#include <win/platform.h>
+
+#include "resource.h"
+#include "shell/shell.h"
+
+BOOL BuildMenuBar(HWND window)
+{
+    SHMENUBARINFO info = {};
+    info.cbSize = sizeof(SHMENUBARINFO);
+    info.hwndParent = window;
+    info.nToolBarId = IDR_MENUBAR;
+    info.hInstRes = appInstance;
+    info.nBmpId = IDB_PAUSE;
+    info.cBmpImages = 1;
+    if (!SHCreateMenuBar(&info)) {
+        // The board still works by taps and the accelerators.
+        MessageBoxW(window, u"SHCreateMenuBar Failed", u"Error", MB_OK);
+        return FALSE;
+    }
+    return TRUE;
+}

@@ -1,0 +1,30 @@
+// The shell: start-up, the main window and its message routing, the menu bar, exit, close and About.
+#pragma once
+
+#include <win/platform.h>
+
+extern HINSTANCE appInstance;
+extern HANDLE instanceMutex;
+extern HBITMAP knightLightBitmap;
+extern HBITMAP knightDarkBitmap;
+extern HBITMAP turnMarkerBitmap;
+extern HBITMAP heartBitmap;
+
+// Taskbar and input-panel button kept, Start icon hidden.
+#define MAIN_SHELL_STATE (SHFS_SHOWTASKBAR | SHFS_SHOWSIPBUTTON | SHFS_HIDESTARTICON)
+
+// FALSE when another instance runs or no window could be made.
+BOOL CreateMainWindow(HINSTANCE instance, int showCommand);
+BOOL RegisterMainClass(HINSTANCE instance, LPCWSTR className);
+// FALSE (after telling the user) when the menu bar could not be made.
+BOOL BuildMenuBar(HWND window);
+LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Moves a dialog over its parent's client size; FALSE when the dialog's rectangle cannot be read.
+BOOL PlaceDialog(HWND dialog, int verticalDivisor);
+
+// Shell commands.
+LRESULT OnExit(HWND window);
+LRESULT OnClose(HWND window);
+LRESULT OnAbout(HWND window);
+INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

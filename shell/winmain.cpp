@@ -1,0 +1,103 @@
+// Start-up, the message loop and the clean-up at exit.
+#include <win/platform.h>
+
+#include "resource.h"
+#include "shell/shell.h"
+
+#define NAME_BUFFER_SIZE 100
+
+HINSTANCE appInstance;
+HANDLE instanceMutex;
+HBITMAP knightLightBitmap;
+HBITMAP knightDarkBitmap;
+HBITMAP turnMarkerBitmap;
+HBITMAP heartBitmap;
+
+BOOL RegisterMainClass(HINSTANCE instance, LPCWSTR className)
+{
+    WNDCLASSW windowClass = {};
+    // No CS_DBLCLKS: every stylus-down, however quick, must arrive as WM_LBUTTONDOWN.
+    windowClass.style = 0;
+    windowClass.lpfnWndProc = MainWndProc;
+    windowClass.hInstance = instance;
+    windowClass.hbrBackground = (HBRUSH)GetStockObject(LTGRAY_BRUSH);
+    windowClass.lpszClassName = className;
+    return RegisterClassW(&windowClass);
+}
+
+static void LoadBoardBitmaps(void)
+{
+    knightLightBitmap = LoadBitmapW(appInstance, MAKEINTRESOURCEW(IDB_KNIGHT_LIGHT));
+    knightDarkBitmap = LoadBitmapW(appInstance, MAKEINTRESOURCEW(IDB_KNIGHT_DARK));
+    turnMarkerBitmap = LoadBitmapW(appInstance, MAKEINTRESOURCEW(IDB_TURN_MARKER));
+    heartBitmap = LoadBitmapW(appInstance, MAKEINTRESOURCEW(IDB_HEART));
+}
+
+BOOL CreateMainWindow(HINSTANCE instance, int showCommand)
+{
+    WCHAR className[NAME_BUFFER_SIZE] = {};
+    WCHAR title[NAME_BUFFER_SIZE] = {};
+
+    appInstance = instance;
+    LoadStringW(instance, IDS_CLASS_NAME, className, NAME_BUFFER_SIZE);
+    LoadBoardBitmaps();
+    RegisterMainClass(instance, className);
+    LoadStringW(instance, IDS_APP_TITLE, title, NAME_BUFFER_SIZE);
+
+    instanceMutex = CreateMutexW(nullptr, TRUE, title);
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        // Another instance runs: bring it forward and leave quietly.
+        SetForegroundWindow(FindWindowW(className, title));
+        return FALSE;
+    }
+
+    // WM_CREATE, and with it the first game's set-up, runs inside this call.
+    HWND window = CreateWindowExW(0, className, title, WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+    if (!window) {
+        return FALSE;
+    }
+
+    SHFullScreen(window, MAIN_SHELL_STATE);
+    ShowWindow(window, showCommand);
+    UpdateWindow(window);
+    BuildMenuBar(window);
+    // Registers "TTBUTTON", which the Options dialog is built from.
+    SHInitExtraControls();
+    return TRUE;
+}
+
+static void ReleaseStartupObjects(void)
+{
+    if (instanceMutex) {
+        CloseHandle(instanceMutex);
+        instanceMutex = nullptr;
+    }
+    DeleteObject(knightDarkBitmap);
+    DeleteObject(knightLightBitmap);
+    DeleteObject(turnMarkerBitmap);
+    DeleteObject(heartBitmap);
+}
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPWSTR commandLine, int showCommand)
+{
+    (void)previousInstance;
+    (void)commandLine;
+
+    if (!CreateMainWindow(instance, showCommand)) {
+        return 0;
+    }
+
+    HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDA_MAIN));
+    MSG msg = {};
+    while (GetMessageW(&msg, nullptr, 0, 0)) {
+        // The accelerators go with the window the message is for, so a dialog's own keys are left alone.
+        if (!TranslateAcceleratorW(msg.hwnd, accelerators, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+
+    ReleaseStartupObjects();
+    return (int)msg.wParam;
+}

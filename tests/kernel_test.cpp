@@ -1,0 +1,374 @@
+// Kernel objects: the last error, mutex handles, and named mutexes as per-user locks between processes.
+#include <gtest/gtest.h>
+
+#include <win/platform.h>
+
+#include "core/kernel_objects.h"
+#include "core/runtime_dir.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string RuntimeEnv() { return std::getenv("XDG_RUNTIME_DIR"); }
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// A forked child that creates a named mutex, reports the last error it saw and then waits to be told to
+// close it and end, or to be killed.
+// Fork only while this process holds no named mutex, or the child would share its table and lock.
+class MutexHolder {
+public:
+    explicit MutexHolder(const char16_t* name) {
+        int report[2], command[2];
+        EXPECT_EQ(pipe(report), 0);
+        EXPECT_EQ(pipe(command), 0);
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(report[0]);
+            close(command[1]);
+            HANDLE h = CreateMutexW(nullptr, TRUE, name);
+            DWORD error = h ? GetLastError() : 0xFFFFFFFF;
+            if (write(report[1], &error, sizeof error) != sizeof error) _exit(2);
+            char byte;
+            if (read(command[0], &byte, 1) == 1) CloseHandle(h);
+            if (write(report[1], &byte, 1) != 1) _exit(2);
+            _exit(0);
+        }
+        close(report[1]);
+        close(command[0]);
+        report_ = report[0];
+        command_ = command[1];
+        EXPECT_EQ(read(report_, &error_, sizeof error_), ssize_t(sizeof error_));
+    }
+    ~MutexHolder() {
+        if (pid_ > 0) Kill();
+        close(report_);
+        close(command_);
+    }
+    DWORD error() const { return error_; }
+    // Closes the handle in the child and waits until it has.
+    void CloseInChild() {
+        char byte = 1, done;
+        ASSERT_EQ(write(command_, &byte, 1), 1);
+        ASSERT_EQ(read(report_, &done, 1), 1);
+    }
+    void Kill() {
+        kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int report_ = -1, command_ = -1;
+    DWORD error_ = 0xFFFFFFFF;
+};
+
+TEST(LastError, EachThreadKeepsItsOwn) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    DWORD seenByOther = 1;
+    std::thread other([&] {
+        seenByOther = GetLastError();
+        SetLastError(ERROR_INVALID_HANDLE);
+    });
+    other.join();
+    EXPECT_EQ(seenByOther, ERROR_SUCCESS);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+}
+
+TEST(Mutex, UnnamedMutexesAreDistinctPlainHandles) {
+    for (const char16_t* name : {static_cast<const char16_t*>(nullptr), u""}) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        HANDLE a = CreateMutexW(nullptr, FALSE, name);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+        HANDLE b = CreateMutexW(nullptr, TRUE, name);
+        EXPECT_EQ(GetLastError(), ERROR_SUCCESS) << "unnamed mutexes never already exist";
+        EXPECT_NE(a, b);
+        EXPECT_TRUE(CloseHandle(a));
+        EXPECT_TRUE(CloseHandle(b));
+    }
+    EXPECT_EQ(plat::KernelHandleCount(), 0u);
+    std::string folder = RuntimeEnv() + "/pendrall";
+    EXPECT_TRUE(!fs::exists(folder) || fs::is_empty(folder)) << "unnamed mutexes need no lock files";
+}
+
+TEST(Mutex, CloseHandleRefusesWhatIsNoOpenHandle) {
+    HANDLE closed = CreateMutexW(nullptr, FALSE, nullptr);
+    ASSERT_TRUE(CloseHandle(closed));
+    const HANDLE invalid[] = {nullptr, closed, reinterpret_cast<HANDLE>(intptr_t(-1)),
+                              reinterpret_cast<HANDLE>(uintptr_t(0x1234)),
+                              reinterpret_cast<HANDLE>(uintptr_t(0x10000))};  // where window handles start
+    for (HANDLE h : invalid) {
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_FALSE(CloseHandle(h)) << h;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE)) << h;
+    }
+}
+
+TEST(Mutex, NamedMutexIsALockFileInThePrivateRuntimeFolder) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    HANDLE h = CreateMutexW(nullptr, TRUE, u"Pendrall");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS) << "a new object clears the last error";
+    std::string folder = RuntimeEnv() + "/pendrall";
+    EXPECT_EQ(plat::MutexLockPath(u"Pendrall"), folder + "/Pendrall.lock");
+    EXPECT_TRUE(fs::exists(folder + "/Pendrall.lock"));
+    EXPECT_EQ(ModeOf(folder), 0700u);
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_FALSE(fs::exists(folder + "/Pendrall.lock")) << "the last holder removes its lock file";
+}
+
+TEST(Mutex, SameNameInOneProcessAlreadyExistsUntilTheLastHandleCloses) {
+    HANDLE first = CreateMutexW(nullptr, TRUE, u"Pendrall");
+    ASSERT_EQ(GetLastError(), ERROR_SUCCESS);
+    HANDLE second = CreateMutexW(nullptr, TRUE, u"Pendrall");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+    EXPECT_NE(first, second);
+
+    HANDLE otherCase = CreateMutexW(nullptr, TRUE, u"pendrall");
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS) << "object names are case-sensitive";
+
+    EXPECT_TRUE(CloseHandle(first));
+    HANDLE third = CreateMutexW(nullptr, TRUE, u"Pendrall");
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS)) << "the second handle still keeps the object";
+    EXPECT_TRUE(CloseHandle(second));
+    EXPECT_TRUE(CloseHandle(third));
+    HANDLE again = CreateMutexW(nullptr, TRUE, u"Pendrall");
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_TRUE(CloseHandle(again));
+    EXPECT_TRUE(CloseHandle(otherCase));
+}
+
+TEST(Mutex, LockFileDescriptorsAreClosedOnExec) {
+    HANDLE h = CreateMutexW(nullptr, TRUE, u"Pendrall");
+    ASSERT_NE(h, nullptr);
+    std::string lock = plat::MutexLockPath(u"Pendrall");
+    int found = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(entry.path(), ec) != lock) continue;
+        ++found;
+        int fd = std::stoi(entry.path().filename().string());
+        EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC) << "a started program must not inherit the lock";
+    }
+    EXPECT_EQ(found, 1);
+    CloseHandle(h);
+}
+
+TEST(MutexAcrossProcesses, SecondProcessGetsAHandleAndAlreadyExists) {
+    MutexHolder holder(u"Pendrall");
+    ASSERT_EQ(holder.error(), ERROR_SUCCESS);
+    SetLastError(ERROR_SUCCESS);
+    HANDLE h = CreateMutexW(nullptr, TRUE, u"Pendrall");
+    ASSERT_NE(h, nullptr) << "an existing mutex still gives a handle";
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_TRUE(fs::exists(plat::MutexLockPath(u"Pendrall"))) << "a handle without the lock leaves the file be";
+}
+
+TEST(MutexAcrossProcesses, KilledHolderFreesTheName) {
+    MutexHolder holder(u"Pendrall");
+    ASSERT_EQ(holder.error(), ERROR_SUCCESS);
+    HANDLE refused = CreateMutexW(nullptr, TRUE, u"Pendrall");
+    ASSERT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+    CloseHandle(refused);
+
+    holder.Kill();
+    EXPECT_TRUE(fs::exists(plat::MutexLockPath(u"Pendrall"))) << "SIGKILL leaves the file, but not the lock";
+    HANDLE h = CreateMutexW(nullptr, TRUE, u"Pendrall");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    CloseHandle(h);
+}
+
+TEST(MutexAcrossProcesses, CloseHandleInTheHolderFreesTheName) {
+    MutexHolder holder(u"Pendrall");
+    ASSERT_EQ(holder.error(), ERROR_SUCCESS);
+    holder.CloseInChild();
+    HANDLE h = CreateMutexW(nullptr, TRUE, u"Pendrall");
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    CloseHandle(h);
+}
+
+TEST(MutexAcrossProcesses, OtherNamesAreIndependent) {
+    MutexHolder holder(u"Pendrall");
+    HANDLE h = CreateMutexW(nullptr, TRUE, u"Pendrall2");
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    CloseHandle(h);
+}
+
+TEST(Mutex, HostileNamesStayInsideTheFolder) {
+    const char16_t* names[] = {u"../x", u"..", u".", u"/etc/passwd", u"a/../../b", u"..\\..\\x", u"%2e%2e%2fx",
+                               u"\u00e9t\u00e9", u"new\nline", u"-rf", u".hidden"};
+    std::string folder = RuntimeEnv() + "/pendrall";
+    std::vector<HANDLE> handles;
+    std::vector<std::string> files;
+    for (const char16_t* name : names) {
+        std::string path = plat::MutexLockPath(name);
+        SCOPED_TRACE(path);
+        ASSERT_EQ(fs::path(path).parent_path(), folder);
+        std::string file = fs::path(path).filename();
+        EXPECT_EQ(file.find('/'), std::string::npos);
+        EXPECT_NE(file[0], '.') << "no hidden files, never . or ..";
+        files.push_back(file);
+        HANDLE h = CreateMutexW(nullptr, TRUE, name);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_SUCCESS) << "every name is a mutex of its own";
+        handles.push_back(h);
+    }
+    size_t inFolder = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        ++inFolder;
+        EXPECT_NE(std::find(files.begin(), files.end(), entry.path().filename()), files.end()) << entry.path();
+    }
+    EXPECT_EQ(inFolder, std::size(names));
+    size_t inRuntime = 0;
+    for (const auto& entry : fs::directory_iterator(RuntimeEnv())) inRuntime += entry.path() != folder ? 1 : 0;
+    EXPECT_EQ(inRuntime, 0u) << "nothing outside the folder";
+    for (HANDLE h : handles) CloseHandle(h);
+}
+
+TEST(SafeFileName, EncodingIsInjectiveAndBounded) {
+    struct Case {
+        const char16_t* name;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {u"Pendrall", "Pendrall.sock"},
+        {u"a.b_c-9", "a.b_c-9.sock"},
+        {u"a/b", "a%002Fb.sock"},
+        {u"a%002Fb", "a%0025002Fb.sock"},
+        {u"..", "%002E..sock"},
+        {u"\u20ac", "%20AC.sock"},
+        {u"", ".sock"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(plat::SafeFileName(c.name, ".sock", 255), c.expected);
+
+    std::u16string longA(300, u'a'), longB = longA;
+    longB.back() = u'b';
+    std::string a = plat::SafeFileName(longA, ".lock", 255), b = plat::SafeFileName(longB, ".lock", 255);
+    EXPECT_EQ(a.size(), 255u);
+    EXPECT_NE(a, b) << "names that differ only past the cut still differ";
+    EXPECT_EQ(a.substr(a.size() - 5), ".lock");
+
+    std::u16string slashes(60, u'/');
+    std::string cut = plat::SafeFileName(slashes, ".sock", 40);
+    ASSERT_LE(cut.size(), 40u);
+    size_t tilde = cut.find('~');
+    ASSERT_NE(tilde, std::string::npos);
+    EXPECT_EQ(tilde % 5, 0u) << "an escape is never cut in two: " << cut;
+
+    EXPECT_EQ(plat::SafeFileName(longA, ".sock", 10), "") << "no room for the hash";
+}
+
+class RuntimeFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = std::string(std::getenv("HOME")) + "/tmproot";
+        fs::create_directories(root_);
+        own_ = root_ + "/pendrall-" + std::to_string(geteuid());
+    }
+    std::string root_, own_;
+};
+
+TEST_F(RuntimeFolderTest, FallsBackToAPrivateTmpFolderWhenXdgIsNotUsable) {
+    std::string file = root_ + "/plain-file";
+    { std::FILE* f = std::fopen(file.c_str(), "w"); std::fclose(f); }
+    const char* unusable[] = {nullptr, "", "relative/runtime", "/nonexistent/runtime", file.c_str()};
+    for (const char* xdg : unusable) {
+        SCOPED_TRACE(xdg ? xdg : "(unset)");
+        EXPECT_EQ(plat::RuntimeFolderFrom(xdg, root_), own_ + "/pendrall");
+        EXPECT_EQ(ModeOf(own_), 0700u);
+        EXPECT_EQ(ModeOf(own_ + "/pendrall"), 0700u);
+    }
+    EXPECT_EQ(plat::RuntimeFolderFrom(RuntimeEnv().c_str(), root_), RuntimeEnv() + "/pendrall");
+    EXPECT_EQ(plat::RuntimeFolderFrom((RuntimeEnv() + "/").c_str(), root_), RuntimeEnv() + "/pendrall");
+}
+
+TEST_F(RuntimeFolderTest, RefusesAFallbackFolderThatIsNotSafelyOurs) {
+    fs::create_directories(root_ + "/elsewhere");
+    fs::create_symlink(root_ + "/elsewhere", own_);
+    EXPECT_EQ(plat::RuntimeFolderFrom(nullptr, root_), "") << "a symlink, even to a folder of ours";
+    EXPECT_FALSE(fs::exists(root_ + "/elsewhere/pendrall"));
+    fs::remove(own_);
+
+    { std::FILE* f = std::fopen(own_.c_str(), "w"); std::fclose(f); }
+    EXPECT_EQ(plat::RuntimeFolderFrom(nullptr, root_), "") << "a plain file";
+    fs::remove(own_);
+
+    fs::create_directory(own_);
+    chmod(own_.c_str(), 0777);
+    EXPECT_EQ(plat::RuntimeFolderFrom(nullptr, root_), own_ + "/pendrall");
+    EXPECT_EQ(ModeOf(own_), 0700u) << "our own folder is narrowed to 0700";
+
+    if (geteuid() != 0) GTEST_SKIP() << "folders of another user need root to make";
+    ASSERT_EQ(chown(own_.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(plat::RuntimeFolderFrom(nullptr, root_), "") << "owned by another user";
+    std::string foreignXdg = root_ + "/foreign-xdg";
+    fs::create_directory(foreignXdg);
+    ASSERT_EQ(chown(foreignXdg.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(plat::RuntimeFolderFrom(foreignXdg.c_str(), root_), "") << "not used, and the fallback is refused";
+    fs::remove_all(own_);
+    EXPECT_EQ(plat::RuntimeFolderFrom(foreignXdg.c_str(), root_), own_ + "/pendrall");
+}
+
+TEST(Mutex, NoSafeFolderMeansNoMutex) {
+    fs::create_directories(std::string(std::getenv("HOME")) + "/elsewhere");
+    fs::create_directory_symlink(std::string(std::getenv("HOME")) + "/elsewhere", RuntimeEnv() + "/pendrall");
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(CreateMutexW(nullptr, TRUE, u"Pendrall"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(fs::is_empty(std::string(std::getenv("HOME")) + "/elsewhere"));
+    EXPECT_NE(CreateMutexW(nullptr, TRUE, nullptr), nullptr) << "unnamed ones need no folder";
+}
+
+TEST(Mutex, WithoutXdgRuntimeDirTheLockLivesInTmp) {
+    unsetenv("XDG_RUNTIME_DIR");
+    std::u16string name = u"kernel-test-";
+    for (char c : std::to_string(getpid())) name += char16_t(c);
+    std::string own = "/tmp/pendrall-" + std::to_string(geteuid());
+    HANDLE h = CreateMutexW(nullptr, TRUE, name.c_str());
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    std::string lock = plat::MutexLockPath(name);
+    EXPECT_EQ(fs::path(lock).parent_path(), own + "/pendrall");
+    EXPECT_TRUE(fs::exists(lock));
+    EXPECT_EQ(ModeOf(own), 0700u);
+    EXPECT_EQ(ModeOf(own + "/pendrall"), 0700u);
+    CloseHandle(h);
+    EXPECT_FALSE(fs::exists(lock));
+}
+
+TEST(Mutex, ResetClosesEveryHandleAndReleasesTheLocks) {
+    CreateMutexW(nullptr, TRUE, u"Pendrall");
+    CreateMutexW(nullptr, TRUE, nullptr);
+    EXPECT_EQ(plat::KernelHandleCount(), 2u);
+    plat::KernelResetAll();
+    EXPECT_EQ(plat::KernelHandleCount(), 0u);
+    MutexHolder other(u"Pendrall");
+    EXPECT_EQ(other.error(), ERROR_SUCCESS);
+}
+
+}  // namespace

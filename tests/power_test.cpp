@@ -1,0 +1,246 @@
+// The idle time-outs and the idle countdown: registry overrides, the headless answer, and the X server's
+// screen saver (on a private Xvfb when one is installed).
+#include "core/registry.h"
+#include "sdl/sdl_x11.h"
+
+#include <win/platform.h>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+// After gtest: Xlib's macros (None, Bool, Status) would clash with names inside it.
+#include <X11/Xlib.h>
+#include <X11/extensions/saver.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <cstring>
+#include <string>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+// TEMPORARY stub, weak so that the registry's own RegOpenKeyExW replaces it once it exists: opens an
+// existing key through RegCreateKeyExW, and reports a missing registry file as a missing key.
+extern "C" __attribute__((weak)) LONG WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM, HKEY* result) {
+    if (!std::filesystem::exists(plat::RegistryFilePath())) return ERROR_FILE_NOT_FOUND;
+    return RegCreateKeyExW(key, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, 0, nullptr, result, nullptr);
+}
+
+namespace {
+
+constexpr char16_t kPowerKey[] = u"Software\\Pendrall\\Platform\\Power";
+
+void SetOverride(LPCWSTR name, DWORD type, const void* data, DWORD size) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kPowerKey, 0, nullptr, REG_OPTION_NON_VOLATILE, 0, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+void SetOverride(LPCWSTR name, DWORD seconds) { SetOverride(name, REG_DWORD, &seconds, sizeof seconds); }
+
+struct Answer {
+    BOOL ok;
+    DWORD value;
+};
+
+Answer Query(UINT action) {
+    DWORD value = 0xDEADBEEF;
+    BOOL ok = SystemParametersInfoW(action, 0, &value, 0);
+    return {ok, value};
+}
+
+// Every case starts from an empty registry, also when all of them run in one process.
+class PowerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::error_code ignored;
+        std::filesystem::remove(plat::RegistryFilePath(), ignored);
+    }
+};
+
+// ---- Without an X server (SDL's dummy video driver) -------------------------------------------------------
+
+TEST_F(PowerTest, HeadlessTimeOutsReportFailureAndNever) {
+    EXPECT_EQ(plat::X11Display(), nullptr) << "the dummy driver has no X server";
+    SetLastError(0);
+    for (UINT action : {UINT(SPI_GETBATTERYIDLETIMEOUT), UINT(SPI_GETEXTERNALIDLETIMEOUT)}) {
+        Answer a = Query(action);
+        EXPECT_FALSE(a.ok) << action;
+        EXPECT_EQ(a.value, 0u) << "a caller that ignores the result sees 'never'";
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_SUPPORTED));
+    }
+    Answer wakeup = Query(SPI_GETWAKEUPIDLETIMEOUT);
+    EXPECT_TRUE(wakeup.ok);
+    EXPECT_EQ(wakeup.value, 0u);
+    SystemIdleTimerReset();  // nothing to reset; must simply return
+}
+
+TEST_F(PowerTest, HeadlessReadingCreatesNoRegistryFile) {
+    for (UINT action : {252u, 254u, 256u}) Query(action);
+    EXPECT_FALSE(std::filesystem::exists(plat::RegistryFilePath()));
+}
+
+TEST_F(PowerTest, HeadlessOtherActionsAndNullOutputsAreRefused) {
+    DWORD value = 77;
+    EXPECT_FALSE(SystemParametersInfoW(253, 0, &value, 0));
+    EXPECT_FALSE(SystemParametersInfoW(0, 0, &value, 0));
+    EXPECT_EQ(value, 77u);
+    EXPECT_FALSE(SystemParametersInfoW(SPI_GETWAKEUPIDLETIMEOUT, 0, nullptr, 0));
+}
+
+// ---- Registry overrides -----------------------------------------------------------------------------------
+
+TEST_F(PowerTest, OverrideEachValueOverridesItsTimeOut) {
+    SetOverride(u"BatteryIdleTimeout", 180);
+    SetOverride(u"ExternalIdleTimeout", 60);
+    SetOverride(u"WakeupIdleTimeout", 30);
+    const std::pair<UINT, DWORD> cases[] = {
+        {SPI_GETBATTERYIDLETIMEOUT, 180}, {SPI_GETEXTERNALIDLETIMEOUT, 60}, {SPI_GETWAKEUPIDLETIMEOUT, 30}};
+    for (auto [action, seconds] : cases) {
+        Answer a = Query(action);
+        EXPECT_TRUE(a.ok) << action;
+        EXPECT_EQ(a.value, seconds) << action;
+    }
+}
+
+TEST_F(PowerTest, OverrideMissingOrMistypedValuesFallBack) {
+    SetOverride(u"BatteryIdleTimeout", 0);  // 0 is a value of its own: never
+    SetOverride(u"ExternalIdleTimeout", REG_SZ, u"60", 6);
+    uint16_t shortValue = 60;
+    SetOverride(u"WakeupIdleTimeout", REG_DWORD, &shortValue, sizeof shortValue);
+    Answer battery = Query(SPI_GETBATTERYIDLETIMEOUT);
+    EXPECT_TRUE(battery.ok);
+    EXPECT_EQ(battery.value, 0u);
+    Answer external = Query(SPI_GETEXTERNALIDLETIMEOUT);
+    EXPECT_FALSE(external.ok) << "a string is no override; no X server behind it";
+    EXPECT_EQ(external.value, 0u);
+    Answer wakeup = Query(SPI_GETWAKEUPIDLETIMEOUT);
+    EXPECT_TRUE(wakeup.ok);
+    EXPECT_EQ(wakeup.value, 0u) << "two bytes are no REG_DWORD";
+}
+
+TEST_F(PowerTest, OverrideValuesAreReadAtEachCall) {
+    SetOverride(u"BatteryIdleTimeout", 120);
+    EXPECT_EQ(Query(SPI_GETBATTERYIDLETIMEOUT).value, 120u);
+    SetOverride(u"BatteryIdleTimeout", 45);
+    EXPECT_EQ(Query(SPI_GETBATTERYIDLETIMEOUT).value, 45u);
+}
+
+// ---- On an X server ---------------------------------------------------------------------------------------
+
+// A private Xvfb, started for the test and ended by its process id.
+class XvfbTest : public PowerTest {
+protected:
+    void SetUp() override {
+        PowerTest::SetUp();
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "320x240x24",
+                              nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        int spawned = posix_spawnp(&server_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (spawned != 0) {
+            close(fds[0]);
+            server_ = 0;
+            GTEST_SKIP() << "Xvfb is not installed";
+        }
+        // Xvfb writes its display number once it accepts connections.
+        char number[16] = {};
+        ssize_t n = read(fds[0], number, sizeof number - 1);
+        close(fds[0]);
+        ASSERT_GT(n, 0) << "Xvfb did not start";
+        display_ = ":" + std::string(number, strcspn(number, "\n"));
+        setenv("DISPLAY", display_.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+        probe_ = XOpenDisplay(display_.c_str());
+        ASSERT_NE(probe_, nullptr);
+    }
+    void TearDown() override {
+        plat::X11Close();
+        if (probe_) XCloseDisplay(probe_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (server_ > 0) {
+            kill(server_, SIGTERM);
+            waitpid(server_, nullptr, 0);
+        }
+    }
+
+    pid_t server_ = 0;
+    std::string display_;
+    Display* probe_ = nullptr;  // the test's own connection, as another client of the server
+};
+
+TEST_F(XvfbTest, TimeOutsComeFromTheScreenSaver) {
+    XSetScreenSaver(probe_, 600, 0, DefaultBlanking, DefaultExposures);
+    XSync(probe_, False);
+    ASSERT_NE(plat::X11Display(), nullptr);
+    EXPECT_EQ(Query(SPI_GETBATTERYIDLETIMEOUT).value, 600u);
+    EXPECT_EQ(Query(SPI_GETEXTERNALIDLETIMEOUT).value, 600u);
+    EXPECT_TRUE(Query(SPI_GETEXTERNALIDLETIMEOUT).ok);
+    Answer wakeup = Query(SPI_GETWAKEUPIDLETIMEOUT);
+    EXPECT_TRUE(wakeup.ok);
+    EXPECT_EQ(wakeup.value, 0u);
+
+    XSetScreenSaver(probe_, 0, 0, DefaultBlanking, DefaultExposures);
+    XSync(probe_, False);
+    Answer off = Query(SPI_GETBATTERYIDLETIMEOUT);
+    EXPECT_TRUE(off.ok);
+    EXPECT_EQ(off.value, 0u) << "a disabled screen saver never idles off";
+}
+
+TEST_F(XvfbTest, RegistryOverridesWinOverTheScreenSaver) {
+    XSetScreenSaver(probe_, 600, 0, DefaultBlanking, DefaultExposures);
+    XSync(probe_, False);
+    SetOverride(u"BatteryIdleTimeout", 42);
+    EXPECT_EQ(Query(SPI_GETBATTERYIDLETIMEOUT).value, 42u);
+    EXPECT_EQ(Query(SPI_GETEXTERNALIDLETIMEOUT).value, 600u);
+}
+
+// The MIT-SCREEN-SAVER extension tells whether the saver is on; libXss is loaded only for this check.
+struct SaverInfo {
+    Window window;
+    int state;
+    int kind;
+    unsigned long tilOrSince;
+    unsigned long idle;
+    unsigned long eventMask;
+};
+
+TEST_F(XvfbTest, IdleTimerResetEndsARunningScreenSaver) {
+    void* xss = dlopen("libXss.so.1", RTLD_NOW);
+    if (!xss) GTEST_SKIP() << "libXss is not installed";
+    auto query = reinterpret_cast<int (*)(Display*, Drawable, SaverInfo*)>(dlsym(xss, "XScreenSaverQueryInfo"));
+    ASSERT_NE(query, nullptr);
+    SaverInfo info{};
+    XSetScreenSaver(probe_, 600, 0, DefaultBlanking, DefaultExposures);
+    XForceScreenSaver(probe_, ScreenSaverActive);
+    XSync(probe_, False);
+    ASSERT_TRUE(query(probe_, DefaultRootWindow(probe_), &info));
+    ASSERT_EQ(info.state, ScreenSaverOn);
+
+    SystemIdleTimerReset();
+    XSync(plat::X11Display(), False);  // a round trip on that connection: the server has acted on the reset
+    ASSERT_TRUE(query(probe_, DefaultRootWindow(probe_), &info));
+    EXPECT_EQ(info.state, ScreenSaverOff);
+    dlclose(xss);
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// The settings store: AccessSettingDword and LoadPlayTime over the per-user registry.
+#include <gtest/gtest.h>
+
+#include <win/platform.h>
+
+#include "clock/game_state.h"
+#include "core/regfile.h"
+#include "core/registry.h"
+#include "settings/settings_store.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kKey[] = "HKEY_CURRENT_USER\\Software\\Orvane\\Pendrall";
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Stores a value straight through the registry, with any type and size.
+void Store(const char16_t* name, DWORD type, std::vector<uint8_t> data) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Orvane\\Pendrall", 0, nullptr, REG_OPTION_NON_VOLATILE, 0,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, name, 0, type, data.data(), static_cast<DWORD>(data.size())), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+void StoreDword(const char16_t* name, DWORD value) {
+    Store(name, REG_DWORD,
+          {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
+           static_cast<uint8_t>(value >> 24)});
+}
+
+plat::RegistryModel OnDisk() {
+    plat::RegistryModel model;
+    std::string error;
+    EXPECT_TRUE(plat::ParseRegistryText(ReadText(plat::RegistryFilePath()), model, &error)) << error;
+    return model;
+}
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { Forget(); }
+    void TearDown() override { plat::RegistryReset(); }
+    // Back to a machine that has never run the program.
+    static void Forget() {
+        plat::RegistryReset();
+        fs::remove_all(fs::path(plat::RegistryFilePath()).parent_path());
+    }
+};
+
+TEST_F(SettingsStoreTest, LoadPlayTimeTakesOnly1To600) {
+    const struct {
+        std::optional<DWORD> stored;
+        INT minutes;
+        BOOL taken;
+    } cases[] = {
+        {0u, 5, FALSE},          {1u, 1, TRUE},           {75u, 75, TRUE},
+        {600u, 600, TRUE},       {601u, 5, FALSE},        {0x80000000u, 5, FALSE},
+        {0xFFFFFFFFu, 5, FALSE}, {std::nullopt, 5, FALSE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "missing");
+        Forget();
+        if (c.stored) StoreDword(u"PlayTime", *c.stored);
+        gameState.playMinutes = 77;
+        EXPECT_EQ(LoadPlayTime(), c.taken);
+        EXPECT_EQ(gameState.playMinutes, c.minutes);
+    }
+}
+
+TEST_F(SettingsStoreTest, AnOptionIsOnOnlyWhenStoredAsExactly1) {
+    const struct {
+        std::optional<DWORD> stored;
+        BOOL readSucceeds;
+        bool on;
+    } cases[] = {
+        {0u, TRUE, false},
+        {1u, TRUE, true},
+        {2u, TRUE, false},
+        {std::nullopt, FALSE, false},
+    };
+    for (const char16_t* name : {u"DisablePowerSave", u"DisableGameOverSound"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "missing");
+            Forget();
+            if (c.stored) StoreDword(name, *c.stored);
+            DWORD value = 0;
+            BOOL read = AccessSettingDword(name, &value, 0);
+            EXPECT_EQ(read, c.readSucceeds);
+            if (c.stored) {
+                EXPECT_EQ(value, *c.stored);
+            }
+            EXPECT_EQ(read && value == 1, c.on);
+        }
+    }
+}
+
+TEST_F(SettingsStoreTest, AWriteStoresADword) {
+    DWORD value = 75;
+    ASSERT_TRUE(AccessSettingDword(u"PlayTime", &value, 1));
+    plat::RegistryModel model = OnDisk();
+    const plat::RegistryValue* stored = model.FindValue(kKey, "PlayTime");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->type, static_cast<uint32_t>(REG_DWORD));
+    EXPECT_EQ(stored->data, (std::vector<uint8_t>{0x4b, 0, 0, 0}));
+    EXPECT_NE(ReadText(plat::RegistryFilePath()).find("\"PlayTime\"=dword:0000004b\n"), std::string::npos);
+
+    value = 0;
+    EXPECT_TRUE(AccessSettingDword(u"PlayTime", &value, 0));
+    EXPECT_EQ(value, 75u);
+}
+
+TEST_F(SettingsStoreTest, OtherTypesOfAtMost4BytesAreReadFromTheLowByteUp) {
+    const struct {
+        const char* label;
+        DWORD type;
+        std::vector<uint8_t> data;
+        BOOL read;
+        DWORD value;
+    } cases[] = {
+        {"2-byte binary", REG_BINARY, {0x34, 0x12}, TRUE, 0x1234},
+        {"1-byte binary", REG_BINARY, {0xAB}, TRUE, 0xAB},
+        {"empty binary", REG_BINARY, {}, TRUE, 0},
+        {"one-letter text", REG_SZ, {'7', 0, 0, 0}, TRUE, 0x37},
+        {"3-byte dword", REG_DWORD, {1, 2, 3}, TRUE, 0x030201},
+        {"5-byte binary", REG_BINARY, {1, 2, 3, 4, 5}, FALSE, 0},
+        {"qword", REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0}, FALSE, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Forget();
+        Store(u"PlayTime", c.type, c.data);
+        DWORD value = 0;
+        EXPECT_EQ(AccessSettingDword(u"PlayTime", &value, 0), c.read);
+        if (c.read) {
+            EXPECT_EQ(value, c.value);
+        }
+        gameState.playMinutes = 77;
+        EXPECT_EQ(LoadPlayTime(), c.read && c.value >= 1 && c.value <= 600);
+    }
+}
+
+TEST_F(SettingsStoreTest, TheFirstReadCreatesTheEmptyKeyAndReadsNeverWrite) {
+    ASSERT_FALSE(fs::exists(plat::RegistryFilePath()));
+    DWORD value = 0;
+    EXPECT_FALSE(AccessSettingDword(u"DisableGameOverSound", &value, 0));
+    plat::RegistryModel model = OnDisk();
+    const plat::RegistryKey* key = model.FindKey(kKey);
+    ASSERT_NE(key, nullptr);
+    EXPECT_TRUE(key->values.empty());
+    for (const auto& any : model.keys()) EXPECT_TRUE(any.values.empty()) << any.path;
+
+    const std::string after = ReadText(plat::RegistryFilePath());
+    EXPECT_FALSE(LoadPlayTime());
+    EXPECT_FALSE(AccessSettingDword(u"DisablePowerSave", &value, 0));
+    EXPECT_FALSE(AccessSettingDword(u"DisableGameOverSound", &value, 0));
+    EXPECT_EQ(ReadText(plat::RegistryFilePath()), after);
+}
+
+TEST_F(SettingsStoreTest, AValueWrittenByOneProcessIsReadByAnother) {
+    pid_t child = fork();
+    if (child == 0) {
+        DWORD minutes = 42;
+        _exit(AccessSettingDword(u"PlayTime", &minutes, 1) ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(LoadPlayTime());
+    EXPECT_EQ(gameState.playMinutes, 42);
+}
+
+TEST_F(SettingsStoreTest, WithNoStoreReachableTheDefaultsHold) {
+    const std::string saved = std::getenv("XDG_CONFIG_HOME");
+    std::ofstream(saved + "/blocker") << "a file where a folder should be";
+    setenv("XDG_CONFIG_HOME", (saved + "/blocker/config").c_str(), 1);
+    DWORD value = 1;
+    EXPECT_FALSE(AccessSettingDword(u"PlayTime", &value, 1));
+    value = 0;
+    EXPECT_FALSE(AccessSettingDword(u"DisablePowerSave", &value, 0));
+    gameState.playMinutes = 77;
+    EXPECT_FALSE(LoadPlayTime());
+    EXPECT_EQ(gameState.playMinutes, 5);
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+}
+
+TEST_F(SettingsStoreTest, ADamagedFileGivesDefaultsUntilTheNextWrite) {
+    const std::string file = plat::RegistryFilePath();
+    fs::create_directories(fs::path(file).parent_path());
+    std::ofstream(file) << "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Orvane\\Pendrall]\n\"PlayTime\"=dword:1e\n"
+                           "\"DisablePowerSave\"=dword:1\ngarbage\n";
+    testing::internal::CaptureStderr();
+    gameState.playMinutes = 77;
+    EXPECT_FALSE(LoadPlayTime());
+    EXPECT_EQ(gameState.playMinutes, 5);
+    DWORD value = 0;
+    EXPECT_FALSE(AccessSettingDword(u"DisablePowerSave", &value, 0));
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "pendrall: settings file " + file + " is damaged (line 5: expected a [key] or a value); using defaults\n");
+
+    testing::internal::CaptureStderr();
+    value = 1;
+    EXPECT_TRUE(AccessSettingDword(u"DisableGameOverSound", &value, 1));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("pendrall: moved damaged settings file to " + file + ".bad-"),
+              std::string::npos);
+    value = 0;
+    EXPECT_TRUE(AccessSettingDword(u"DisableGameOverSound", &value, 0));
+    EXPECT_EQ(value, 1u);
+    EXPECT_FALSE(AccessSettingDword(u"DisablePowerSave", &value, 0));
+}
+
+}  // namespace
