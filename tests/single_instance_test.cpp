@@ -14,7 +14,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,7 +44,8 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         close(err[1]);
         stderr_ = err[0];
-        pidfd_ = pidfd_open(pid_, 0);
+        // Debian 12's <sys/pidfd.h> lacks C linkage for C++, so go through the system call.
+        pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
         EXPECT_GE(pidfd_, 0);
     }
     ~Program() {
