@@ -1,4 +1,4 @@
-// Fuzzes the dialog-template and menu-template readers.
+// Fuzzes the dialog-template and menu-template readers, and the menu bar's data resource.
 #include "core/dialog_template.h"
 #include "core/menu_resource.h"
 
@@ -7,5 +7,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (auto t = plat::ParseDialogTemplate(bytes))
         for (const auto& item : t->items) (void)plat::NameFieldAsWindowText(item.title);
     plat::ParseMenuResource(bytes);
+    plat::ParseMenuBarResource(bytes);
     return 0;
 }

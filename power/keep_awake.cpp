@@ -7,6 +7,8 @@
 
 // The shortest period the timer is given; see StartKeepAwake.
 #define KEEP_AWAKE_MIN_PERIOD_MS 500
+// The seconds assumed for a time-out that cannot be read; see QueryIdleTimeout.
+#define KEEP_AWAKE_UNKNOWN_TIMEOUT 15
 
 void ArmKeepAwake(HWND window)
 {
@@ -20,12 +22,13 @@ void ArmKeepAwake(HWND window)
     }
 }
 
-// A failed query counts as 0, "never": such a time-out cannot qualify, and a failed battery query gives no timer.
+// A time-out that cannot be read might be the shortest of all, so it counts as a short one rather than as
+// "never": the player asked to stay awake, and a needless reset costs nothing while a missed one blanks the game.
 static DWORD QueryIdleTimeout(UINT action)
 {
     DWORD seconds = 0;
     if (!SystemParametersInfoW(action, 0, &seconds, 0)) {
-        seconds = 0;
+        seconds = KEEP_AWAKE_UNKNOWN_TIMEOUT;
     }
     return seconds;
 }

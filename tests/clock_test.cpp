@@ -608,22 +608,47 @@ INSTANTIATE_TEST_SUITE_P(Values, KeepAwakeOption,
                          ::testing::Values(PowerOptionCase{false, 0}, PowerOptionCase{true, 0},
                                            PowerOptionCase{true, 2}));
 
-// Under the dummy desktop without an override the time-out queries fail; a failed query counts as "never".
-TEST(KeepAwake, AFailedTimeoutQueryArmsNoTimer) {
+// Under the dummy desktop the battery and external queries fail unless the registry overrides them; a time-out
+// that cannot be read counts as 15 s, so that keep-awake errs on the side of keeping the game on screen.
+constexpr DWORD kUnread = 0xFFFFFFFF;  // no override stored: the query fails
+
+struct UnreadCase {
+    DWORD battery, external;  // wake-up always reads 0 on this desktop
+    UINT period;
+};
+
+class KeepAwakeUnread : public ::testing::TestWithParam<UnreadCase> {};
+
+TEST_P(KeepAwakeUnread, AnUnreadableTimeoutCountsAsShort) {
+    const UnreadCase& c = GetParam();
     StoreSetting(u"DisablePowerSave", 1);
-    DWORD ignored = 0;
-    ASSERT_FALSE(SystemParametersInfoW(SPI_GETBATTERYIDLETIMEOUT, 0, &ignored, 0));
+    if (c.battery != kUnread) StoreDword(u"Software\\Pendrall\\Platform\\Power", u"BatteryIdleTimeout", c.battery);
+    if (c.external != kUnread)
+        StoreDword(u"Software\\Pendrall\\Platform\\Power", u"ExternalIdleTimeout", c.external);
+    DWORD value = 0;
+    ASSERT_EQ(SystemParametersInfoW(SPI_GETBATTERYIDLETIMEOUT, 0, &value, 0), c.battery != kUnread);
     ProgramRun run;
-    BYTE keepAwake = 0;
-    UINT_PTR timer = 9;
+    UINT_PTR timerId = 0;
+    int early = -1, onTime = -1;
     run.Step(StartTap).Step([&] {
-        keepAwake = gameState.keepAwake;
-        timer = gameState.keepAwakeTimerId;
+        timerId = gameState.keepAwakeTimerId;
+        platform_test::AdvanceClock(c.period - 1);
+        early = DrainCountingKeepAwake();
+        platform_test::AdvanceClock(1);
+        onTime = DrainCountingKeepAwake();
     });
     EXPECT_EQ(run.Run(), 0);
-    EXPECT_EQ(keepAwake, 1);
-    EXPECT_EQ(timer, 0u);
+    EXPECT_NE(timerId, 0u);
+    EXPECT_EQ(early, 0);
+    EXPECT_EQ(onTime, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Timeouts, KeepAwakeUnread,
+                         ::testing::Values(UnreadCase{kUnread, kUnread, 14000},  // nothing readable
+                                           UnreadCase{kUnread, 60, 14000},       // 60 is not below 15
+                                           UnreadCase{kUnread, 5, 4000},         // 5 is below 15
+                                           UnreadCase{180, kUnread, 14000},      // 15 is below 180
+                                           UnreadCase{10, kUnread, 9000}));      // 15 is not below 10
 
 TEST(KeepAwake, ArmedOnlyAtTheStartTapAndStoppedAtTheEnd) {
     StoreSetting(u"DisablePowerSave", 1);
@@ -688,13 +713,14 @@ TEST(SteadyState, TapsAndTicksAllocateNothing) {
     ProgramRun run;
     long allocations = -1;
     // Warm-up: turns long enough to type out the whole move text, so that every digit of both fonts has been
-    // drawn and every cache has reached its size.
+    // drawn and every cache has reached its size. Each turn stays under the 5 s of silence after which the
+    // sound device closes: opening it again for the next click is SDL's work, outside the steady state.
     run.Step(StartTap);
     for (int i = 0; i < 24; ++i) {
         run.Advance(3500);
         run.Step([i] { TapClient(120, i % 2 == 0 ? kSideAY : kSideBY); });
     }
-    run.Advance(15000);
+    run.Advance(3500);
     run.Step(StartCounting);
     for (int i = 0; i < 10; ++i) {
         run.Advance(1250);

@@ -1,9 +1,12 @@
 // The three dialogs through their real modal loops: Set play time (its entry rules and refusal), Options (load,
-// OK, Cancel), the About box (placement, what closes it), and the clock counting on behind each of them.
+// OK, Cancel), the About box (placement, what closes it), and the clock counting on behind each of them; and
+// the ways out of the program chosen from the menu bar and by key.
 #include <gtest/gtest.h>
 
 #include "app_run.h"
 #include "clock/game_state.h"
+#include "core/menu_bar.h"
+#include "core/popup_menu.h"
 #include "settings/dialogs.h"
 #include "shell/shell.h"
 
@@ -393,5 +396,54 @@ TEST_P(ClockBehind, TheRunningClockCountsOnWhileTheDialogIsOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, ClockBehind, ::testing::Values(IDM_ABOUT, IDM_OPTIONS, IDM_SET_PLAY_TIME));
+
+// ---- Exit and close ----
+
+void TapRect(const RECT& r) { platform_test::Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+
+enum class Leave { ExitItem, AltF4 };
+
+class LeaveProgram : public ::testing::TestWithParam<Leave> {};
+
+TEST_P(LeaveProgram, EndsWithZeroAfterOneTeardown) {
+    ProgramRun run;
+    run.NoAutoExit();
+    bool timerRan = false;
+    run.Step([] { TapClient(120, 200); }).Advance(1000).Step([&] {
+        timerRan = gameState.clockTimerId != 0;
+        platform_test::ClearSoundRecord();
+        if (GetParam() == Leave::AltF4) {
+            platform_test::Key(VK_F4, 0, FALT);
+        } else {
+            TapRect(plat::MenuBarButtonRect(plat::MenuBarOf(MainWindow()), 0));  // NewGame
+        }
+    });
+    if (GetParam() == Leave::ExitItem)
+        run.Step([] {
+            HWND popup = plat::MenuBarOpenPopup(plat::MenuBarOf(MainWindow()));
+            ASSERT_NE(popup, nullptr);
+            TapRect(plat::PopupMenuItemRect(popup, 7));  // "E&xit", after six items and separators
+        });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_TRUE(timerRan);
+    EXPECT_EQ(gameState.clockTimerId, 0u);
+    EXPECT_EQ(CountSounds(u""), 1) << "TeardownGame runs once, stopping any sound";
+    EXPECT_EQ(run.idleTurnsAfterSteps(), 0) << "the program ended by itself";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LeaveProgram, ::testing::Values(Leave::ExitItem, Leave::AltF4));
+
+TEST(Exit, AltF4IsNotTranslatedWhileADialogIsOpen) {
+    ProgramRun run;
+    bool openAfter = false;
+    run.Step([] { PostCommand(IDM_OPTIONS); })
+        .Step([] { platform_test::Key(VK_F4, 0, FALT); })
+        .Step([&] {
+            openAfter = OptionsDialog() != nullptr && MainWindow() != nullptr;
+            PressEscape();
+        });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_TRUE(openAfter) << "the accelerators are not translated in the dialog's loop";
+}
 
 }  // namespace

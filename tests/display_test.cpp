@@ -179,20 +179,56 @@ struct TimeLook {
 };
 
 // The times' colours on a fresh device context: grey for the idle side, black for the running side.
+// Fully covered pixels of a time's digits, counted by colour in the top strip of a half right of its knight.
+struct TimeInk {
+    int grey = 0, black = 0;
+};
+
+TimeInk TimeInkIn(const ScreenCapture& screen, int halfTop) {
+    TimeInk ink;
+    for (int y = halfTop + 2; y < halfTop + 50; ++y)
+        for (int x = 70; x < 238; ++x) {
+            COLORREF p = screen.at(x, y);
+            ink.grey += p == COLOR_IDLE_TEXT;
+            ink.black += p == COLOR_TEXT;
+        }
+    return ink;
+}
+
 TEST(Board, TheRunningTimeIsBlackAndTheIdleOneGrey) {
     ProgramRun run;
     std::vector<platform_test::DrawnText> beforeStart, afterStart;
+    TimeInk beforeA, beforeB, afterA, afterB;
     run.Step([] {
         platform_test::ClearTextRecord();
         InvalidateRect(MainWindow(), nullptr, TRUE);
     });
     run.Step([&] {
         beforeStart = DrawnTexts(true);
+        ScreenCapture screen = CaptureClient();
+        beforeA = TimeInkIn(screen, 0);
+        beforeB = TimeInkIn(screen, 134);
         platform_test::ClearTextRecord();
         TapClient(120, 200);
     });
-    run.Step([&] { afterStart = DrawnTexts(true); });
+    run.Step([&] {
+        afterStart = DrawnTexts(true);
+        ScreenCapture screen = CaptureClient();
+        afterA = TimeInkIn(screen, 0);
+        afterB = TimeInkIn(screen, 134);
+    });
     EXPECT_EQ(run.Run(), 0);
+
+    // On the screen: a time is drawn all in one colour, grey for the idle side and black for the running one.
+    constexpr int kSomeInk = 200;
+    EXPECT_GT(beforeA.grey, kSomeInk);
+    EXPECT_EQ(beforeA.black, 0);
+    EXPECT_GT(beforeB.black, kSomeInk);
+    EXPECT_EQ(beforeB.grey, 0);
+    EXPECT_GT(afterA.black, kSomeInk);
+    EXPECT_EQ(afterA.grey, 0);
+    EXPECT_GT(afterB.grey, kSomeInk);
+    EXPECT_EQ(afterB.black, 0);
 
     struct Expected {
         const std::vector<platform_test::DrawnText>* texts;
@@ -353,6 +389,32 @@ TEST_P(StatusGeometry, MarkerBoxAndTextSitInTheRunningHalf) {
     EXPECT_EQ(GetPixel(dc, box.left + 5, box.bottom), 0u);
     ReleaseDC(window, dc);
 
+    // The running half raised, the other sunken: the outer ring of each bevel, in the 3-D colours.
+    const RECT& running = c.activeSide ? rectA : rectB;
+    const RECT& idle = c.activeSide ? rectB : rectA;
+    struct Probe {
+        int x, y;
+        COLORREF want;
+        const char* what;
+    };
+    const Probe probes[] = {
+        {100, running.top, GetSysColor(COLOR_3DLIGHT), "running, top"},
+        {0, running.top + 40, GetSysColor(COLOR_3DLIGHT), "running, left"},
+        {100, running.bottom - 1, GetSysColor(COLOR_3DDKSHADOW), "running, bottom"},
+        {239, running.top + 40, GetSysColor(COLOR_3DDKSHADOW), "running, right"},
+        {100, running.top + 1, GetSysColor(COLOR_BTNHIGHLIGHT), "running, top, inner"},
+        {100, running.bottom - 2, GetSysColor(COLOR_BTNSHADOW), "running, bottom, inner"},
+        {100, idle.top, GetSysColor(COLOR_BTNSHADOW), "idle, top"},
+        {0, idle.top + 40, GetSysColor(COLOR_BTNSHADOW), "idle, left"},
+        {100, idle.bottom - 1, GetSysColor(COLOR_BTNHIGHLIGHT), "idle, bottom"},
+        {239, idle.top + 40, GetSysColor(COLOR_BTNHIGHLIGHT), "idle, right"},
+        {100, idle.top + 1, GetSysColor(COLOR_3DDKSHADOW), "idle, top, inner"},
+        {100, idle.bottom - 2, GetSysColor(COLOR_3DLIGHT), "idle, bottom, inner"},
+    };
+    dc = GetDC(window);
+    for (const Probe& p : probes) EXPECT_EQ(GetPixel(dc, p.x, p.y), p.want) << p.what;
+    ReleaseDC(window, dc);
+
     auto texts = StatusTexts();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].text, u"Press to start");
@@ -389,11 +451,20 @@ TEST_F(StatusTest, TheMoveTextIsTypedOutOverFourteenCalls) {
 TEST_F(StatusTest, ACountOf14WrapsToNothingDrawn) {
     SetGame(1, 0, 0, 0);
     gameState.revealCount = 14;
+    // What the line held before: a count of 0 still clears it to the running side's colour.
+    const RECT statusRect = {70, 60, 234, 104};
+    FillOn(window, statusRect, kMagenta);
     PaintStatusOn(window);
     auto texts = StatusTexts();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].count, 0);
     EXPECT_EQ(gameState.revealCount, 1);
+    HDC dc = GetDC(window);
+    int notCleared = 0;
+    for (int y = statusRect.top; y < statusRect.bottom; ++y)
+        for (int x = statusRect.left; x < statusRect.right; ++x) notCleared += GetPixel(dc, x, y) != COLOR_SIDE_A;
+    ReleaseDC(window, dc);
+    EXPECT_EQ(notCleared, 0);
 }
 
 struct MoveTextCase {

@@ -1,5 +1,6 @@
 // The idle time-outs and the idle countdown: registry overrides, the headless answer, and the X server's
-// screen saver (on a private Xvfb when one is installed).
+// screen saver (on a private Xvfb when one is installed); and the real program keeping that X server awake
+// through a game.
 #include "core/registry.h"
 #include "sdl/sdl_x11.h"
 
@@ -9,13 +10,17 @@
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool, Status) would clash with names inside it.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/saver.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -25,26 +30,20 @@
 
 extern char** environ;
 
-// TEMPORARY stub, weak so that the registry's own RegOpenKeyExW replaces it once it exists: opens an
-// existing key through RegCreateKeyExW, and reports a missing registry file as a missing key.
-extern "C" __attribute__((weak)) LONG WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM, HKEY* result) {
-    if (!std::filesystem::exists(plat::RegistryFilePath())) return ERROR_FILE_NOT_FOUND;
-    return RegCreateKeyExW(key, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, 0, nullptr, result, nullptr);
-}
-
 namespace {
 
 constexpr char16_t kPowerKey[] = u"Software\\Pendrall\\Platform\\Power";
 
-void SetOverride(LPCWSTR name, DWORD type, const void* data, DWORD size) {
+void SetValue(LPCWSTR keyPath, LPCWSTR name, DWORD type, const void* data, DWORD size) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kPowerKey, 0, nullptr, REG_OPTION_NON_VOLATILE, 0, nullptr, &key,
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, 0, nullptr, &key,
                               nullptr),
               ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
     RegCloseKey(key);
 }
 
+void SetOverride(LPCWSTR name, DWORD type, const void* data, DWORD size) { SetValue(kPowerKey, name, type, data, size); }
 void SetOverride(LPCWSTR name, DWORD seconds) { SetOverride(name, REG_DWORD, &seconds, sizeof seconds); }
 
 struct Answer {
@@ -159,12 +158,14 @@ protected:
             server_ = 0;
             GTEST_SKIP() << "Xvfb is not installed";
         }
-        // Xvfb writes its display number once it accepts connections.
-        char number[16] = {};
-        ssize_t n = read(fds[0], number, sizeof number - 1);
+        // Xvfb writes its display number and a newline once it accepts connections; a read may return only
+        // part of it.
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         close(fds[0]);
-        ASSERT_GT(n, 0) << "Xvfb did not start";
-        display_ = ":" + std::string(number, strcspn(number, "\n"));
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        display_ = ":" + number;
         setenv("DISPLAY", display_.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
@@ -241,6 +242,150 @@ TEST_F(XvfbTest, IdleTimerResetEndsARunningScreenSaver) {
     ASSERT_TRUE(query(probe_, DefaultRootWindow(probe_), &info));
     EXPECT_EQ(info.state, ScreenSaverOff);
     dlclose(xss);
+}
+
+// ---- The real program on an X server ----------------------------------------------------------------------
+
+// The program under test, on the fixture's Xvfb, ended by its process id.
+class ProgramOnXvfb : public XvfbTest {
+protected:
+    using Clock = std::chrono::steady_clock;
+
+    void SetUp() override {
+        XvfbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_EQ(access(PENDRALL_BINARY, X_OK), 0) << "build the program first: " << PENDRALL_BINARY;
+        xss_ = dlopen("libXss.so.1", RTLD_NOW);
+        xtst_ = dlopen("libXtst.so.6", RTLD_NOW);
+        if (!xss_ || !xtst_) GTEST_SKIP() << "libXss or libXtst is not installed";
+        queryInfo_ = reinterpret_cast<QueryInfo>(dlsym(xss_, "XScreenSaverQueryInfo"));
+        fakeMotion_ = reinterpret_cast<FakeMotion>(dlsym(xtst_, "XTestFakeMotionEvent"));
+        fakeButton_ = reinterpret_cast<FakeButton>(dlsym(xtst_, "XTestFakeButtonEvent"));
+        ASSERT_TRUE(queryInfo_ && fakeMotion_ && fakeButton_);
+    }
+    void TearDown() override {
+        if (program_ > 0) {
+            kill(program_, SIGKILL);
+            waitpid(program_, nullptr, 0);
+        }
+        if (xtst_) dlclose(xtst_);
+        if (xss_) dlclose(xss_);
+        XvfbTest::TearDown();
+    }
+
+    // Starts the program with its handheld screen unscaled, so that screen pixels are window pixels.
+    void Start() {
+        setenv("PENDRALL_SCALE", "1", 1);
+        setenv("PENDRALL_SCREEN", "240x320@96", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        char* argv[] = {const_cast<char*>(PENDRALL_BINARY), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        ASSERT_EQ(posix_spawn(&program_, PENDRALL_BINARY, &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    // Waits until the program's window shows side B's colour at the point a player would tap to start.
+    bool WaitForBoard(int timeoutMs) {
+        auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Clock::now() < deadline) {
+            if (FindBoard()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // A stylus tap: the pointer moves there and the first button goes down and up, as real input the X server
+    // counts against its idle time.
+    void TapAt(int x, int y) {
+        fakeMotion_(probe_, 0, x, y, 0);
+        fakeButton_(probe_, 1, True, 0);
+        fakeButton_(probe_, 1, False, 0);
+        XSync(probe_, False);
+    }
+
+    // The X server's idle time, in milliseconds since the last input or reset.
+    unsigned long IdleMs() {
+        SaverInfo info{};
+        if (!queryInfo_(probe_, DefaultRootWindow(probe_), &info)) return 0;
+        return info.idle;
+    }
+
+    // The longest idle time seen while sampling for `ms`.
+    unsigned long LongestIdleOver(int ms) {
+        unsigned long longest = 0;
+        auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (Clock::now() < end) {
+            longest = std::max(longest, IdleMs());
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return longest;
+    }
+
+    int tapX_ = 0, tapY_ = 0;  // the start tap's screen point, inside side B's half
+
+private:
+    using QueryInfo = int (*)(Display*, Drawable, SaverInfo*);
+    using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
+    using FakeButton = int (*)(Display*, unsigned int, Bool, unsigned long);
+
+    // The mapped top-level window of 240 x 320, and side B's colour on it two thirds of the way down.
+    bool FindBoard() {
+        Window root = DefaultRootWindow(probe_), parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(probe_, root, &root, &parent, &children, &count)) return false;
+        bool found = false;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(probe_, children[i], &a) || a.map_state != IsViewable) continue;
+            if (a.width != 240 || a.height != 320) continue;
+            int x = a.x + 120, y = a.y + 213;
+            XImage* image = XGetImage(probe_, root, x, y, 1, 1, AllPlanes, ZPixmap);
+            if (!image) continue;
+            unsigned long pixel = XGetPixel(image, 0, 0);
+            XDestroyImage(image);
+            found = (pixel & 0xFFFFFF) == 0xAC8536;  // side B's colour, 0x3685AC as a COLORREF
+            tapX_ = x, tapY_ = y;
+        }
+        XFree(children);
+        return found;
+    }
+
+    pid_t program_ = 0;
+    void* xss_ = nullptr;
+    void* xtst_ = nullptr;
+    QueryInfo queryInfo_ = nullptr;
+    FakeMotion fakeMotion_ = nullptr;
+    FakeButton fakeButton_ = nullptr;
+};
+
+// A 3 s screen-saver time-out gives a keep-awake period of 2 s. Real time: each case runs for some seconds.
+constexpr int kSaverSeconds = 3;
+
+TEST_F(ProgramOnXvfb, KeepAwakeHoldsTheIdleTimeBelowTheScreenSaverTimeOut) {
+    DWORD on = 1;
+    SetValue(u"Software\\Orvane\\Pendrall", u"DisablePowerSave", REG_DWORD, &on, sizeof on);
+    XSetScreenSaver(probe_, kSaverSeconds, 0, DefaultBlanking, DefaultExposures);
+    XSync(probe_, False);
+    Start();
+    ASSERT_TRUE(WaitForBoard(20000)) << "the program's board did not appear";
+    TapAt(tapX_, tapY_);
+    unsigned long longest = LongestIdleOver(3 * kSaverSeconds * 1000);
+    EXPECT_LT(longest, unsigned(kSaverSeconds * 1000)) << "the screen saver would have started";
+    EXPECT_GT(longest, 1000u) << "only the keep-awake timer, a second short of the time-out, resets the count";
+}
+
+TEST_F(ProgramOnXvfb, WithoutKeepAwakeTheIdleTimeGrows) {
+    DWORD off = 0;
+    SetValue(u"Software\\Orvane\\Pendrall", u"DisablePowerSave", REG_DWORD, &off, sizeof off);
+    XSetScreenSaver(probe_, kSaverSeconds, 0, DefaultBlanking, DefaultExposures);
+    XSync(probe_, False);
+    Start();
+    ASSERT_TRUE(WaitForBoard(20000)) << "the program's board did not appear";
+    TapAt(tapX_, tapY_);
+    EXPECT_GT(LongestIdleOver(kSaverSeconds * 1000 + 1500), unsigned(kSaverSeconds * 1000 + 500));
 }
 
 }  // namespace

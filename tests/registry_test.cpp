@@ -398,6 +398,70 @@ TEST_F(RegistryTest, RefusesMalformedArguments) {
     RegCloseKey(longest);
 }
 
+TEST_F(RegistryTest, OpenFindsOnlyExistingKeysAndNeverWrites) {
+    auto open = [](HKEY parent, const char16_t* path, HKEY& key) {
+        key = reinterpret_cast<HKEY>(1);
+        return RegOpenKeyExW(parent, path, 0, KEY_QUERY_VALUE, &key);
+    };
+    HKEY key;
+    EXPECT_EQ(open(HKEY_CURRENT_USER, kSubKey, key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(key, nullptr);
+    EXPECT_FALSE(fs::exists(File())) << "opening must not create the file";
+
+    HKEY created = OpenKey(u"Software\\Orvane\\Pendrall\\Deeper");
+    ASSERT_EQ(SetDword(created, u"Depth", 4), ERROR_SUCCESS);
+    RegCloseKey(created);
+    const std::string before = ReadText(File());
+
+    const struct {
+        const char16_t* path;
+        LONG result;
+    } cases[] = {
+        {kSubKey, ERROR_SUCCESS},
+        {u"SOFTWARE\\orvane\\PENDRALL\\deeper", ERROR_SUCCESS},
+        {u"Software", ERROR_SUCCESS},  // exists through its children
+        {u"Software\\Orvane\\Pendral", ERROR_FILE_NOT_FOUND},
+        {u"Software\\Orvane\\Pendrall\\Deeper\\Still", ERROR_FILE_NOT_FOUND},
+        {u"Software\\\\Orvane", ERROR_INVALID_PARAMETER},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
+        EXPECT_EQ(open(HKEY_CURRENT_USER, c.path, key), c.result);
+        EXPECT_EQ(key != nullptr, c.result == ERROR_SUCCESS);
+        if (key) RegCloseKey(key);
+    }
+    EXPECT_EQ(ReadText(File()), before);
+
+    // Relative to an open key, and the key itself again with no sub-key.
+    HKEY parent;
+    ASSERT_EQ(open(HKEY_CURRENT_USER, kSubKey, parent), ERROR_SUCCESS);
+    ASSERT_EQ(open(parent, u"Deeper", key), ERROR_SUCCESS);
+    DWORD value = 0, size = 4;
+    EXPECT_EQ(RegQueryValueExW(key, u"DEPTH", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(value, 4u);
+    RegCloseKey(key);
+    HKEY same;
+    ASSERT_EQ(open(parent, nullptr, same), ERROR_SUCCESS);
+    EXPECT_NE(same, parent);
+    RegCloseKey(same);
+    RegCloseKey(parent);
+
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kSubKey, 1, KEY_QUERY_VALUE, &key), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(key, nullptr);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kSubKey, 0, KEY_QUERY_VALUE, nullptr), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(open(reinterpret_cast<HKEY>(0x1234), u"A", key), ERROR_INVALID_HANDLE);
+
+    // A damaged file is left alone; its keys open, and their reads fail.
+    WriteText(File(), "REGEDIT4\nrubbish\n");
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(open(HKEY_CURRENT_USER, u"Software\\Anything", key), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExW(key, u"Depth", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_BADDB);
+    RegCloseKey(key);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("is damaged"), std::string::npos);
+    EXPECT_EQ(ReadText(File()), "REGEDIT4\nrubbish\n");
+}
+
 TEST_F(RegistryTest, ValidatesHandles) {
     HKEY bogus = reinterpret_cast<HKEY>(0x1234);
     DWORD value = 0, size = 4, type;
@@ -624,6 +688,67 @@ TEST_F(RegistryTest, ADamagedFileIsReportedOnceAndMovedAsideByTheFirstWrite) {
     for (const auto& name : FolderEntries()) asideCount += name.rfind("hkcu.reg.bad-", 0) == 0;
     EXPECT_EQ(asideCount, 2);
     RegCloseKey(key);
+}
+
+// Something other than a plain file under the file's name is refused without being read (a pipe would
+// block, a device would never end), and the first write moves it aside like any damaged file.
+TEST_F(RegistryTest, ANonRegularFileIsRefusedUnreadAndMovedAside) {
+    const struct {
+        const char* label;
+        std::function<void()> make;
+    } cases[] = {
+        {"pipe", [] { ASSERT_EQ(mkfifo(File().c_str(), 0600), 0); }},
+        {"endless device", [] { fs::create_symlink("/dev/zero", File()); }},
+        {"folder", [] { fs::create_directory(File()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        plat::RegistryReset();
+        fs::remove_all(Folder());
+        fs::create_directories(Folder());
+        c.make();
+        testing::internal::CaptureStderr();
+        HKEY key = OpenKey();
+        DWORD value = 0, size = 4;
+        EXPECT_EQ(RegQueryValueExW(key, u"PlayTime", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+                  ERROR_BADDB);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "pendrall: settings file " + File() + " is damaged (not a regular file); using defaults\n");
+
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(SetDword(key, u"PlayTime", 12), ERROR_SUCCESS);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("moved damaged settings file"), std::string::npos);
+        RegCloseKey(key);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(File())));
+        EXPECT_EQ(DwordOnDisk("PlayTime"), 12u);
+    }
+}
+
+// A temporary file left behind (by a killed writer, or planted as a link) is replaced, never written through.
+TEST_F(RegistryTest, ALeftoverTemporaryIsNeverWrittenThrough) {
+    fs::create_directories(Folder());
+    const std::string elsewhere = Folder() + "/../elsewhere";
+    WriteText(elsewhere, "keep me");
+    for (bool asLink : {false, true}) {
+        SCOPED_TRACE(asLink ? "link" : "file");
+        fs::remove(File() + ".tmp");
+        if (asLink) {
+            fs::create_symlink(elsewhere, File() + ".tmp");
+        } else {
+            WriteText(File() + ".tmp", "half a file");
+            chmod((File() + ".tmp").c_str(), 0644);
+        }
+        HKEY key = OpenKey();
+        EXPECT_EQ(SetDword(key, u"PlayTime", asLink ? 2 : 1), ERROR_SUCCESS);
+        RegCloseKey(key);
+        EXPECT_EQ(DwordOnDisk("PlayTime"), asLink ? 2u : 1u);
+        struct stat info;
+        ASSERT_EQ(lstat(File().c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(File() + ".tmp")));
+    }
+    EXPECT_EQ(ReadText(elsewhere), "keep me");
 }
 
 TEST_F(RegistryTest, OversizedFilesAndValuesAreRefused) {

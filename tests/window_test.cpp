@@ -140,8 +140,11 @@ TEST_F(WindowTest, TimersFireWhenDueAndCallbackTimersNeverReachTheProcedure) {
     auto msgs = MessagesOf(w);
     EXPECT_EQ(std::count(msgs.begin(), msgs.end(), UINT(WM_TIMER)), 8);
     EXPECT_EQ(callbackRuns, 2);
-    for (const auto& m : MessageLog())
-        if (m.message == WM_TIMER) EXPECT_EQ(m.wParam, 99u);
+    for (const auto& m : MessageLog()) {
+        if (m.message == WM_TIMER) {
+            EXPECT_EQ(m.wParam, 99u);
+        }
+    }
     EXPECT_TRUE(KillTimer(w, 99));
     EXPECT_FALSE(KillTimer(w, 99));
     platform_test::AdvanceClock(1000);

@@ -37,7 +37,7 @@ Dc* Lookup(HDC handle) {
 HDC DcAcquire(HWND window, const RECT& clipClient) {
     Window* w = WindowGet(window);
     Window* top = WindowTopLevel(w);
-    if (!w || !top) return nullptr;
+    if (window && (!w || !top)) return nullptr;
     for (size_t i = 0; i < kPoolSize; ++i) {
         Dc& d = g_pool[i];
         if (d.inUse) continue;
@@ -46,6 +46,9 @@ HDC DcAcquire(HWND window, const RECT& clipClient) {
         d.inUse = true;
         d.generation = generation;
         d.window = window;
+        d.font = DefaultFont();
+        d.brush = GetStockObject(WHITE_BRUSH);
+        if (!w) return MakeHandle(i, generation);  // the screen's context: it measures and draws nowhere
         d.top = top;
         d.surface = top->surface.get();
         RECT client = ClientInSurface(*w);
@@ -54,8 +57,6 @@ HDC DcAcquire(HWND window, const RECT& clipClient) {
         // A child cannot draw outside the client areas of the windows that hold it.
         for (Window* p = w; p != top && (p = WindowGet(p->parent));) clip = RectIntersect(clip, ClientInSurface(*p));
         d.clip = clip;
-        d.font = DefaultFont();
-        d.brush = GetStockObject(WHITE_BRUSH);
         return MakeHandle(i, generation);
     }
     return nullptr;

@@ -25,7 +25,8 @@ struct Dc {
 };
 
 // Takes a context from the fixed pool (no allocation) for `window`, clipped to `clipClient` (client coordinates,
-// further clipped to the client area). Null when the pool is exhausted or the window is invalid.
+// further clipped to the client area). A null window gives the screen's context, which measures text and draws
+// nothing, since the screen is composed from the windows. Null when the pool is exhausted or the window is invalid.
 HDC DcAcquire(HWND window, const RECT& clipClient);
 void DcRelease(HDC dc);
 Dc* DcGet(HDC dc);

@@ -5,6 +5,7 @@
 #include "controls.h"
 #include "dialog_template.h"
 #include "input.h"
+#include "module.h"
 
 #include <win/gdi.h>
 #include <win/kernel.h>
@@ -233,8 +234,10 @@ INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW tmpl,
         SetLastError(ERROR_INVALID_PARAMETER);
         return -1;
     }
-    // A template comes as an address only; a well-formed one is read exactly up to its end.
-    auto bytes = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(tmpl), kMaxTemplateBytes);
+    // A template comes as an address only. One of the module's resources is read no further than its end;
+    // one built in memory by the caller is read up to its own end, within a bound.
+    std::span<const uint8_t> bytes = ModuleResourceTail(instance, tmpl);
+    if (bytes.empty()) bytes = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(tmpl), kMaxTemplateBytes);
     std::optional<DialogTemplate> t = ParseDialogTemplate(bytes);
     if (!t) {
         SetLastError(ERROR_INVALID_PARAMETER);

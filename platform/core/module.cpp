@@ -103,6 +103,17 @@ std::span<const uint8_t> ModuleFind(HINSTANCE module, LPCWSTR type, LPCWSTR name
     return entry ? entry->data : std::span<const uint8_t>{};
 }
 
+std::span<const uint8_t> ModuleResourceTail(HINSTANCE module, const void* address) {
+    Module* m = GetModule(module);
+    if (!m || !address) return {};
+    auto at = reinterpret_cast<uintptr_t>(address);
+    for (const res::ResEntry& entry : m->file.entries) {
+        auto begin = reinterpret_cast<uintptr_t>(entry.data.data());
+        if (at >= begin && at < begin + entry.data.size()) return entry.data.subspan(at - begin);
+    }
+    return {};
+}
+
 bool ModuleValid(HINSTANCE module) {
     if (!module) return false;
     Modules& all = AllModules();

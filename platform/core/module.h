@@ -17,5 +17,8 @@ HINSTANCE ModuleFromBytes(std::span<const uint8_t> res);
 std::span<const uint8_t> ModuleFind(HINSTANCE module, LPCWSTR type, LPCWSTR name);
 // True when `module` is a module handle.
 bool ModuleValid(HINSTANCE module);
+// The bytes from `address` to the end of the resource of `module` that holds it (a template handed over by
+// address, as LoadResource gave it); empty when no resource of the module holds it.
+std::span<const uint8_t> ModuleResourceTail(HINSTANCE module, const void* address);
 
 }  // namespace plat

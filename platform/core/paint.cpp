@@ -56,6 +56,7 @@ BOOL WINAPI UpdateWindow(HWND window) {
 }
 
 HDC WINAPI GetDC(HWND window) {
+    if (!window) return DcAcquire(nullptr, RECT{});
     Window* w = WindowGet(window);
     if (!w) return nullptr;
     return DcAcquire(window, RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top});

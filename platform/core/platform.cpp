@@ -3,6 +3,7 @@
 
 #include "backend.h"
 #include "clock.h"
+#include "controls.h"
 #include "gdi_object.h"
 #include "input.h"
 #include "instance.h"
@@ -32,6 +33,8 @@ bool PlatformStart(std::string* error) {
         if (SdlVideoBackend().open(ScreenWidthPixels(), ScreenHeightPixels(), &g_error)) {
             g_started = true;
             TaskbarCreate();
+            // The system's control classes exist from the start, as on the platform.
+            ControlsRegisterSystemClasses();
         } else {
             g_failed = true;
         }
@@ -69,7 +72,10 @@ void ResetPlatform() {
     GdiResetAll();
     ScreenReset();
     ClockUseReal();
-    if (g_started) TaskbarCreate();
+    if (g_started) {
+        TaskbarCreate();
+        ControlsRegisterSystemClasses();
+    }
 }
 
 }  // namespace platform_test

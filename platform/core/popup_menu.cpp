@@ -284,4 +284,11 @@ int PopupMenuHighlight(HWND popup) {
     return s ? s->highlight : -1;
 }
 
+RECT PopupMenuItemRect(HWND popup, int index) {
+    PopupState* s = StateOf(popup);
+    Window* w = WindowGet(popup);
+    if (!s || !w || index < 0 || size_t(index) >= s->rows.size()) return RECT{0, 0, 0, 0};
+    return RectOffset(s->rows[size_t(index)], w->client.left, w->client.top);
+}
+
 }  // namespace plat

@@ -24,4 +24,7 @@ void PopupMenuClose(HWND popup);
 // The index of the highlighted item of an open popup, -1 for none or when `popup` is not one.
 int PopupMenuHighlight(HWND popup);
 
+// Screen rectangle of item `index` of an open popup; empty when there is no such item.
+RECT PopupMenuItemRect(HWND popup, int index);
+
 }  // namespace plat

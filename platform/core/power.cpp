@@ -9,9 +9,6 @@
 
 #include <X11/Xlib.h>
 
-// TEMPORARY: weak until the registry implements RegOpenKeyExW; while it is missing there are no overrides.
-#pragma weak RegOpenKeyExW
-
 namespace {
 
 // HKEY_CURRENT_USER\Software\Pendrall\Platform\Power, REG_DWORD values in seconds (0 = never).
@@ -21,7 +18,6 @@ constexpr char16_t kPowerKey[] = u"Software\\Pendrall\\Platform\\Power";
 // so that reading never creates the key or writes the registry file.
 bool RegistryOverride(LPCWSTR name, DWORD* value) {
     HKEY key = nullptr;
-    if (!RegOpenKeyExW) return false;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, kPowerKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
     DWORD type = REG_NONE, data = 0, size = sizeof data;
     LONG status = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(&data), &size);

@@ -219,14 +219,17 @@ LONG MoveAside(const Paths& paths) {
 
 LONG WriteAtomically(const Paths& paths, const std::string& text) {
     std::string temporary = paths.file + ".tmp";
-    UniqueFd fd(open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    // Whatever a killed writer or anyone else left under that name (a file of another mode, a link) goes
+    // first, so that the file written is always a new one of our own.
+    unlink(temporary.c_str());
+    UniqueFd fd(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd.valid()) return ErrorFromErrno(errno);
     auto fail = [&](int error) {
         fd.Close();
         unlink(temporary.c_str());
         return ErrorFromErrno(error);
     };
-    // A temporary file left by a killed writer may carry another mode.
+    // The mode is set again because a umask may have taken bits from it.
     if (fchmod(fd.get(), 0600) != 0) return fail(errno);
     for (size_t done = 0; done < text.size();) {
         ssize_t n = write(fd.get(), text.data() + done, text.size() - done);
@@ -305,6 +308,16 @@ LONG SubKeyToUtf8(LPCWSTR subKey, std::string& out) {
     }
 }
 
+// The path of `subKey` below the open key `key`.
+LONG FullKeyPath(HKEY key, LPCWSTR subKey, std::string& path) {
+    std::string relative;
+    LONG status = KeyPath(key, path);
+    if (status != ERROR_SUCCESS) return status;
+    if ((status = SubKeyToUtf8(subKey, relative)) != ERROR_SUCCESS) return status;
+    if (!relative.empty()) path += "\\" + relative;
+    return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 std::string RegistryFilePath() {
@@ -330,11 +343,9 @@ LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR cla
     *result = nullptr;
     // Volatile keys are not kept: every key here outlives the process.
     if (reserved != 0 || options != REG_OPTION_NON_VOLATILE) return ERROR_INVALID_PARAMETER;
-    std::string path, relative;
-    LONG status = KeyPath(key, path);
+    std::string path;
+    LONG status = FullKeyPath(key, subKey, path);
     if (status != ERROR_SUCCESS) return status;
-    if ((status = SubKeyToUtf8(subKey, relative)) != ERROR_SUCCESS) return status;
-    if (!relative.empty()) path += "\\" + relative;
 
     Paths paths;
     if (!GetPaths(paths)) return ERROR_ACCESS_DENIED;
@@ -349,6 +360,28 @@ LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR cla
     }
     *result = reinterpret_cast<HKEY>(OpenKeys().insert(std::make_unique<OpenKey>(OpenKey{path})));
     if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    return ERROR_SUCCESS;
+}
+
+// Never writes: a key missing from the file (or no file at all) gives ERROR_FILE_NOT_FOUND. Keys of a damaged
+// file count as existing, as they do for RegCreateKeyExW; their queries fail.
+LONG WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM access, HKEY* result) {
+    (void)access;
+    if (!result) return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    if (options != 0) return ERROR_INVALID_PARAMETER;
+    std::string path;
+    LONG status = FullKeyPath(key, subKey, path);
+    if (status != ERROR_SUCCESS) return status;
+
+    Paths paths;
+    if (!GetPaths(paths)) return ERROR_FILE_NOT_FOUND;
+    RegistryModel model;
+    bool damaged;
+    status = ReadRegistry(paths, model, damaged);
+    if (status != ERROR_SUCCESS && !damaged) return status;
+    if (!damaged && !model.KeyExists(path)) return ERROR_FILE_NOT_FOUND;
+    *result = reinterpret_cast<HKEY>(OpenKeys().insert(std::make_unique<OpenKey>(OpenKey{path})));
     return ERROR_SUCCESS;
 }
 

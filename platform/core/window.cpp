@@ -135,7 +135,8 @@ void WindowBringToTop(HWND handle) {
 }
 
 bool WindowEffectivelyEnabled(const Window* w) {
-    for (; w; w = WindowGet((w->style & WS_CHILD) ? w->parent : w->owner))
+    // An owned window (a dialog over its disabled owner) keeps its own state; only parents pass theirs down.
+    for (; w; w = (w->style & WS_CHILD) ? WindowGet(w->parent) : nullptr)
         if (!w->enabled) return false;
     return true;
 }
@@ -253,7 +254,8 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWO
     w.cls = cls;
     w.proc = cls->proc;
     w.text = title ? title : u"";
-    w.style = style & ~WS_VISIBLE;
+    w.style = style & ~(WS_VISIBLE | WS_DISABLED);
+    w.enabled = !(style & WS_DISABLED);
     w.exStyle = exStyle;
     w.id = child ? int(reinterpret_cast<uintptr_t>(menu)) : 0;
     if (child) {
@@ -300,11 +302,11 @@ BOOL WINAPI DestroyWindow(HWND handle) {
     Window* w = WindowGet(handle);
     if (!w || w->destroying) return FALSE;
     bool topLevel = !(w->style & WS_CHILD);
-    // Owned windows (dialogs, popups) go first.
+    // Owned windows (dialogs, popups) and the platform's windows bound to this one (its menu bar) go first.
     if (topLevel) {
         std::vector<HWND> owned;
         for (HWND h : g_zorder)
-            if (Window* o = WindowGet(h); o && o->owner == handle) owned.push_back(h);
+            if (Window* o = WindowGet(h); o && (o->owner == handle || o->boundTo == handle)) owned.push_back(h);
         for (HWND h : owned) DestroyWindow(h);
     }
     w = WindowGet(handle);

@@ -43,6 +43,7 @@ struct Window {
     bool destroying = false;
     bool destroyed = false;
     bool topmost = false;  // platform windows that stay above the program's (the taskbar)
+    HWND boundTo = nullptr;  // a platform window that lives and dies with this program window (its menu bar)
     RECT invalid{};  // pending update area, client coordinates; empty when none
     bool erase = false;
     bool frameDirty = false;  // the non-client frame needs a redraw
@@ -68,7 +69,7 @@ HWND WindowFromScreenPoint(int x, int y, bool* inFrame);
 // The desktop's main window: the first visible top-level window without an owner, or null.
 HWND WindowMain();
 const WindowClass* WindowFindClass(const std::u16string& name);
-// Whether `w` and every window above it in its parent/owner chain is enabled.
+// Whether `w` and every parent above it is enabled (an owner's state does not pass to its owned windows).
 bool WindowEffectivelyEnabled(const Window* w);
 
 // Non-client frame insets of a window with this style (caption, border).

@@ -161,17 +161,24 @@ std::map<FaceKey, std::shared_ptr<TtfFace>>& Faces() {
 
 std::shared_ptr<FontFace> OpenFile(const FontFile& file, const FontRequest& r) {
     if (file.path.empty()) return nullptr;
-    TTF_Font* font = TTF_OpenFontIndex(file.path.c_str(), r.pixels, file.index);
-    if (!font) return nullptr;
-    int size = r.cellHeight ? EmSizeForCell(font, r.pixels) : r.pixels;
+    // A character height is the size itself, so a face opened before is found without reading the file again;
+    // a cell height needs the file's metrics first.
+    TTF_Font* font = nullptr;
+    int size = r.pixels;
+    if (r.cellHeight) {
+        font = TTF_OpenFontIndex(file.path.c_str(), r.pixels, file.index);
+        if (!font) return nullptr;
+        size = EmSizeForCell(font, r.pixels);
+    }
     // Bold or italic that the file does not have is made up by the rasteriser.
     int style = (r.bold && !file.bold ? TTF_STYLE_BOLD : 0) | (r.italic && !file.italic ? TTF_STYLE_ITALIC : 0);
     FaceKey key{file.path, file.index, size, style, r.antialias};
     auto found = Faces().find(key);
     if (found != Faces().end()) {
-        TTF_CloseFont(font);
+        if (font) TTF_CloseFont(font);
         return found->second;
     }
+    if (!font && !(font = TTF_OpenFontIndex(file.path.c_str(), size, file.index))) return nullptr;
     TTF_SetFontSize(font, size);
     TTF_SetFontStyle(font, style);
     TTF_SetFontHinting(font, r.antialias ? TTF_HINTING_NORMAL : TTF_HINTING_MONO);

@@ -86,6 +86,9 @@ def heart():
 # --- Knights (61 x 112, 4 bits): the knight head of DejaVu Sans on a turned base, as one solid silhouette.
 
 KNIGHT_CHAR = "\u265E"
+# The foot ends three rows above the bottom of the bitmap, so that the turn marker drawn just below a knight's
+# half does not touch it.
+KNIGHT_FOOT = 109.0
 
 
 def _glyph_mask():
@@ -137,13 +140,13 @@ def _knight_shape():
             gx, gy = int((x - head_x) * scale), int(y * scale)
             return 0 <= gx < gw and 0 <= gy < gh and glyph[gy][gx]
         dx = abs(x - cx)
-        foot_top = 112.0 - 7.0
+        foot_top = KNIGHT_FOOT - 7.0
         ring_top = foot_top - 7.0
         tiers = [
             (top_base, top_base + 5.0, neck_half + 2.5, neck_half + 2.5),  # collar
             (top_base + 6.0, ring_top, neck_half - 2.5, neck_half + 4.5),   # body, flaring out
             (ring_top, foot_top - 1.0, neck_half + 6.0, neck_half + 6.0),   # ring
-            (foot_top, 112.0, 29.5, 29.5),                                # foot
+            (foot_top, KNIGHT_FOOT, 29.5, 29.5),                          # foot
         ]
         for y0, y1, h0, h1 in tiers:
             half = tier(y, y0, y1, h0, h1)

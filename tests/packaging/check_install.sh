@@ -2,10 +2,10 @@
 # Installs a built tree into a scratch DESTDIR with the prefix /usr and checks it as a desktop would see it:
 # the files in their places, the desktop entry and the metainfo through their validators, the manual page
 # through man; then packs the .deb with cpack and reads its control fields and contents back.
-# Usage: check_install.sh BUILD_DIR APP_ID VERSION CMAKE CPACK
+# Usage: check_install.sh SOURCE_DIR BUILD_DIR PROGRAM APP_ID VERSION CMAKE CPACK
 set -u
 
-build=$1 app_id=$2 version=$3 cmake=$4 cpack=$5
+source=$1 build=$2 program=$3 app_id=$4 version=$5 cmake=$6 cpack=$7
 failures=0
 fail() {
     echo "FAIL: $*" >&2
@@ -19,16 +19,29 @@ need() {
 }
 missing=""
 need desktop-file-validate:desktop-file-utils appstreamcli:appstream man:man-db lexgrog:man-db \
-    dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev file:file convert:imagemagick compare:imagemagick
+    dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev file:file convert:imagemagick compare:imagemagick identify:imagemagick
 if [ -n "$missing" ]; then
     echo "FAIL: the packaging checks need these Debian packages:$missing" >&2
     exit 1
 fi
 
+if [ ! -x "$program" ]; then
+    echo "FAIL: $program is not built; build the project before running the tests" >&2
+    exit 1
+fi
+
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/pendrall-packaging.XXXXXX") || exit 1
-trap 'rm -rf "$scratch"' EXIT
+# Every install and cpack rewrites the build tree's install_manifest.txt; the one from the user's own install,
+# which they may need to uninstall, is put back afterwards.
+manifest=$build/install_manifest.txt
+if [ -f "$manifest" ]; then
+    cp -p "$manifest" "$scratch/install_manifest.txt"
+    trap 'cp -p "$scratch/install_manifest.txt" "$manifest"; rm -rf "$scratch"' EXIT
+else
+    trap 'rm -f "$manifest"; rm -rf "$scratch"' EXIT
+fi
 root=$scratch/root
-export HOME=$scratch/home
+export HOME="$scratch/home"
 mkdir -p "$HOME"
 
 # --- install ---------------------------------------------------------------------------------------------
@@ -50,6 +63,7 @@ for f in "$usr/bin/pendrall" "$desktop" "$metainfo" "$manpage"; do
     [ -f "$f" ] || fail "missing ${f#"$root"}"
 done
 [ -x "$usr/bin/pendrall" ] || fail "/usr/bin/pendrall is not executable"
+cmp -s "$program" "$usr/bin/pendrall" || fail "/usr/bin/pendrall is not the program just built ($program)"
 
 # The installed program runs and reports the version the package and the documents carry.
 reported=$("$usr/bin/pendrall" --version 2>&1)
@@ -64,6 +78,22 @@ for size in 16 32 48 64 128 256; do
     fi
     file -b "$icon" | grep -q "^PNG image data, $size x $size, 8-bit/color RGBA" ||
         fail "$size px icon is not a ${size}x$size RGBA PNG: $(file -b "$icon")"
+done
+# The two small icons are the very images the program shows, those of its .ico resource.
+convert "$source/resources/pendrall.ico" "$scratch/ico-%d.png"
+for image in "$scratch"/ico-*.png; do
+    size=$(identify -format %w "$image")
+    icon=$usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png
+    [ -f "$icon" ] || continue
+    differing=$(compare -metric AE "$image" "$icon" null: 2>&1)
+    [ "$differing" = 0 ] || fail "$size px icon differs from the program's icon in $differing pixels"
+done
+ico_sizes=$(for image in "$scratch"/ico-*.png; do identify -format '%w ' "$image"; done)
+for size in 16 32; do
+    case " $ico_sizes" in
+    *" $size "*) ;;
+    *) fail "the program's icon has no $size px image (it has: $ico_sizes)" ;;
+    esac
 done
 # A large icon must be drawn at its size, not blown up from a small one. Sampled down to 32 px and back up, a
 # real drawing differs from its blocky copy in many pixels, a pixel-doubled one in none; and scaled down to
@@ -108,8 +138,18 @@ if [ -f "$metainfo" ]; then
     grep -q "<id>$app_id</id>" "$metainfo" || fail "metainfo id is not $app_id"
     launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")
     [ -f "$usr/share/applications/$launchable" ] || fail "metainfo launches '$launchable', which is not installed"
-    grep -q '<screenshot type="default">' "$metainfo" && grep -q '<image[^>]*>https://[^<]*</image>' "$metainfo" ||
-        fail "metainfo has no default screenshot with an https image"
+    grep -q '<screenshot type="default">' "$metainfo" || fail "metainfo has no default screenshot"
+    # The screenshot is the repository's own docs picture as the project's web host serves it, so the file it
+    # names must be in this tree.
+    shot=$(sed -n 's:.*<image[^>]*>\([^<]*\)</image>.*:\1:p' "$metainfo" | head -n 1)
+    case "$shot" in
+    https://raw.githubusercontent.com/*/*/*/?*)
+        shot_path=$(echo "$shot" | cut -d/ -f7-)
+        file -b "$source/$shot_path" 2>/dev/null | grep -q '^PNG image data' ||
+            fail "metainfo's screenshot $shot_path is not a PNG picture in the source tree"
+        ;;
+    *) fail "metainfo's screenshot is not the https address of a file in the repository: '$shot'" ;;
+    esac
     grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo has no release entry for $version"
 fi
 out=$(appstreamcli validate-tree --no-net "$root/usr" 2>&1) || fail "appstreamcli validate-tree: $out"
@@ -165,12 +205,14 @@ field() { sed -n "s/^$1: //p" "$scratch/control"; }
 [ "$(field Section)" = games ] || fail "Section is '$(field Section)'"
 [ "$(field Maintainer)" = "Pendrall developers <pendrall@example.org>" ] ||
     fail "Maintainer is '$(field Maintainer)'"
-[ -n "$(field Description)" ] && grep -q '^ ' "$scratch/control" ||
-    fail "Description lacks a summary or a long description"
+[ -n "$(field Description)" ] || fail "Description has no summary"
+grep -q '^ ' "$scratch/control" || fail "Description has no long description"
 depends=$(field Depends)
 for library in libc6 libsdl2-2.0-0 libsdl2-ttf-2.0-0 libfontconfig1 libx11-6; do
-    echo ", $depends," | grep -q ", $library[ ,(]" || fail "Depends lacks $library: '$depends'"
+    echo ", $depends," | grep -q ", ${library}[ ,(]" || fail "Depends lacks $library: '$depends'"
 done
+# fontconfig links no face, so the package must bring one the program can draw its texts with.
+echo ", $depends," | grep -q ', fonts-dejavu-core[ |,]' || fail "Depends names no font package: '$depends'"
 
 # The package holds exactly the installed layout, owned by root, with the program executable.
 dpkg-deb -c "$deb" >"$scratch/contents" || fail "dpkg-deb -c cannot list the package"

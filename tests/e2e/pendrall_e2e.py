@@ -1,0 +1,1100 @@
+#!/usr/bin/env python3
+"""End-to-end scenarios of the real Pendrall executable, played the way a person plays it.
+
+Each scenario starts an Xvfb of its own (a free display from -displayfd), private HOME and XDG folders, and
+the program with SDL's disk audio driver writing into a FIFO that a reader thread drains, so every sound the
+program plays is captured in order. Input goes through xdotool; what the program shows is read back from
+screenshots of the root window taken with ImageMagick's import; what it keeps is read from its settings file.
+
+Waits are on conditions with time-outs (a window mapped, a pixel changed, a file written). Fixed real-time
+spans appear only where real seconds are what the clock shows.
+
+usage: pendrall_e2e.py --binary PATH --source DIR --work DIR SCENARIO
+Exit status 0 on success, 1 on a failed check, 77 when a tool the scenarios need is missing.
+"""
+
+import argparse
+import os
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import threading
+import time
+import wave
+
+SKIP = 77
+
+# The board's colours and geometry, as the program draws them at the default 240 x 320 screen.
+SIDE_A = (218, 200, 126)
+SIDE_B = (172, 133, 54)
+CAPTION = (0, 0, 128)         # title bars of dialogs and message boxes
+TASKBAR_HEIGHT = 26
+MENU_BAR_HEIGHT = 26
+STRIP = 26                    # rows below side B's half that belong to neither half
+MIX_RATE = 48000              # the rate the program plays every sound at
+
+TOOLS = ["Xvfb", "xdotool", "xwininfo", "import"]
+
+
+class CheckFailed(Exception):
+    pass
+
+
+class Skipped(Exception):
+    pass
+
+
+def log(*parts):
+    print("[%8.2f]" % (time.monotonic() - START), *parts, flush=True)
+
+
+START = time.monotonic()
+
+
+def check(condition, message):
+    if not condition:
+        raise CheckFailed(message)
+
+
+def wait_for(predicate, timeout, what, interval=0.05):
+    """Polls `predicate` until it returns a true value, which is returned; fails after `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise CheckFailed("timed out after %.1f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Pictures
+
+
+class Image:
+    """An RGB picture; `pixel` and `crop` take coordinates of this picture."""
+
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    @staticmethod
+    def from_ppm(blob):
+        # P6 header: magic, width, height, maxval, each separated by whitespace (comments are not produced).
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while blob[pos:pos + 1].isspace():
+                pos += 1
+            end = pos
+            while not blob[end:end + 1].isspace():
+                end += 1
+            fields.append(blob[pos:end])
+            pos = end
+        pos += 1
+        if fields[0] != b"P6" or fields[3] != b"255":
+            raise CheckFailed("unexpected screenshot format %r" % fields[:4])
+        width, height = int(fields[1]), int(fields[2])
+        return Image(width, height, blob[pos:pos + width * height * 3])
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+    def crop(self, left, top, right, bottom):
+        rows = [self.data[(y * self.width + left) * 3:(y * self.width + right) * 3] for y in range(top, bottom)]
+        return Image(right - left, bottom - top, b"".join(rows))
+
+    def downscale(self, factor):
+        """Every factor-th pixel: the program magnifies by whole factors, so this gives its own pixels back."""
+        if factor == 1:
+            return self
+        rows = []
+        for y in range(0, self.height, factor):
+            row = self.data[y * self.width * 3:(y + 1) * self.width * 3]
+            rows.append(b"".join(row[x * 3:x * 3 + 3] for x in range(0, self.width, factor)))
+        return Image(self.width // factor, self.height // factor, b"".join(rows))
+
+    def save_ppm(self, path):
+        with open(path, "wb") as f:
+            f.write(b"P6\n%d %d\n255\n" % (self.width, self.height))
+            f.write(self.data)
+
+    def ink_mask(self, threshold=80):
+        """Rows of booleans: dark pixels (black text drawn over a side's colour)."""
+        mask = []
+        for y in range(self.height):
+            row = self.data[y * self.width * 3:(y + 1) * self.width * 3]
+            mask.append([sum(row[x * 3:x * 3 + 3]) < threshold * 3 for x in range(self.width)])
+        return mask
+
+    def count(self, colour, tolerance=0):
+        n = 0
+        for i in range(0, len(self.data), 3):
+            if all(abs(self.data[i + k] - colour[k]) <= tolerance for k in range(3)):
+                n += 1
+        return n
+
+
+def near(a, b, tolerance=6):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+def glyphs(mask):
+    """The characters of a line of black text: runs of columns holding ink, each cropped to its ink."""
+    width = len(mask[0]) if mask else 0
+    columns = [any(row[x] for row in mask) for x in range(width)]
+    out, x = [], 0
+    while x < width:
+        if not columns[x]:
+            x += 1
+            continue
+        start = x
+        while x < width and columns[x]:
+            x += 1
+        rows = [tuple(row[start:x]) for row in mask]
+        while rows and not any(rows[0]):
+            rows.pop(0)
+        while rows and not any(rows[-1]):
+            rows.pop()
+        out.append(tuple(rows))
+    return out
+
+
+def same_glyph(a, b):
+    if len(a) != len(b) or (a and len(a[0]) != len(b[0])):
+        return False
+    total = sum(len(r) for r in a) or 1
+    differ = sum(1 for ra, rb in zip(a, b) for pa, pb in zip(ra, rb) if pa != pb)
+    return differ <= total * 0.03
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Sound
+
+
+def load_wav_extent(path):
+    """The span from the first to the last non-silent sample of a resource sound, in output frames."""
+    with wave.open(path) as w:
+        frames, width, rate, channels = w.getnframes(), w.getsampwidth(), w.getframerate(), w.getnchannels()
+        raw = w.readframes(frames)
+    if width == 1:
+        samples = [b - 128 for b in raw[::channels]]
+    else:
+        samples = [s for s in struct.unpack("<%dh" % (len(raw) // 2), raw)][::channels]
+    loud = [i for i, s in enumerate(samples) if s != 0]
+    first, last = (loud[0], loud[-1]) if loud else (0, 0)
+    return (last - first + 1) * MIX_RATE / rate
+
+
+class AudioCapture:
+    """Drains the program's disk-audio FIFO on a thread. The program opens the device for a sound and closes
+    it once idle, so the capture is a list of device sessions, each the samples written while it was open."""
+
+    def __init__(self, path):
+        self.path = path
+        os.mkfifo(path, 0o600)
+        self.sessions = []   # lists of bytes chunks
+        self.lock = threading.Lock()
+        self.stopping = False
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        while not self.stopping:
+            fd = os.open(self.path, os.O_RDONLY)  # blocks until the program opens its audio device
+            chunks = []
+            with self.lock:
+                self.sessions.append(chunks)
+            while True:
+                data = os.read(fd, 65536)
+                if not data:
+                    break
+                with self.lock:
+                    chunks.append(data)
+            os.close(fd)
+
+    def stop(self):
+        self.stopping = True
+        try:
+            fd = os.open(self.path, os.O_WRONLY | os.O_NONBLOCK)  # wakes the reader if it waits for a writer
+            os.close(fd)
+        except OSError:
+            pass
+        self.thread.join(timeout=2)
+
+    def sessions_samples(self):
+        with self.lock:
+            blobs = [b"".join(c) for c in self.sessions]
+        out = []
+        for blob in blobs:
+            blob = blob[:len(blob) // 2 * 2]
+            out.append(struct.unpack("<%dh" % (len(blob) // 2), blob))
+        return out
+
+    def sounds(self):
+        """Every sound heard so far, as its length in output frames: runs of non-zero samples, split at a
+        silence of more than 10 ms (the program's sounds have no such silence inside them)."""
+        found = []
+        for samples in self.sessions_samples():
+            start, last_loud, gap = None, None, int(MIX_RATE * 0.010)
+            for i, s in enumerate(samples):
+                if s != 0:
+                    if start is None:
+                        start = i
+                    elif i - last_loud > gap:
+                        found.append(last_loud - start + 1)
+                        start = i
+                    last_loud = i
+            if start is not None:
+                found.append(last_loud - start + 1)
+        return found
+
+
+class SoundBook:
+    """The program's three resource sounds, told apart by their lengths."""
+
+    def __init__(self, source):
+        folder = os.path.join(source, "resources")
+        self.lengths = {name: load_wav_extent(os.path.join(folder, name + ".wav"))
+                        for name in ("push", "pop", "gameover")}
+
+    def name(self, frames):
+        for name, length in self.lengths.items():
+            if abs(frames - length) <= MIX_RATE * 0.004:
+                return name
+        return "other(%.0f ms)" % (frames * 1000.0 / MIX_RATE)
+
+    def names(self, capture):
+        return [self.name(f) for f in capture.sounds()]
+
+
+# ---------------------------------------------------------------------------------------------------------
+# The desktop and the program
+
+
+class Desktop:
+    """An Xvfb of our own, found through -displayfd, and the clients' environment."""
+
+    def __init__(self, work, width, height):
+        self.work = work
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
+             "-nolisten", "tcp", "-br", "-noreset"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "xvfb.log"), "wb"))
+        os.close(write_end)
+        ready, _, _ = select.select([read_end], [], [], 20)
+        check(ready, "Xvfb did not report a display")
+        number = os.read(read_end, 64).decode().strip()
+        os.close(read_end)
+        check(number.isdigit(), "Xvfb reported no display number")
+        self.display = ":" + number
+        self.width, self.height = width, height
+        log("Xvfb on", self.display, "%dx%d" % (width, height))
+
+        home = os.path.join(work, "home")
+        self.config = os.path.join(work, "config")
+        self.runtime = os.path.join(work, "runtime")
+        for d in (home, self.config, self.runtime, os.path.join(work, "data"), os.path.join(work, "cache")):
+            os.makedirs(d, exist_ok=True)
+        os.chmod(self.runtime, 0o700)
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "DISPLAY": self.display,
+            "HOME": home,
+            "XDG_CONFIG_HOME": self.config,
+            "XDG_RUNTIME_DIR": self.runtime,
+            "XDG_DATA_HOME": os.path.join(work, "data"),
+            "XDG_CACHE_HOME": os.path.join(work, "cache"),
+            "LANG": "C.UTF-8",
+        }
+
+    def run(self, *args, timeout=20, check_rc=True):
+        result = subprocess.run(list(args), env=self.env, capture_output=True, timeout=timeout)
+        if check_rc and result.returncode != 0:
+            raise CheckFailed("%s failed (%d): %s" % (" ".join(args), result.returncode,
+                                                      result.stderr.decode(errors="replace").strip()))
+        return result.stdout.decode(errors="replace")
+
+    def screenshot(self):
+        blob = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env, capture_output=True,
+                              timeout=20).stdout
+        return Image.from_ppm(blob)
+
+    def close(self):
+        if self.server.poll() is None:
+            self.server.terminate()
+            try:
+                self.server.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.server.kill()
+
+
+class Pendrall:
+    """One run of the program on a desktop: its window's place and magnification, input in the program's own
+    (logical) pixels, and screenshots of its screen alone."""
+
+    def __init__(self, desktop, binary, name="pendrall", extra_env=None, audio=None):
+        self.desktop, self.name = desktop, name
+        env = dict(desktop.env)
+        env["SDL_AUDIODRIVER"] = "disk"
+        env["SDL_DISKAUDIOFILE"] = audio.path if audio else os.path.join(desktop.work, name + ".audio")
+        env.update(extra_env or {})
+        self.env = env
+        self.stderr_path = os.path.join(desktop.work, name + ".stderr")
+        self.process = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL,
+                                        stderr=open(self.stderr_path, "wb"))
+        self.window = None
+        self.width = 240
+        self.height = 320
+        screen = env.get("PENDRALL_SCREEN")
+        if screen:
+            m = re.match(r"(\d+)x(\d+)", screen)
+            self.width, self.height = int(m.group(1)), int(m.group(2))
+
+    # The window
+
+    def wait_window(self, timeout=30):
+        """Waits until the program's desktop window is mapped, then reads its place and magnification."""
+        def find():
+            self.check_alive()
+            out = self.desktop.run("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
+                                   check_rc=False)
+            ids = out.split()
+            return ids[0] if ids else None
+        self.window = wait_for(find, timeout, "the window of %s to be mapped" % self.name)
+        info = self.desktop.run("xwininfo", "-id", self.window)
+        def field(label):
+            return int(re.search(label + r":\s+(-?\d+)", info).group(1))
+        self.left, self.top = field("Absolute upper-left X"), field("Absolute upper-left Y")
+        width = field("Width")
+        check(width % self.width == 0, "window width %d is no whole multiple of %d" % (width, self.width))
+        self.scale = width // self.width
+        check(field("Height") == self.height * self.scale, "window height does not match its width's scale")
+        log("%s window %s at %d,%d scale %d" % (self.name, self.window, self.left, self.top, self.scale))
+        return self.window
+
+    def check_alive(self):
+        if self.process.poll() is not None:
+            raise CheckFailed("%s ended early with exit code %d; stderr: %s"
+                              % (self.name, self.process.returncode, self.stderr()))
+
+    def stderr(self):
+        try:
+            with open(self.stderr_path, "rb") as f:
+                return f.read().decode(errors="replace").strip()
+        except OSError:
+            return ""
+
+    def shot(self):
+        """The program's screen in its own pixels."""
+        full = self.desktop.screenshot()
+        s = self.scale
+        return full.crop(self.left, self.top, self.left + self.width * s, self.top + self.height * s).downscale(s)
+
+    def wait_shot(self, predicate, timeout, what):
+        """Screenshots until `predicate(shot)` holds; returns that shot."""
+        def attempt():
+            self.check_alive()
+            img = self.shot()
+            return img if predicate(img) else None
+        return wait_for(attempt, timeout, what, interval=0.02)
+
+    def wait_shot_root(self, predicate, timeout, what):
+        """Screenshots of the whole desktop until `predicate(shot)` holds."""
+        return wait_for(lambda: (lambda img: img if predicate(img) else None)(self.desktop.screenshot()),
+                        timeout, what, interval=0.02)
+
+    def window_hex(self):
+        return "0x%x" % int(self.window)
+
+    # Input, in the program's pixels
+
+    def screen_point(self, x, y):
+        s = self.scale
+        return self.left + x * s + s // 2, self.top + y * s + s // 2
+
+    def tap(self, x, y):
+        sx, sy = self.screen_point(x, y)
+        self.desktop.run("xdotool", "mousemove", str(sx), str(sy), "click", "1")
+
+    def focus(self):
+        """Gives the window the keyboard, as clicking into it would under a window manager (none runs here,
+        so the focus is set directly)."""
+        self.desktop.run("xdotool", "windowfocus", "--sync", self.window)
+
+    def keys(self, *keys):
+        log("keys", " ".join(keys))
+        self.focus()
+        self.desktop.run("xdotool", "key", "--delay", "40", *keys)
+
+    def type(self, text):
+        self.focus()
+        self.desktop.run("xdotool", "type", "--delay", "40", text)
+
+    def wait_exit(self, timeout):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise CheckFailed("%s did not end within %.0f s" % (self.name, timeout))
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+    # The board
+
+    def halves(self):
+        """Side A's and side B's half in screen coordinates (left, top, right, bottom)."""
+        client_height = self.height - TASKBAR_HEIGHT
+        b = client_height - STRIP
+        mid = b // 2
+        return ((0, TASKBAR_HEIGHT, self.width, TASKBAR_HEIGHT + mid),
+                (0, TASKBAR_HEIGHT + mid, self.width, TASKBAR_HEIGHT + b))
+
+    def half(self, side):
+        return self.halves()[0 if side == "A" else 1]
+
+    def time_region(self, img, side):
+        """The band along the top of a half where its time stands, right of the knight, inside the edges."""
+        left, top, right, bottom = self.half(side)
+        font = 30 * 96 // 72 * self.dpi() // 96
+        return img.crop(left + 68 * self.width // 240, top + 2, right - 2, top + 2 + font + font // 4)
+
+    def status_region(self, img, side):
+        left, top, right, bottom = self.half(side)
+        return img.crop(left + 70, top + 60, right - 6, bottom - 30)
+
+    def dpi(self):
+        m = re.search(r"@(\d+)", self.env.get("PENDRALL_SCREEN", ""))
+        return int(m.group(1)) if m else 96
+
+    def time_glyphs(self, img, side):
+        return glyphs(self.time_region(img, side).ink_mask())
+
+    def fill_of(self, img, side):
+        left, top, right, bottom = self.half(side)
+        return img.pixel(right - 10, (top + bottom) // 2)
+
+    def menu_bar(self, img):
+        return img.crop(0, self.height - MENU_BAR_HEIGHT, self.width, self.height)
+
+
+# ---------------------------------------------------------------------------------------------------------
+# The menu bar and the dialogs
+
+
+def menu_bar_buttons(bar):
+    """The menu bar's buttons from left to right, as (left, right) column spans: runs of columns that differ
+    from the bar's own colour, joined across gaps narrower than a few pixels (the letters of one label)."""
+    background = bar.pixel(bar.width - 1, bar.height // 2)
+    middle = range(3, bar.height - 3)
+    marked = [any(not near(bar.pixel(x, y), background, 24) for y in middle) for x in range(bar.width)]
+    spans, x = [], 0
+    while x < bar.width:
+        if not marked[x]:
+            x += 1
+            continue
+        start = x
+        end = x
+        while x < bar.width and (marked[x] or any(marked[x:x + 6])):
+            if marked[x]:
+                end = x
+            x += 1
+        spans.append((start, end + 1))
+    return spans
+
+
+def pause_button_span(bar):
+    """The span of the pause button: the last button of the bar, the one whose picture has the pause
+    symbol's near-black bars."""
+    spans = menu_bar_buttons(bar)
+    check(spans, "no buttons on the menu bar")
+    left, right = spans[-1]
+    check(any(bar.pixel(x, y) == (4, 4, 4) for x in range(left, right) for y in range(bar.height)),
+          "the last button of the menu bar is not the pause button")
+    return left, right
+
+
+def find_captions(img, top_limit):
+    """The title bars of open dialogs and message boxes, top first: (left, top, right, bottom) in the
+    program's pixels, from the runs of rows below `top_limit` that hold the caption colour."""
+    bars, current = [], None
+    for y in range(top_limit, img.height - MENU_BAR_HEIGHT):
+        xs = [x for x in range(0, img.width, 2) if img.pixel(x, y) == CAPTION]
+        if len(xs) >= 20:
+            left, right = min(xs), max(xs) + 2
+            if current and current[3] == y and abs(current[0] - left) <= 2 and abs(current[2] - right) <= 2:
+                current[3] = y + 1
+            else:
+                current = [left, y, right, y + 1]
+                bars.append(current)
+        else:
+            current = None
+    return [tuple(b) for b in bars if b[3] - b[1] >= 8]
+
+
+def find_caption(img, top_limit):
+    bars = find_captions(img, top_limit)
+    return bars[0] if bars else None
+
+
+class Session:
+    """The scenario's desktop, its sound capture, and helpers for what a player does."""
+
+    def __init__(self, args, width=640, height=480):
+        self.args = args
+        self.work = args.work
+        self.desktop = Desktop(self.work, width, height)
+        self.audio = AudioCapture(os.path.join(self.work, "audio.fifo"))
+        self.sounds = SoundBook(args.source)
+        self.programs = []
+        self.extra_processes = []
+        self.shots = 0
+
+    def start(self, name="pendrall", extra_env=None, capture_audio=True):
+        env = {"PENDRALL_SCALE": "1"}
+        env.update(extra_env or {})
+        p = Pendrall(self.desktop, self.args.binary, name, env, self.audio if capture_audio else None)
+        self.programs.append(p)
+        return p
+
+    def start_and_wait_board(self, name="pendrall", extra_env=None):
+        p = self.start(name, extra_env)
+        p.wait_window()
+        p.wait_shot(lambda img: near(p.fill_of(img, "A"), SIDE_A) and near(p.fill_of(img, "B"), SIDE_B), 10,
+                    "the board in both sides' colours")
+        p.wait_shot(lambda img: menu_bar_buttons(p.menu_bar(img)), 10, "the menu bar")
+        return p
+
+    def keep(self, img, label):
+        self.shots += 1
+        path = os.path.join(self.work, "%02d-%s.ppm" % (self.shots, label))
+        img.save_ppm(path)
+        return path
+
+    def settings_path(self):
+        return os.path.join(self.desktop.config, "pendrall", "hkcu.reg")
+
+    def stored(self, name):
+        """A DWORD the program stored, or None."""
+        try:
+            with open(self.settings_path(), encoding="utf-8", errors="replace") as f:
+                text = f.read()
+        except OSError:
+            return None
+        m = re.search(r'"%s"=dword:([0-9a-fA-F]{8})' % re.escape(name), text)
+        return int(m.group(1), 16) if m else None
+
+    def close(self):
+        for p in self.programs:
+            p.kill()
+        for process in self.extra_processes:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        self.audio.stop()
+        self.desktop.close()
+
+
+def open_menu(p, which):
+    """Taps a menu-bar button ("NewGame" is the first, "Tools" the second) and waits for its popup."""
+    before = p.shot()
+    spans = menu_bar_buttons(p.menu_bar(before))
+    check(len(spans) >= 3, "expected the two menu buttons and the pause button, found spans %r" % spans)
+    left, right = spans[0 if which == "NewGame" else 1]
+    bar_top = p.height - MENU_BAR_HEIGHT
+    p.tap((left + right) // 2, bar_top + MENU_BAR_HEIGHT // 2)
+    # The popup opens above the bar: the rows just above the bar change over the button.
+    p.wait_shot(lambda img: img.crop(left, bar_top - 12, right, bar_top).data
+                != before.crop(left, bar_top - 12, right, bar_top).data, 5, "the %s popup" % which)
+
+
+def choose(p, which, mnemonic):
+    """Chooses a menu item by its underlined letter, as the popup's keyboard handling allows."""
+    log("menu %s, item %r" % (which, mnemonic))
+    open_menu(p, which)
+    p.keys(mnemonic)
+
+
+def tap_pause(p):
+    bar = p.menu_bar(p.shot())
+    left, right = pause_button_span(bar)
+    p.tap((left + right) // 2, p.height - MENU_BAR_HEIGHT // 2)
+
+
+def wait_dialog(p, timeout=5):
+    img = p.wait_shot(lambda img: find_caption(img, TASKBAR_HEIGHT), timeout, "a dialog's title bar")
+    return find_caption(img, TASKBAR_HEIGHT), img
+
+
+def wait_no_dialog(p, timeout=5):
+    p.wait_shot(lambda img: not find_caption(img, TASKBAR_HEIGHT), timeout, "the dialog to close")
+
+
+def tap_caption_ok(p, caption):
+    """The caption's OK button stands left of the close box at the right end of the title bar."""
+    left, top, right, bottom = caption
+    p.tap(right - 22 - 14, (top + bottom) // 2)
+
+
+def set_play_time(session, p, hours, minutes, via_caption_ok=True):
+    """Opens "&Set play time", enters the time and confirms; the minutes field has the focus first."""
+    choose(p, "Tools", "s")
+    caption, _ = wait_dialog(p)
+    p.keys("End", "BackSpace", "BackSpace", "BackSpace")
+    p.type(str(minutes))
+    p.keys("Tab", "End", "BackSpace", "BackSpace", "BackSpace")
+    p.type(str(hours))
+    if via_caption_ok:
+        tap_caption_ok(p, caption)
+    else:
+        p.keys("Return")
+    wait_no_dialog(p)
+
+
+def new_setup_game(p):
+    choose(p, "NewGame", "p")
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Watching the clock
+
+
+class ClockWatch:
+    """Screenshots the board continually and counts the changes of each side's time: the clock shows whole
+    seconds, so each change is one second charged."""
+
+    def __init__(self, p):
+        self.p = p
+        self.last = None
+
+    def sample(self):
+        img = self.p.shot()
+        state = {s: self.p.time_region(img, s).data for s in ("A", "B")}
+        status = {s: self.p.status_region(img, s).data for s in ("A", "B")}
+        return img, state, status
+
+    def watch(self, seconds, stop=None):
+        """Samples for `seconds` (or until `stop(img)` holds); returns the changes per side, the number of
+        samples in which each side's status line differed from the one before, the last shot and the time."""
+        changes = {"A": 0, "B": 0}
+        status_changes = {"A": 0, "B": 0}
+        begin = time.monotonic()
+        img, state, status = self.sample()
+        samples = 0
+        while time.monotonic() - begin < seconds:
+            time.sleep(0.05)
+            img2, state2, status2 = self.sample()
+            samples += 1
+            for s in ("A", "B"):
+                if state2[s] != state[s]:
+                    changes[s] += 1
+                if status2[s] != status[s]:
+                    status_changes[s] += 1
+            img, state, status = img2, state2, status2
+            if stop and stop(img):
+                break
+        return changes, status_changes, img, time.monotonic() - begin
+
+
+def read_clock_glyphs(p, img, side):
+    g = p.time_glyphs(img, side)
+    check(len(g) == 7, "side %s's time is not seven characters h:mm:ss (found %d)" % (side, len(g)))
+    return g
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Scenarios
+
+
+def scenario_whole_game(session):
+    """A 1-minute game played to its end: the play time set through the dialog, the game started with
+    "&Play Setup Game", both sides moving, a pause and a resume, the game-over state and its sound."""
+    p = session.start_and_wait_board()
+    first = p.shot()
+    session.keep(first, "start")
+    five = read_clock_glyphs(p, first, "B")  # the running side before the first tap is B, drawn in black
+
+    set_play_time(session, p, 0, 1)
+    check(session.stored("PlayTime") == 1, "the play time was not stored as 1 minute: %r" % session.stored("PlayTime"))
+    # The dialog does not touch the game in progress: still 0:05:00.
+    check(all(same_glyph(a, b) for a, b in zip(read_clock_glyphs(p, p.shot(), "B"), five)),
+          "the dialog changed the game in progress")
+
+    new_setup_game(p)
+    one = p.wait_shot(lambda img: not same_glyph(read_clock_glyphs(p, img, "B")[3], five[3]), 5,
+                      "the board to show the new play time")
+    session.keep(one, "one-minute")
+    g = read_clock_glyphs(p, one, "B")
+    zero, colon, digit_one = g[0], g[1], g[3]
+    check(all(same_glyph(g[i], zero) for i in (2, 5, 6)) and same_glyph(g[4], colon),
+          "side B does not show 0:01:00")
+    for i in (0, 1, 2, 4, 5, 6):
+        check(same_glyph(g[i], five[i]), "only the minutes' digit should differ between 0:05:00 and 0:01:00")
+
+    # A tap on side A's half before the start does nothing.
+    a_top = p.half("A")
+    p.tap(120, (a_top[1] + a_top[3]) // 2)
+    changes, _, _, _ = ClockWatch(p).watch(1.5)
+    check(changes == {"A": 0, "B": 0}, "a tap on side A's half started the game: %r" % changes)
+
+    # The start tap on side B's half starts side A's clock with the push sound.
+    b = p.half("B")
+    played_before = len(session.audio.sounds())
+    t_a1 = time.monotonic()
+    p.tap(120, (b[1] + b[3]) // 2)
+    watch = ClockWatch(p)
+    changes, status_changes, img, spent = watch.watch(5.0)
+    session.keep(img, "a-running")
+    log("side A ran %.2f s: changes %r, status changes %r" % (spent, changes, status_changes))
+    check(changes["B"] == 0, "side B's time changed while side A ran")
+    check(abs(changes["A"] - spent) <= 1.5, "side A's clock changed %d times in %.1f s" % (changes["A"], spent))
+    check(status_changes["A"] >= 8, "the move number is not typed out in side A's half")
+    wait_for(lambda: session.sounds.names(session.audio)[played_before:played_before + 1] == ["push"], 3,
+             "the push sound of the start tap")
+    a_run = time.monotonic() - t_a1
+
+    # Side A taps its half: side B's clock runs, with the pop sound.
+    t_b = time.monotonic()
+    p.tap(120, (a_top[1] + a_top[3]) // 2)
+    changes, status_changes, img, spent = watch.watch(4.0)
+    session.keep(img, "b-running")
+    log("side B ran %.2f s: changes %r" % (spent, changes))
+    check(changes["A"] == 0, "side A's time changed while side B ran")
+    check(abs(changes["B"] - spent) <= 1.5, "side B's clock changed %d times in %.1f s" % (changes["B"], spent))
+    check(status_changes["B"] >= 8, "the move number is not typed out in side B's half")
+    wait_for(lambda: "pop" in session.sounds.names(session.audio)[played_before:], 3, "the pop sound")
+
+    # A pause freezes side B's clock and the status line; taps do nothing meanwhile.
+    before_pause = p.shot()
+    tap_pause(p)
+    time.sleep(0.5)  # the pause's own tick settles before watching
+    p.tap(120, (b[1] + b[3]) // 2)
+    changes, status_changes, paused_img, spent = watch.watch(3.0)
+    session.keep(paused_img, "paused")
+    log("paused %.2f s: changes %r, status %r" % (spent, changes, status_changes))
+    check(changes == {"A": 0, "B": 0}, "a clock moved during the pause: %r" % changes)
+    check(p.time_region(paused_img, "A").data == p.time_region(before_pause, "A").data,
+          "side A's time changed when the pause began")
+    check(any(any(row) for row in p.status_region(paused_img, "B").ink_mask()), "no status text while paused")
+    check(status_changes == {"A": 0, "B": 0}, "the status line changed during the pause")
+
+    # Resumed: side B's clock moves again.
+    tap_pause(p)
+    changes, _, img, spent = watch.watch(2.5)
+    check(changes["B"] >= 1 and changes["A"] == 0, "side B's clock did not resume: %r" % changes)
+    b_run = time.monotonic() - t_b
+
+    # Side B hands over to side A, whose clock now runs out.
+    t_a2 = time.monotonic()
+    p.tap(120, (b[1] + b[3]) // 2)
+    sounds_before_end = len(session.audio.sounds())
+
+    changes, status_changes, img, spent = watch.watch(75.0, stop=lambda img: False if time.monotonic() - t_a2 < 50
+                                                      else _all_zero(p, img, zero, colon))
+    over_at = time.monotonic()
+    a_total = a_run + (over_at - t_a2)
+    session.keep(img, "game-over")
+    log("side A's second turn %.2f s, side A in all %.2f s, B %.2f s" % (over_at - t_a2, a_total, b_run))
+    check(_all_zero(p, img, zero, colon), "side A's clock did not reach 0:00:00")
+    # A's 60 s are charged in whole seconds; each turn's unfinished second is charged to nobody.
+    check(59.0 <= a_total <= 63.5, "side A's minute lasted %.1f s of real time" % a_total)
+
+    # The game-over sound plays once.
+    wait_for(lambda: session.sounds.names(session.audio)[sounds_before_end:].count("gameover") == 1, 5,
+             "the game-over sound")
+
+    # Over: the clocks stand, the status line stands, taps change nothing and play nothing.
+    sounds_now = len(session.audio.sounds())
+    p.tap(120, (a_top[1] + a_top[3]) // 2)
+    p.tap(120, (b[1] + b[3]) // 2)
+    changes, status_changes, final, spent = watch.watch(2.5)
+    session.keep(final, "after-game-over")
+    check(changes == {"A": 0, "B": 0}, "a clock changed after the game was over: %r" % changes)
+    check(status_changes["A"] == 0, "the status line does not stand still after the game is over")
+    check(p.status_region(final, "A").ink_mask() and any(any(r) for r in p.status_region(final, "A").ink_mask()),
+          "no status text in the losing side's half")
+    time.sleep(0.5)
+    check(len(session.audio.sounds()) == sounds_now, "a tap after the game's end played a sound")
+    check(session.sounds.names(session.audio).count("gameover") == 1, "the game-over sound played more than once")
+    p.check_alive()
+
+
+def _all_zero(p, img, zero, colon):
+    g = p.time_glyphs(img, "A")
+    return (len(g) == 7 and all(same_glyph(g[i], zero) for i in (0, 2, 3, 5, 6))
+            and same_glyph(g[1], colon) and same_glyph(g[4], colon))
+
+
+def run_down_side_a(session, p, watch, zero, colon):
+    """Starts a game with the start tap and lets side A's minute run out; returns the shot of its end."""
+    b = p.half("B")
+    start = time.monotonic()
+    p.tap(120, (b[1] + b[3]) // 2)
+    _, _, img, _ = watch.watch(80.0, stop=lambda img: time.monotonic() - start > 50 and _all_zero(p, img, zero, colon))
+    check(_all_zero(p, img, zero, colon), "side A's clock did not run out")
+    log("side A ran out after %.2f s" % (time.monotonic() - start))
+    return img
+
+
+def read_one_minute_glyphs(p):
+    g = read_clock_glyphs(p, p.shot(), "B")
+    return g[0], g[1]
+
+
+def scenario_options_sound(session):
+    """The Options dialog's "Disable Game Over sound": checked during a game, that game still sounds its end
+    and the next game is silent; Cancel stores nothing; the stored state is what the dialog shows."""
+    p = session.start_and_wait_board()
+    check(session.stored("DisableGameOverSound") is None, "a fresh run already has stored options")
+    set_play_time(session, p, 0, 1, via_caption_ok=False)
+    new_setup_game(p)
+    p.wait_shot(lambda img: session.stored("PlayTime") == 1, 5, "the play time to be stored")
+    time.sleep(0.3)
+    zero, colon = read_one_minute_glyphs(p)
+    watch = ClockWatch(p)
+
+    # Game 1 starts; the option is switched on while it runs.
+    b = p.half("B")
+    start = time.monotonic()
+    p.tap(120, (b[1] + b[3]) // 2)
+    choose(p, "Tools", "o")
+    wait_dialog(p)
+    # The first check box has the focus; Tab goes to the second, Space checks it, Enter confirms.
+    p.keys("Tab", "space", "Return")
+    wait_no_dialog(p)
+    check(session.stored("DisableGameOverSound") == 1, "the option was not stored")
+    check(session.stored("DisablePowerSave") == 0, "OK did not store the other option as 0")
+
+    # The clock kept running behind the dialog.
+    changes, _, _, spent = watch.watch(2.0)
+    check(changes["A"] >= 1, "side A's clock stopped behind the dialog")
+
+    # Cancel after changing both boxes stores nothing.
+    choose(p, "Tools", "o")
+    wait_dialog(p)
+    p.keys("space", "Tab", "space", "Escape")
+    wait_no_dialog(p)
+    check(session.stored("DisableGameOverSound") == 1 and session.stored("DisablePowerSave") == 0,
+          "Cancel changed the stored options")
+    # Reopened, the dialog shows the stored state: OK without a change keeps it.
+    choose(p, "Tools", "o")
+    wait_dialog(p)
+    p.keys("Return")
+    wait_no_dialog(p)
+    check(session.stored("DisableGameOverSound") == 1 and session.stored("DisablePowerSave") == 0,
+          "the dialog did not show the stored options")
+
+    # Game 1 ends with its sound: the option counts from the next game on.
+    before = session.sounds.names(session.audio).count("gameover")
+    _, _, img, _ = watch.watch(80.0, stop=lambda img: time.monotonic() - start > 50 and _all_zero(p, img, zero, colon))
+    check(_all_zero(p, img, zero, colon), "game 1 did not end")
+    session.keep(img, "game1-over")
+    wait_for(lambda: session.sounds.names(session.audio).count("gameover") == before + 1, 5,
+             "game 1's game-over sound")
+
+    # Game 2 is silent at its end.
+    new_setup_game(p)
+    p.wait_shot(lambda img: not _all_zero(p, img, zero, colon), 5, "the new game's board")
+    img = run_down_side_a(session, p, watch, zero, colon)
+    session.keep(img, "game2-over")
+    time.sleep(3.0)  # the game-over sound would have started within a tick and last 2.5 s
+    names = session.sounds.names(session.audio)
+    check(names.count("gameover") == before + 1, "game 2 played the game-over sound: %r" % names)
+    p.check_alive()
+
+
+def cover_window(session, p):
+    """Puts another client's window over the program's, as another program brought forward would."""
+    x, y = p.left - 10, p.top - 10
+    w, h = p.width * p.scale + 20, p.height * p.scale + 20
+    cover = subprocess.Popen(["xmessage", "-geometry", "%dx%d+%d+%d" % (w, h, x, y), "-bg", "white",
+                              "another program"], env=session.desktop.env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    session.extra_processes.append(cover)
+    p.wait_shot(lambda img: not near(p.fill_of(img, "A"), SIDE_A) and not near(p.fill_of(img, "B"), SIDE_B), 10,
+                "the other window to cover the program")
+    return cover
+
+
+def scenario_second_instance(session):
+    """A second start brings the running instance to the front and ends with exit code 0 at once, showing
+    nothing of its own; the first goes on running."""
+    if not shutil.which("xmessage"):
+        raise Skipped("xmessage (x11-utils) is missing")
+    p = session.start_and_wait_board()
+    b = p.half("B")
+    p.tap(120, (b[1] + b[3]) // 2)  # a game runs
+    cover_window(session, p)
+
+    second = session.start("second")
+    rc = second.wait_exit(10)
+    check(rc == 0, "the second start ended with exit code %d" % rc)
+    ids = session.desktop.run("xdotool", "search", "--onlyvisible", "--name", "^Pendrall$", check_rc=False).split()
+    check(ids == [p.window], "windows named Pendrall after the second start: %r" % ids)
+
+    # The first instance's board is in front again, over the other window.
+    img = p.wait_shot(lambda img: near(p.fill_of(img, "A"), SIDE_A) and near(p.fill_of(img, "B"), SIDE_B), 5,
+                      "the running instance to come to the front")
+    session.keep(img, "raised")
+    stacking = session.desktop.run("xwininfo", "-root", "-children")
+    check(stacking.find(p.window_hex()) < stacking.find('"xmessage"'),
+          "the running instance is not above the other window:\n" + stacking)
+    changes, _, _, _ = ClockWatch(p).watch(2.0)
+    check(changes["A"] >= 1, "the running instance's clock stopped")
+    p.check_alive()
+
+
+def scenario_exit_alt_f4(session):
+    """Alt+/ opens the About box over the middle of the board and Escape closes it; Alt+F4 during a running
+    game ends the program with exit code 0, and the next start is a first instance again."""
+    p = session.start_and_wait_board()
+    b = p.half("B")
+    p.tap(120, (b[1] + b[3]) // 2)
+    p.keys("alt+slash")
+    caption, img = wait_dialog(p)
+    session.keep(img, "about")
+    left, top, right, bottom = caption
+    check(abs(left - (p.width - right)) <= 1, "the About box is not centred across the board: %r" % (caption,))
+    # The clock runs on behind the box.
+    changes, _, _, _ = ClockWatch(p).watch(2.0)
+    check(changes["A"] >= 1, "side A's clock stopped behind the About box")
+    p.keys("Escape")
+    wait_no_dialog(p)
+
+    p.keys("alt+F4")
+    rc = p.wait_exit(10)
+    check(rc == 0, "Alt+F4 ended the program with exit code %d" % rc)
+    check_no_instance_left(session)
+    again = session.start_and_wait_board("again")
+    again.keys("alt+F4")
+    check(again.wait_exit(10) == 0, "the program started again did not end with exit code 0")
+
+
+def scenario_exit_menu(session):
+    """"E&xit" in the NewGame menu during a running game ends the program with exit code 0."""
+    p = session.start_and_wait_board()
+    b = p.half("B")
+    p.tap(120, (b[1] + b[3]) // 2)
+    ClockWatch(p).watch(1.5)
+    choose(p, "NewGame", "x")
+    rc = p.wait_exit(10)
+    check(rc == 0, "Exit ended the program with exit code %d" % rc)
+    check_no_instance_left(session)
+
+
+def check_no_instance_left(session):
+    folder = os.path.join(session.desktop.runtime, "pendrall")
+    left = [n for n in (os.listdir(folder) if os.path.isdir(folder) else []) if n.endswith(".sock")]
+    check(not left, "the single-instance socket was left behind: %r" % left)
+
+
+def scenario_corrupt_settings(session):
+    """A damaged settings file: the program starts with the defaults, and the first change it stores moves
+    the damaged file aside as hkcu.reg.bad-<time> and writes a good one. A refused play time stores nothing."""
+    folder = os.path.join(session.desktop.config, "pendrall")
+    os.makedirs(folder)
+    damaged = b"REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orvane\\Pendrall\n\"PlayTime\"=dword:zz\x00\xff\xfe garbage\n"
+    with open(session.settings_path(), "wb") as f:
+        f.write(damaged)
+    p = session.start_and_wait_board()
+    g = read_clock_glyphs(p, p.shot(), "B")
+    check(len(g) == 7, "no clock on the board")
+
+    # A refused entry: the error box comes and goes, the dialog stays, nothing is stored.
+    choose(p, "Tools", "s")
+    caption, _ = wait_dialog(p)
+    p.keys("End", "BackSpace", "BackSpace", "BackSpace", "0", "Return")
+    boxes = p.wait_shot(lambda img: len(find_captions(img, TASKBAR_HEIGHT)) >= 2
+                        or find_caption(img, TASKBAR_HEIGHT) != caption, 5, "the error box")
+    session.keep(boxes, "refused")
+    p.keys("Return")
+    p.wait_shot(lambda img: find_captions(img, TASKBAR_HEIGHT) == [caption], 5, "the error box to close")
+    p.keys("Escape")
+    wait_no_dialog(p)
+    with open(session.settings_path(), "rb") as f:
+        check(f.read() == damaged, "a refused entry or Cancel touched the settings file")
+    check(not [n for n in os.listdir(folder) if ".bad-" in n], "a file was moved aside without a change")
+
+    # The dialog shows the defaults, 0 hours and 5 minutes: OK unchanged stores 5.
+    choose(p, "Tools", "s")
+    wait_dialog(p)
+    p.keys("Return")
+    wait_no_dialog(p)
+    aside = [n for n in os.listdir(folder) if n.startswith("hkcu.reg.bad-")]
+    check(len(aside) == 1, "the damaged file was not moved aside: %r" % os.listdir(folder))
+    with open(os.path.join(folder, aside[0]), "rb") as f:
+        check(f.read() == damaged, "the file moved aside is not the damaged file")
+    with open(session.settings_path(), "rb") as f:
+        text = f.read().decode("utf-8")
+    check(text.startswith("REGEDIT4"), "the new settings file is no REGEDIT4 file")
+    check(session.stored("PlayTime") == 5, "the default play time 5 was not what the dialog showed")
+    p.check_alive()
+
+    # The program is still whole: a game starts and runs.
+    new_setup_game(p)
+    time.sleep(0.3)
+    b = p.half("B")
+    p.tap(120, (b[1] + b[3]) // 2)
+    changes, _, _, _ = ClockWatch(p).watch(2.0)
+    check(changes["A"] >= 1, "side A's clock does not run")
+    p.keys("alt+F4")
+    check(p.wait_exit(10) == 0, "the program did not end with exit code 0")
+
+
+SCENARIOS = {
+    "whole_game": scenario_whole_game,
+    "options_sound": scenario_options_sound,
+    "second_instance": scenario_second_instance,
+    "exit_alt_f4": scenario_exit_alt_f4,
+    "exit_menu": scenario_exit_menu,
+    "corrupt_settings": scenario_corrupt_settings,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    args = parser.parse_args()
+    missing = [t for t in TOOLS if not shutil.which(t)]
+    if missing:
+        print("skipped: missing " + ", ".join(missing))
+        return SKIP
+    shutil.rmtree(args.work, ignore_errors=True)
+    os.makedirs(args.work)
+    session = Session(args)
+    try:
+        SCENARIOS[args.scenario](session)
+    except Skipped as reason:
+        print("skipped: %s" % reason)
+        return SKIP
+    except CheckFailed as failure:
+        for prog in session.programs:
+            if prog.window:
+                try:
+                    session.keep(prog.shot(), "failure")
+                except Exception:
+                    pass
+        print("FAILED: %s\n(screenshots and logs in %s)" % (failure, args.work), flush=True)
+        for prog in session.programs:
+            err = prog.stderr()
+            if err:
+                print("%s stderr:\n%s" % (prog.name, err))
+        return 1
+    finally:
+        session.close()
+    log("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
