@@ -24,7 +24,7 @@ namespace {
 
 // ---- Templates built in memory ----
 
-struct ItemSpec {
+struct ItemDesc {
     DWORD style;
     short x, y, cx, cy;
     DWORD id;
@@ -35,12 +35,12 @@ struct ItemSpec {
     DWORD exStyle = 0;
 };
 
-struct DialogSpec {
+struct DialogDesc {
     DWORD style;
     DWORD exStyle;
     short x, y, cx, cy;
     std::u16string title;
-    std::vector<ItemSpec> items;
+    std::vector<ItemDesc> items;
     uint16_t points = 8;
     std::u16string face = u"System";
 };
@@ -67,7 +67,7 @@ private:
 };
 
 // The template as a resource compiler lays it out: DLGTEMPLATE, or DLGTEMPLATEEX when `extended`.
-std::vector<uint8_t> Build(const DialogSpec& d, bool extended) {
+std::vector<uint8_t> Build(const DialogDesc& d, bool extended) {
     Bytes b;
     if (extended) {
         b.u16(1), b.u16(0xFFFF), b.u32(0), b.u32(d.exStyle), b.u32(d.style);
@@ -83,7 +83,7 @@ std::vector<uint8_t> Build(const DialogSpec& d, bool extended) {
         if (extended) b.u16(FW_NORMAL), b.u16(0);  // weight, then italic and character set
         b.text(d.face);
     }
-    for (const ItemSpec& i : d.items) {
+    for (const ItemDesc& i : d.items) {
         b.align4();
         if (extended) {
             b.u32(0), b.u32(i.exStyle), b.u32(i.style);
@@ -109,9 +109,9 @@ std::vector<uint8_t> Build(const DialogSpec& d, bool extended) {
 }
 
 // A dialog with most kinds of item: the tab stops are 10, 12 (disabled), 13 and 14, in template order.
-DialogSpec Form() {
+DialogDesc Form() {
     // Placed by the template below the taskbar, so that its caption can be tapped.
-    return DialogSpec{kPopup, WS_EX_CAPTIONOKBTN, 8, 30, 120, 80, u"Form",
+    return DialogDesc{kPopup, WS_EX_CAPTIONOKBTN, 8, 30, 120, 80, u"Form",
                       {
                           {kChild | WS_BORDER | WS_TABSTOP | ES_NUMBER, 8, 6, 40, 14, 10, kEdit, u"", u"12"},
                           {kChild | SS_LEFT, 52, 8, 50, 10, 11, kStatic, u"", u"A label"},
@@ -211,12 +211,12 @@ void TapOn(HWND window) {
 // ---- Templates ----
 
 TEST(DialogTemplates, BothFormsReadAlike) {
-    DialogSpec spec = Form();
-    spec.items.push_back({kChild | SS_ICON, 2, 2, 21, 20, 0xFFFF, kStatic, u"", u"", 131});
-    spec.items.push_back({kChild, 2, 70, 30, 8, 77, 0, u"TTBUTTON", u"Own~~tip"});
+    DialogDesc desc = Form();
+    desc.items.push_back({kChild | SS_ICON, 2, 2, 21, 20, 0xFFFF, kStatic, u"", u"", 131});
+    desc.items.push_back({kChild, 2, 70, 30, 8, 77, 0, u"TTBUTTON", u"Own~~tip"});
     for (bool extended : {false, true}) {
         SCOPED_TRACE(extended ? "DLGTEMPLATEEX" : "DLGTEMPLATE");
-        std::vector<uint8_t> bytes = Build(spec, extended);
+        std::vector<uint8_t> bytes = Build(desc, extended);
         auto t = plat::ParseDialogTemplate(bytes);
         ASSERT_TRUE(t);
         EXPECT_EQ(t->extended, extended);
@@ -228,9 +228,9 @@ TEST(DialogTemplates, BothFormsReadAlike) {
         EXPECT_TRUE(t->hasFont);
         EXPECT_EQ(t->pointSize, 8);
         EXPECT_EQ(t->faceName, u"System");
-        ASSERT_EQ(t->items.size(), spec.items.size());
-        for (size_t i = 0; i < spec.items.size(); ++i) {
-            const ItemSpec& want = spec.items[i];
+        ASSERT_EQ(t->items.size(), desc.items.size());
+        for (size_t i = 0; i < desc.items.size(); ++i) {
+            const ItemDesc& want = desc.items[i];
             const plat::DialogItemTemplate& got = t->items[i];
             EXPECT_EQ(got.style, want.style);
             EXPECT_EQ(got.id, want.id);
@@ -260,9 +260,9 @@ TEST(DialogTemplates, EveryTruncationIsRefused) {
 }
 
 TEST(DialogTemplates, ExtendedIdsKeepAllThirtyTwoBits) {
-    DialogSpec spec{kPopup, 0, 0, 0, 50, 20, u"Ids", {{kChild, 0, 0, 10, 10, 0x12345, kStatic, u"", u"x"}}};
-    EXPECT_EQ(plat::ParseDialogTemplate(Build(spec, true))->items[0].id, 0x12345u);
-    EXPECT_EQ(plat::ParseDialogTemplate(Build(spec, false))->items[0].id, 0x2345u) << "a WORD in the classic form";
+    DialogDesc desc{kPopup, 0, 0, 0, 50, 20, u"Ids", {{kChild, 0, 0, 10, 10, 0x12345, kStatic, u"", u"x"}}};
+    EXPECT_EQ(plat::ParseDialogTemplate(Build(desc, true))->items[0].id, 0x12345u);
+    EXPECT_EQ(plat::ParseDialogTemplate(Build(desc, false))->items[0].id, 0x2345u) << "a WORD in the classic form";
 }
 
 // ---- Building the dialog ----
@@ -270,8 +270,8 @@ TEST(DialogTemplates, ExtendedIdsKeepAllThirtyTwoBits) {
 class BothForms : public DialogTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(BothForms, ControlsComeInTemplateOrderScaledByTheFontsBaseUnits) {
-    DialogSpec spec = Form();
-    std::vector<uint8_t> bytes = Build(spec, GetParam());
+    DialogDesc desc = Form();
+    std::vector<uint8_t> bytes = Build(desc, GetParam());
     struct Made {
         int id;
         std::u16string cls;
@@ -283,6 +283,8 @@ TEST_P(BothForms, ControlsComeInTemplateOrderScaledByTheFontsBaseUnits) {
     RECT client{}, window{};
     POINT origin{0, 0};
     std::u16string caption;
+    bool captionDrawn = false;
+    platform_test::ClearTextRecord();
     INT_PTR result = Run(bytes, {[&] {
         ClientToScreen(g_dialog, &origin);
         for (HWND c = GetWindow(g_dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
@@ -294,13 +296,16 @@ TEST_P(BothForms, ControlsComeInTemplateOrderScaledByTheFontsBaseUnits) {
         }
         GetClientRect(g_dialog, &client);
         GetWindowRect(g_dialog, &window);
+        for (auto& d : platform_test::TextRecord())
+            if (d.window == g_dialog && d.text == u"Form") captionDrawn = true;
         WCHAR text[32] = {};
         GetWindowTextW(g_dialog, text, 32);
         caption = text;
     }});
     EXPECT_EQ(result, kLeftOpen);
     EXPECT_EQ(caption, u"Form");
-    ASSERT_EQ(made.size(), spec.items.size());
+    EXPECT_TRUE(captionDrawn) << "the caption bar shows the dialog's text";
+    ASSERT_EQ(made.size(), desc.items.size());
 
     // The base units of the 8-point dialog font, measured the platform's way.
     HDC dc = GetDC(Owner());
@@ -327,8 +332,8 @@ TEST_P(BothForms, ControlsComeInTemplateOrderScaledByTheFontsBaseUnits) {
     ClientToScreen(Owner(), &ownerOrigin);
     EXPECT_EQ(origin.x - ownerOrigin.x, scaleX(8)) << "the template places the client area over the owner's";
     EXPECT_EQ(origin.y - ownerOrigin.y, scaleY(30));
-    for (size_t i = 0; i < spec.items.size(); ++i) {
-        const ItemSpec& want = spec.items[i];
+    for (size_t i = 0; i < desc.items.size(); ++i) {
+        const ItemDesc& want = desc.items[i];
         const Made& got = made[i];
         SCOPED_TRACE(i);
         EXPECT_EQ(got.id, int(want.id));
@@ -365,6 +370,22 @@ HINSTANCE TwoDialogModule(const std::vector<uint8_t>& first, const std::vector<u
     return plat::ModuleFromBytes(kept.back());
 }
 
+TEST_F(DialogTest, TheTemplatesFontSetsTheDialogUnits) {
+    auto clientOf = [&](uint16_t points, DWORD style) {
+        DialogDesc desc = Form();
+        desc.points = points;
+        desc.style = style;
+        RECT client{};
+        Run(Build(desc, true), {[&] { GetClientRect(g_dialog, &client); }});
+        return client;
+    };
+    RECT eight = clientOf(8, kPopup), twelve = clientOf(12, kPopup), none = clientOf(12, kPopup & ~DS_SETFONT);
+    EXPECT_GT(twelve.right, eight.right + 20);
+    EXPECT_GT(twelve.bottom, eight.bottom + 20);
+    EXPECT_EQ(none.right, eight.right) << "without DS_SETFONT the platform's 8-point font";
+    EXPECT_EQ(none.bottom, eight.bottom);
+}
+
 TEST_F(DialogTest, MalformedTemplatesShowNothingAndLeaveTheOwnerAlone) {
     // A resource cut short is read no further than its end, though the next resource follows it.
     std::vector<uint8_t> whole = Build(Form(), false);
@@ -375,7 +396,7 @@ TEST_F(DialogTest, MalformedTemplatesShowNothingAndLeaveTheOwnerAlone) {
     ASSERT_EQ(SizeofResource(module, found), cut.size());
     EXPECT_EQ(Run(LoadResource(module, found), {}, 0, module), -1);
     // Classes the platform does not provide, and no template at all.
-    DialogSpec unknown{kPopup, 0, 0, 0, 50, 20, u"U", {{kChild, 0, 0, 10, 10, 1, 0x83, u"", u""}}};  // a list box
+    DialogDesc unknown{kPopup, 0, 0, 0, 50, 20, u"U", {{kChild, 0, 0, 10, 10, 1, 0x83, u"", u""}}};  // a list box
     EXPECT_EQ(Run(Build(unknown, false), {}), -1);
     EXPECT_EQ(DialogBoxIndirectParamW(nullptr, nullptr, Owner(), TestDlgProc, 0), -1);
     EXPECT_EQ(g_dialog, nullptr) << "WM_INITDIALOG never came";
@@ -399,7 +420,7 @@ TEST_F(DialogTest, AResourceTemplateIsReadWithinItsResource) {
     HWND icon = nullptr;
     SIZE iconSize{};
     int inked = 0;
-    INT_PTR result = Run(copy, {[&] {
+    INT_PTR result = Run(bytes, {[&] {
         icon = GetWindow(g_dialog, GW_CHILD);
         RECT r{};
         GetWindowRect(icon, &r);
@@ -627,10 +648,10 @@ class CaptionButtons : public DialogTest, public ::testing::WithParamInterface<C
 
 TEST_P(CaptionButtons, CloseBoxCancelsAndOkButtonConfirms) {
     const CaptionCase& c = GetParam();
-    DialogSpec spec = Form();
-    spec.style = c.style;
-    spec.exStyle = c.exStyle;
-    INT_PTR result = Run(Build(spec, false), {[&] {
+    DialogDesc desc = Form();
+    desc.style = c.style;
+    desc.exStyle = c.exStyle;
+    INT_PTR result = Run(Build(desc, false), {[&] {
         RECT r{};
         GetWindowRect(g_dialog, &r);
         POINT origin{0, 0};
@@ -702,12 +723,15 @@ TEST_F(DialogTest, AMessageBoxIsModalToTheDialog) {
 
 class ControlTest : public DialogTest {
 protected:
+    // Each control below the one before, so that none covers another.
     HWND Make(LPCWSTR cls, LPCWSTR text, DWORD style, int width, int height, int id = 30) {
-        HWND control = CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, 10, 10, width, height, Owner(),
-                                       reinterpret_cast<HMENU>(uintptr_t(id)), nullptr, nullptr);
+        HWND control = CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, 10, nextY_, width, height,
+                                       Owner(), reinterpret_cast<HMENU>(uintptr_t(id)), nullptr, nullptr);
+        nextY_ += height + 6;
         DrainMessages();
         return control;
     }
+    int nextY_ = 6;
     static std::u16string Text(HWND w) {
         WCHAR text[128] = {};
         GetWindowTextW(w, text, 128);
@@ -757,6 +781,31 @@ TEST_F(ControlTest, EditTypesMovesDeletesAndSelects) {
     Keys({VK_HOME, VK_LEFT, VK_DELETE, VK_DELETE, VK_BACK});
     EXPECT_EQ(Text(edit), u"") << "deleting past either end does nothing more";
     EXPECT_EQ(Notifications(edit, EN_CHANGE), 10);
+}
+
+TEST_F(ControlTest, EditShowsItsBorderAndACaretOnlyWithTheFocus) {
+    HWND edit = Make(u"edit", u"", WS_BORDER, 60, 20, 33);
+    HWND other = Make(u"edit", u"", 0, 60, 20, 34);
+    auto dark = [](COLORREF c) { return GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100; };
+    RECT client{};
+    GetClientRect(edit, &client);
+    int middle = client.bottom / 2;
+    // The border lies just outside the client area, on all four sides.
+    EXPECT_TRUE(dark(paint_test::ClientPixel(edit, -1, middle)));
+    EXPECT_TRUE(dark(paint_test::ClientPixel(edit, client.right, middle)));
+    EXPECT_TRUE(dark(paint_test::ClientPixel(edit, client.right / 2, -1)));
+    EXPECT_TRUE(dark(paint_test::ClientPixel(edit, client.right / 2, client.bottom)));
+    EXPECT_FALSE(dark(paint_test::ClientPixel(other, -1, middle))) << "no border without WS_BORDER";
+    auto caretInk = [&] { return paint_test::CountPixels(edit, RECT{0, 0, 6, client.bottom}, dark); };
+    SetFocus(other);
+    DrainMessages();
+    EXPECT_EQ(caretInk(), 0);
+    SetFocus(edit);
+    DrainMessages();
+    EXPECT_GT(caretInk(), 5) << "a caret at the start of the empty text";
+    SetFocus(other);
+    DrainMessages();
+    EXPECT_EQ(caretInk(), 0);
 }
 
 TEST_F(ControlTest, EditSelectsByTheStylus) {

@@ -30,6 +30,14 @@ void TapWindow(HWND window) {
 }
 
 void PressEnter() { platform_test::Key(VK_RETURN, u'\r'); }
+
+// The caption's close box is its last 22 pixels, the OK button the 28 before it; taps a point in the middle.
+constexpr int kCloseBox = 11, kOkButton = 22 + 14;
+void TapCaption(HWND dialog, int fromRight) {
+    RECT r = {};
+    GetWindowRect(dialog, &r);
+    platform_test::Tap(r.right - 1 - fromRight, r.top + 12);
+}
 void PressEscape() { platform_test::Key(VK_ESCAPE, 0); }
 
 HWND PlayTimeDialog() { return FindCaption(u"Set play time"); }
@@ -242,8 +250,9 @@ INSTANTIATE_TEST_SUITE_P(Stored, OptionsShown,
                                            OptionsCase{true, 0, false, 0, 0, 0}));
 
 struct OptionsExitCase {
-    bool confirm;  // Enter (OK) or Escape (Cancel)
+    bool confirm;  // Enter or the caption's OK button (OK), Escape or the close box (Cancel)
     bool storedBefore;  // both values stored as 2 first
+    bool byCaption = false;
 };
 
 class OptionsClose : public ::testing::TestWithParam<OptionsExitCase> {};
@@ -260,7 +269,9 @@ TEST_P(OptionsClose, OkStoresBothAndCancelNone) {
         .Step([] { TapWindow(GetDlgItem(OptionsDialog(), IDC_NO_POWER_OFF)); })
         .Step([&] {
             checkedByTap = SendMessageW(GetDlgItem(OptionsDialog(), IDC_NO_POWER_OFF), BM_GETCHECK, 0, 0);
-            if (c.confirm) {
+            if (c.byCaption) {
+                TapCaption(OptionsDialog(), c.confirm ? kOkButton : kCloseBox);
+            } else if (c.confirm) {
                 PressEnter();
             } else {
                 PressEscape();
@@ -287,7 +298,8 @@ TEST_P(OptionsClose, OkStoresBothAndCancelNone) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, OptionsClose,
                          ::testing::Values(OptionsExitCase{true, false}, OptionsExitCase{true, true},
-                                           OptionsExitCase{false, false}, OptionsExitCase{false, true}));
+                                           OptionsExitCase{false, false}, OptionsExitCase{false, true},
+                                           OptionsExitCase{true, false, true}, OptionsExitCase{false, true, true}));
 
 TEST(Options, SilencingDuringAGameAppliesFromTheNextGame) {
     ProgramRun run;
@@ -328,13 +340,13 @@ TEST(About, SitsInTheMiddleOfTheClientSize) {
     EXPECT_EQ(box.top, std::max(0, (294 - height) / 2)) << "client sizes used as screen coordinates";
 }
 
-enum class AboutClose { Enter, Escape, PostOk, PostCancel };
+enum class AboutClose { Enter, Escape, PostOk, PostCancel, CloseBox };
 
 class AboutClosing : public ::testing::TestWithParam<AboutClose> {};
 
 TEST_P(AboutClosing, OnlyOkAndCancelCloseIt) {
     ProgramRun run;
-    bool openAfterOther = false, closed = false;
+    bool openAfterOther = false, closed = false, mainFocused = false;
     run.Step([] { PostCommand(IDM_ABOUT); })
         .Step([] {
             PostMessageW(AboutBox(), WM_COMMAND, MAKEWPARAM(1234, 0), 0);
@@ -348,17 +360,22 @@ TEST_P(AboutClosing, OnlyOkAndCancelCloseIt) {
             case AboutClose::Escape: PressEscape(); break;
             case AboutClose::PostOk: PostMessageW(about, WM_COMMAND, IDOK, 0); break;
             case AboutClose::PostCancel: PostMessageW(about, WM_COMMAND, MAKEWPARAM(IDCANCEL, 1), 0); break;
+            case AboutClose::CloseBox: TapCaption(about, kCloseBox); break;
             }
         })
-        .Step([&] { closed = AboutBox() == nullptr; });
+        .Step([&] {
+            closed = AboutBox() == nullptr;
+            mainFocused = GetFocus() == MainWindow();
+        });
     EXPECT_EQ(run.Run(), 0);
     EXPECT_TRUE(openAfterOther);
     EXPECT_TRUE(closed);
+    EXPECT_TRUE(mainFocused) << "the main window takes the focus back";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, AboutClosing,
                          ::testing::Values(AboutClose::Enter, AboutClose::Escape, AboutClose::PostOk,
-                                           AboutClose::PostCancel));
+                                           AboutClose::PostCancel, AboutClose::CloseBox));
 
 TEST(About, ProcedureAnswersOnlyItsOwnMessages) {
     // Unhandled messages and other commands are left to the dialog manager.
@@ -376,13 +393,16 @@ class ClockBehind : public ::testing::TestWithParam<WORD> {};
 TEST_P(ClockBehind, TheRunningClockCountsOnWhileTheDialogIsOpen) {
     ProgramRun run;
     INT behind = 0, afterClose = 0;
+    int sideAfterTap = 0;
     int drawnBehind = 0;
     bool open = false;
     run.Step([] { TapClient(120, 200); }).Step([this] { PostCommand(GetParam()); }).Step([] {
         platform_test::ClearTextRecord();
     });
-    run.Advance(3000).Step([&] {
+    // A tap on side A's half beside the dialog: the disabled main window takes none.
+    run.Advance(3000).Step([] { TapClient(5, 10); }).Step([&] {
         open = OwnedWindow() != nullptr;
+        sideAfterTap = gameState.activeSide;
         behind = gameState.remainingA;
         drawnBehind = CountDrawn(u"0:04:57", true);
         PressEscape();
@@ -390,6 +410,7 @@ TEST_P(ClockBehind, TheRunningClockCountsOnWhileTheDialogIsOpen) {
     run.Advance(1000).Step([&] { afterClose = gameState.remainingA; });
     EXPECT_EQ(run.Run(), 0);
     EXPECT_TRUE(open);
+    EXPECT_EQ(sideAfterTap, 1) << "side A still runs";
     EXPECT_EQ(behind, 297);
     EXPECT_GE(drawnBehind, 1) << "the time is redrawn behind the dialog";
     EXPECT_EQ(afterClose, 296);
@@ -433,17 +454,24 @@ TEST_P(LeaveProgram, EndsWithZeroAfterOneTeardown) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, LeaveProgram, ::testing::Values(Leave::ExitItem, Leave::AltF4));
 
-TEST(Exit, AltF4IsNotTranslatedWhileADialogIsOpen) {
+TEST(Exit, AltF4InADialogClosesOnlyTheDialog) {
+    StoreSetting(u"DisablePowerSave", 1);
     ProgramRun run;
-    bool openAfter = false;
+    bool mainAfter = false, dialogAfter = true;
     run.Step([] { PostCommand(IDM_OPTIONS); })
+        .Step([] { TapWindow(GetDlgItem(OptionsDialog(), IDC_NO_POWER_OFF)); })
         .Step([] { platform_test::Key(VK_F4, 0, FALT); })
         .Step([&] {
-            openAfter = OptionsDialog() != nullptr && MainWindow() != nullptr;
-            PressEscape();
+            // The accelerators are not translated in the dialog's loop: the key closes the dialog, as Cancel.
+            mainAfter = MainWindow() != nullptr;
+            dialogAfter = OptionsDialog() != nullptr;
         });
     EXPECT_EQ(run.Run(), 0);
-    EXPECT_TRUE(openAfter) << "the accelerators are not translated in the dialog's loop";
+    EXPECT_TRUE(mainAfter);
+    EXPECT_FALSE(dialogAfter);
+    DWORD power = 0;
+    EXPECT_TRUE(ReadSetting(u"DisablePowerSave", &power));
+    EXPECT_EQ(power, 1u) << "nothing stored";
 }
 
 }  // namespace

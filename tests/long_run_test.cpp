@@ -7,6 +7,7 @@
 #include "display/display.h"
 
 #include <cstdint>
+#include <iterator>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -76,9 +77,21 @@ struct Move {
     uint32_t ms;
 };
 
-// Whole seconds a turn of `ms` costs: ticks every 250 ms from the tap charge each second as it completes, and
+// Whole seconds a turn of `ms` costs: its ticks charge each second as it completes, however late they come, and
 // the fraction left at the next tap is charged to nobody.
 INT Charged(uint32_t ms) { return INT(ms / 1000); }
+
+// Ticks come every 250 ms for the first seconds of each turn; after that they come late, as on a busy device,
+// in strides that differ from turn to turn. (Every tick repaints, so ten hours of 250 ms ticks would take
+// minutes; late ticks must lose nothing, which is what the long run shows.)
+constexpr uint32_t kPromptPart = 2000;
+constexpr uint32_t kLateStrides[] = {1750, 4250, 9750, 60000};
+
+void PlayTurn(ProgramRun& run, uint32_t ms, size_t turn) {
+    uint32_t prompt = ms < kPromptPart ? ms : kPromptPart;
+    run.Advance(prompt);
+    if (ms > prompt) run.Advance(ms - prompt, kLateStrides[turn % std::size(kLateStrides)]);
+}
 
 TEST(LongestGame, BothClocksRunDownAndTheGameEndsAtTheTickThatReachesZero) {
     ASSERT_TRUE(StoreSetting(u"PlayTime", 600));
@@ -119,21 +132,22 @@ TEST(LongestGame, BothClocksRunDownAndTheGameEndsAtTheTickThatReachesZero) {
         run.Step([] { platform_test::ClearTextRecord(); });
         if (i == pausedMove) {
             uint32_t before = m.ms / 2000 * 1000;  // whole seconds, so that the pause drops no charged time
-            INT chargedBefore = Charged(before);
-            run.Advance(before).Step([&, chargedBefore] {
-                EXPECT_EQ(gameState.remainingB, expectB - chargedBefore);
+            const INT atPause = expectB - Charged(before);
+            PlayTurn(run, before, i);
+            run.Step([atPause] {
+                EXPECT_EQ(gameState.remainingB, atPause);
                 PostCommand(IDM_PAUSE);
             });
-            run.Advance(10 * 60 * 1000).Step([&, chargedBefore] {
+            run.Advance(10 * 60 * 1000, 1000).Step([atPause] {
                 EXPECT_EQ(gameState.paused, 1);
-                EXPECT_EQ(gameState.remainingB, expectB - chargedBefore) << "nothing is charged while paused";
+                EXPECT_EQ(gameState.remainingB, atPause) << "nothing is charged while paused";
                 EXPECT_EQ(gameState.gameOver, 0);
                 PostCommand(IDM_PAUSE);
             });
-            run.Advance(m.ms - before);
-            expectB -= chargedBefore + Charged(m.ms - before);
+            PlayTurn(run, m.ms - before, i + 1);
+            expectB = atPause - Charged(m.ms - before);
         } else {
-            run.Advance(m.ms);
+            PlayTurn(run, m.ms, i);
             (m.sideA ? expectA : expectB) -= Charged(m.ms);
         }
         INT wantA = expectA, wantB = expectB;
@@ -153,7 +167,9 @@ TEST(LongestGame, BothClocksRunDownAndTheGameEndsAtTheTickThatReachesZero) {
     INT endB = expectB;
     bool lastSecondShown = false;
     int zerosBeforeEnd = -1;
-    run.Step([] { platform_test::ClearTextRecord(); }).Advance(uint32_t(finalA) * 1000 - 250).Step([&] {
+    run.Step([] { platform_test::ClearTextRecord(); });
+    PlayTurn(run, uint32_t(finalA - 5) * 1000, 1);
+    run.Advance(5000 - 250).Step([&] {
         EXPECT_EQ(gameState.activeSide, 1);
         EXPECT_EQ(gameState.remainingA, 1);
         EXPECT_EQ(gameState.gameOver, 0);
@@ -201,6 +217,99 @@ TEST(LongestGame, BothClocksRunDownAndTheGameEndsAtTheTickThatReachesZero) {
     EXPECT_EQ(overTexts, 1);
     EXPECT_EQ(overSounds, 1);
     EXPECT_EQ(drawnAfter, 0) << "no tick arrives once the game is over";
+}
+
+// ---- Many games ----
+
+TEST(ManyGames, TenThousandNewGamesLeaveNoDrawingObjectsAndNoMemoryBehind) {
+    const int kGames = getenv("LR_GAMES") ? atoi(getenv("LR_GAMES")) : 10000;
+    constexpr int kWarmUp = 200;  // caches of fonts, glyphs and the registry fill during these
+    struct Command {
+        WORD id;
+        INT seconds;
+    };
+    // The stored play time is one minute, so that the set-up game can be played to its end now and then.
+    const Command commands[] = {{IDM_GAME_5, 300}, {IDM_GAME_15, 900}, {IDM_GAME_30, 1800}, {IDM_GAME_45, 2700},
+                                {IDM_PLAY_SETUP_GAME, 60}};
+    ASSERT_TRUE(StoreSetting(u"PlayTime", 1));
+
+    ProgramRun run;
+    int baseObjects = -1, baseDcs = -1;
+    int wrongObjects = 0, wrongGames = 0, firstWrong = -1;
+    int objectsSeen = 0, dcsSeen = 0;
+    int gamesOver = 0;
+    size_t heapWarm = 0, heapEnd = 0, residentWarm = 0, residentEnd = 0;
+    auto checkGame = [&](int game, INT seconds, bool played) {
+        int objects = platform_test::LiveGdiObjects(), dcs = platform_test::LiveDcs();
+        if (objects != baseObjects || dcs != baseDcs) {
+            if (wrongObjects++ == 0) firstWrong = game, objectsSeen = objects, dcsSeen = dcs;
+        }
+        bool fresh = gameState.remainingA == seconds && gameState.remainingB == seconds &&
+                     gameState.awaitingStart == 1 && gameState.gameOver == 0 && gameState.clockTimerId == 0;
+        if (!played && !fresh && wrongGames++ == 0 && firstWrong < 0) firstWrong = game;
+        platform_test::ClearSoundRecord();
+        platform_test::ClearTextRecord();
+    };
+
+    run.Step([&] {
+        // The first game, set up as the window was created: one game's objects and the program's bitmaps.
+        baseObjects = platform_test::LiveGdiObjects();
+        baseDcs = platform_test::LiveDcs();
+        PostCommand(commands[0].id);
+    });
+    for (int game = 0; game < kGames; ++game) {
+        const Command c = commands[game % std::size(commands)];
+        const Command next = commands[(game + 1) % std::size(commands)];
+        // Every hundredth game is played for a while, with switches and a pause; every thousandth (a set-up
+        // game of one minute) to its end.
+        const bool playSome = game % 100 == 50, playOut = game % 1000 == 999;
+        if (playSome || playOut) {
+            run.Step([&, game, c] {
+                checkGame(game, c.seconds, false);
+                TapClient(120, kSideBY);
+            });
+            run.Advance(1500).Step([] { TapClient(120, kSideAY); }).Advance(1250).Step([] {
+                PostCommand(IDM_PAUSE);
+            });
+            run.Advance(1000).Step([] { PostCommand(IDM_PAUSE); }).Advance(1000).Step([] {
+                TapClient(120, kSideBY);
+            });
+            if (playOut) run.Advance(70000, 1000).Step([&] { gamesOver += gameState.gameOver; });
+            run.Step([&, game, c, next] {
+                checkGame(game, c.seconds, true);
+                PostCommand(next.id);
+            });
+        } else {
+            run.Step([&, game, c, next] {
+                checkGame(game, c.seconds, false);
+                PostCommand(next.id);
+            });
+        }
+        if (game % 500 == 0) run.Step([game] { std::printf("game %d heap %zu objects %d\n", game, HeapInUse(), platform_test::LiveGdiObjects()); });
+        if (game == kWarmUp || game == kGames - 1) {
+            run.Step([&, game] {
+                size_t heap = HeapInUse(), resident = ResidentBytes();
+                (game == kWarmUp ? heapWarm : heapEnd) = heap;
+                (game == kWarmUp ? residentWarm : residentEnd) = resident;
+            });
+        }
+    }
+
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_GT(baseObjects, 0);
+    EXPECT_EQ(wrongObjects, 0) << "after game " << firstWrong << ": " << objectsSeen << " drawing objects and "
+                               << dcsSeen << " device contexts alive, " << baseObjects << " and " << baseDcs
+                               << " after the first game";
+    EXPECT_EQ(wrongGames, 0) << "game " << firstWrong << " did not start fresh";
+    EXPECT_EQ(gamesOver, kGames / 1000) << "each played-out game ends";
+    // A leak of one small block per game would add well over 100 KiB.
+    ASSERT_GT(heapWarm, 0u);
+    EXPECT_LE(heapEnd, heapWarm + 64 * 1024) << "heap in use: " << heapWarm << " bytes after the warm-up, "
+                                             << heapEnd << " at the end";
+    EXPECT_LE(residentEnd, residentWarm + 2 * 1024 * 1024)
+        << "resident: " << residentWarm << " bytes after the warm-up, " << residentEnd << " at the end";
+    std::printf("heap in use %zu -> %zu bytes, resident %zu -> %zu bytes\n", heapWarm, heapEnd, residentWarm,
+                residentEnd);
 }
 
 }  // namespace

@@ -297,6 +297,12 @@ TEST_F(MenuBarTest, ThePauseButtonFlipsItsLookAndSendsItsCommandAtEachTap) {
     EXPECT_EQ(Commands(), std::vector<WORD>{IDM_PAUSE});
     EXPECT_EQ(plat::MenuBarOpenPopup(bar), nullptr) << "its popup index opens nothing";
     EXPECT_NE(platform_test::ScreenPixelColorref(b.left + 2, b.top + 3), corner) << "pressed look";
+    // The image's grey lets the pressed face show through; its bars stay (shifted by the press).
+    POINT mid = Centre(b);
+    EXPECT_EQ(platform_test::ScreenPixelColorref(mid.x, mid.y), platform_test::ScreenPixelColorref(b.left + 2, mid.y));
+    bool barsShown = false;
+    for (int x = b.left; x < b.right; ++x) barsShown |= platform_test::ScreenPixelColorref(x, mid.y) == RGB(4, 4, 4);
+    EXPECT_TRUE(barsShown);
     TapRect(b);
     EXPECT_FALSE(plat::MenuBarButtonChecked(bar, kPauseButton));
     EXPECT_EQ(Commands(), (std::vector<WORD>{IDM_PAUSE, IDM_PAUSE}));

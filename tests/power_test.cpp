@@ -24,11 +24,9 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -137,6 +135,24 @@ TEST_F(PowerTest, OverrideValuesAreReadAtEachCall) {
 // ---- On an X server ---------------------------------------------------------------------------------------
 
 // A private Xvfb, started for the test and ended by its process id.
+// Starts `argv` with no input or output but `keepFd`, tied to this process: it is killed when the test process
+// ends, also when a crash or a time-out ends it before its tear-down. Exit status 127: it could not be run.
+pid_t SpawnTied(char* const argv[], int keepFd = -1) {
+    pid_t parent = getpid();
+    pid_t child = fork();
+    if (child != 0) return child;
+    // Only async-signal-safe calls from here on.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
+    int null = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
+    for (int fd = 3; fd < 256; ++fd)
+        if (fd != keepFd) close(fd);
+    execvp(argv[0], argv);
+    _exit(127);
+}
+
+// A private Xvfb, started for the test and ended by its process id.
 class XvfbTest : public PowerTest {
 protected:
     void SetUp() override {
@@ -146,25 +162,22 @@ protected:
         std::string fd = std::to_string(fds[1]);
         const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "320x240x24",
                               nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        int spawned = posix_spawnp(&server_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        server_ = SpawnTied(const_cast<char**>(argv), fds[1]);
         close(fds[1]);
-        if (spawned != 0) {
-            close(fds[0]);
-            server_ = 0;
-            GTEST_SKIP() << "Xvfb is not installed";
-        }
+        ASSERT_GT(server_, 0);
         // Xvfb writes its display number and a newline once it accepts connections; a read may return only
         // part of it.
         std::string number;
         char c = 0;
         while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        if (number.empty()) {
+            int status = 0;
+            waitpid(server_, &status, 0);
+            server_ = 0;
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 127) GTEST_SKIP() << "Xvfb is not installed";
+            FAIL() << "Xvfb did not start";
+        }
         display_ = ":" + number;
         setenv("DISPLAY", display_.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -241,7 +254,6 @@ TEST_F(XvfbTest, IdleTimerResetEndsARunningScreenSaver) {
     XSync(plat::X11Display(), False);  // a round trip on that connection: the server has acted on the reset
     ASSERT_TRUE(query(probe_, DefaultRootWindow(probe_), &info));
     EXPECT_EQ(info.state, ScreenSaverOff);
-    dlclose(xss);
 }
 
 // ---- The real program on an X server ----------------------------------------------------------------------
@@ -268,8 +280,7 @@ protected:
             kill(program_, SIGKILL);
             waitpid(program_, nullptr, 0);
         }
-        if (xtst_) dlclose(xtst_);
-        if (xss_) dlclose(xss_);
+        // The libraries stay loaded: the extensions leave hooks in the display that XCloseDisplay calls.
         XvfbTest::TearDown();
     }
 
@@ -279,12 +290,8 @@ protected:
         setenv("PENDRALL_SCREEN", "240x320@96", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         char* argv[] = {const_cast<char*>(PENDRALL_BINARY), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        ASSERT_EQ(posix_spawn(&program_, PENDRALL_BINARY, &actions, nullptr, argv, environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        program_ = SpawnTied(argv);
+        ASSERT_GT(program_, 0);
     }
 
     // Waits until the program's window shows side B's colour at the point a player would tap to start.

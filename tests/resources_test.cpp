@@ -7,6 +7,7 @@
 #include "core/gdi_object.h"
 #include "core/icon.h"
 #include "core/module.h"
+#include "core/platform.h"
 #include "core/res_format.h"
 
 #include <resource.h>
@@ -474,6 +475,27 @@ TEST(Icon, LoadIconPicksTheNearestImageAndIsSharedUntilDestroyed) {
     EXPECT_NE(again, nullptr);
     EXPECT_NE(again, icon) << "a destroyed icon's handle is not given out again";
     EXPECT_EQ(LoadIconW(plat::ModuleMain(), MAKEINTRESOURCEW(132)), nullptr);
+}
+
+TEST(Icon, TheDesktopWindowShowsTheLargestImageOfTheFirstGroup) {
+    HICON icon = LoadIconW(plat::ModuleMain(), MAKEINTRESOURCEW(IDI_APP));
+    ASSERT_NE(icon, nullptr);
+    plat::Surface expected = plat::IconToArgb(*plat::IconImageNearest(icon, 1000));
+    ASSERT_TRUE(plat::IconSetDesktop(plat::ModuleMain()));
+    const plat::Surface& shown = plat::IconDesktop();
+    EXPECT_EQ(shown.width, 32);
+    EXPECT_EQ(shown.height, 32);
+    EXPECT_EQ(shown.pixels, expected.pixels);
+    // A module without an icon group leaves the desktop icon as it was.
+    static const uint8_t emptyRes[32] = {0, 0, 0, 0, 0x20, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0};
+    EXPECT_FALSE(plat::IconSetDesktop(plat::ModuleFromBytes(emptyRes)));
+    EXPECT_EQ(plat::IconDesktop().pixels, expected.pixels);
+}
+
+TEST(Icon, TheDesktopWindowGetsItWhenThePlatformStarts) {
+    std::string error;
+    ASSERT_TRUE(plat::PlatformStart(&error)) << error;
+    EXPECT_EQ(plat::IconDesktop().width, 32);
 }
 
 // ---- Sounds ----

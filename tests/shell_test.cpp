@@ -9,9 +9,15 @@
 #include "display/display.h"
 #include "shell/shell.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 using namespace app_test;
 
@@ -63,6 +69,11 @@ TEST_P(ExitPath, EndsWithZeroAndReleasesEverything) {
         EXPECT_NE(object, nullptr);
         EXPECT_EQ(GetObjectType(object), 0u) << "a bitmap was not deleted";
     }
+    // The bitmaps go last, in their order: dark knight, light knight, turn marker, heart.
+    std::vector<HGDIOBJ> deleted = platform_test::DeletedObjects();
+    ASSERT_GE(deleted.size(), 4u);
+    EXPECT_EQ(std::vector<HGDIOBJ>(deleted.end() - 4, deleted.end()),
+              std::vector<HGDIOBJ>(std::begin(startupObjects), std::end(startupObjects)));
     for (HGDIOBJ object : gameObjects) EXPECT_EQ(GetObjectType(object), 0u) << "a brush or font was not deleted";
     EXPECT_LE(platform_test::LiveGdiObjects(), liveWhileRunning - 8);
     EXPECT_EQ(CountSounds(u""), 1) << "the game is torn down exactly once";
@@ -302,6 +313,73 @@ TEST(Place, AnUnreadableDialogMovesNothing) {
     DestroyWindow(dialog);
     EXPECT_FALSE(PlaceDialog(dialog, 2));
     EXPECT_FALSE(PlaceDialog(nullptr, 3));
+}
+
+// ---- The launcher ----
+
+struct LaunchResult {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs the real executable with `arguments` and no display of its own: by default SDL goes to X11 and
+// DISPLAY names a server that does not exist; `env` holds other assignments.
+LaunchResult Launch(const std::string& arguments, const std::string& env = "SDL_VIDEODRIVER=x11 DISPLAY=:97531") {
+    std::string dir = std::getenv("HOME");
+    std::string command = "env -u WAYLAND_DISPLAY -u DISPLAY -u SDL_VIDEODRIVER " + env + " '" +
+                          PENDRALL_BINARY + "' " + arguments + " >'" + dir + "/out' 2>'" + dir + "/err' </dev/null";
+    int status = std::system(command.c_str());
+    LaunchResult r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadAll(dir + "/out");
+    r.err = ReadAll(dir + "/err");
+    return r;
+}
+
+TEST(Launcher, HelpAndVersionAnswerOnStdoutBeforeAnythingOpens) {
+    // Without a display, anything that tried to open one would fail: these answer first.
+    LaunchResult help = Launch("--help");
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("Usage: pendrall"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("PENDRALL_SCREEN"), std::string::npos);
+    EXPECT_NE(help.out.find("PENDRALL_SCALE"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+    LaunchResult version = Launch("--version");
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out.rfind("pendrall ", 0), 0u) << version.out;
+    EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1);
+    EXPECT_EQ(version.err, "");
+}
+
+TEST(Launcher, WithoutADisplayItSaysSoInOneLineAndExitsOne) {
+    LaunchResult r = Launch("");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    const std::string prefix = "pendrall: cannot open the display: ";
+    ASSERT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
+    EXPECT_GT(r.err.size(), prefix.size() + 1) << "the reason follows";
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.back(), '\n');
+}
+
+TEST(Launcher, NoDesktopAtAllIsNoDisplayEither) {
+    // With nothing to show on, SDL would pick a driver that draws nowhere; the clock must not run unseen.
+    LaunchResult r = Launch("", "");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.rfind("pendrall: cannot open the display: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+TEST(Launcher, AnUnknownOptionIsRefused) {
+    LaunchResult r = Launch("--frobnicate");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("--frobnicate"), std::string::npos);
+    EXPECT_EQ(r.out, "");
 }
 
 // ---- Without a menu bar ----

@@ -2,6 +2,10 @@
 // the queue hands out posted messages, WM_PAINT and WM_TIMER, input routing and focus.
 #include "message_log.h"
 
+#include "core/backend.h"
+#include "core/screen.h"
+#include "sdl/sdl_video.h"
+
 #include <win/testing.h>
 
 #include <gtest/gtest.h>
@@ -261,6 +265,83 @@ TEST_F(WindowTest, EraseFillsTheClassBrushAndTheTaskbarShowsTheTitle) {
     DrainMessages();
     EXPECT_EQ(platform_test::ScreenPixel(120, 200), 0xC0C0C0u) << "light grey class brush";
     EXPECT_NE(platform_test::ScreenPixel(120, 10), 0xC0C0C0u) << "the taskbar covers the top rows";
+}
+
+TEST_F(WindowTest, FullScreenStateShowsAndHidesTheTaskbarsParts) {
+    HWND w = Main();
+    DrainMessages();
+    auto startIcon = [] { return platform_test::ScreenPixelColorref(6, 6); };       // its red pane
+    auto sipButton = [] { return platform_test::ScreenPixelColorref(240 - 25, 8); };  // its light key block
+    EXPECT_EQ(startIcon(), RGB(230, 60, 40)) << "the Start icon shows by default";
+    EXPECT_EQ(sipButton(), RGB(220, 220, 220));
+    // The program's own state: taskbar and input-panel button shown, Start icon hidden.
+    EXPECT_TRUE(SHFullScreen(w, SHFS_SHOWTASKBAR | SHFS_SHOWSIPBUTTON | SHFS_HIDESTARTICON));
+    DrainMessages();
+    EXPECT_NE(startIcon(), RGB(230, 60, 40));
+    EXPECT_EQ(sipButton(), RGB(220, 220, 220));
+    EXPECT_NE(platform_test::ScreenPixel(120, 10), 0xC0C0C0u) << "the taskbar still covers the top rows";
+    EXPECT_TRUE(SHFullScreen(w, SHFS_HIDESIPBUTTON));
+    DrainMessages();
+    EXPECT_NE(sipButton(), RGB(220, 220, 220));
+    EXPECT_TRUE(SHFullScreen(w, SHFS_SHOWSTARTICON | SHFS_SHOWSIPBUTTON));
+    DrainMessages();
+    EXPECT_EQ(startIcon(), RGB(230, 60, 40));
+    EXPECT_FALSE(SHFullScreen(nullptr, SHFS_SHOWTASKBAR));
+}
+
+TEST_F(WindowTest, OnlyWhatChangedIsPresented) {
+    // Each paint fills its area with the other of black and white, so that every paint changes pixels.
+    bool white = false;
+    LogHook() = [&white](HWND w, UINT m, WPARAM, LPARAM) {
+        if (m != WM_PAINT) return false;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(w, &ps);
+        white = !white;
+        FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(white ? WHITE_BRUSH : BLACK_BRUSH)));
+        EndPaint(w, &ps);
+        return true;
+    };
+    HWND w = Main();
+    DrainMessages();
+    plat::ScreenPresent();
+    uint64_t before = plat::ScreenPresentedPixels();
+    EXPECT_GE(before, uint64_t(240 * 294)) << "the first frame shows the window whole";
+    // A 10 x 10 change is presented as little more than itself.
+    RECT small{20, 30, 30, 40};
+    InvalidateRect(w, &small, FALSE);
+    DrainMessages();
+    plat::ScreenPresent();
+    uint64_t changed = plat::ScreenPresentedPixels() - before;
+    EXPECT_GE(changed, 100u);
+    EXPECT_LE(changed, 400u);
+    EXPECT_EQ(platform_test::ScreenPixel(25, 26 + 35), 0u) << "the second paint's black";
+    EXPECT_EQ(platform_test::ScreenPixel(35, 26 + 35), 0xFFFFFFu) << "outside it the first paint's white";
+    // Nothing changed, nothing presented.
+    before = plat::ScreenPresentedPixels();
+    DrainMessages();
+    plat::ScreenPresent();
+    EXPECT_EQ(plat::ScreenPresentedPixels(), before);
+}
+
+TEST_F(WindowTest, TheDesktopWindowCarriesTheMainTitleAndItsCloseButtonClosesTheMainWindow) {
+    HWND w = Main();
+    ASSERT_NE(plat::SdlMainWindow(), nullptr);
+    EXPECT_STREQ(SDL_GetWindowTitle(plat::SdlMainWindow()), "Main");
+    SetWindowTextW(w, u"Renamed");
+    EXPECT_STREQ(SDL_GetWindowTitle(plat::SdlMainWindow()), "Renamed");
+    DrainMessages();
+    MessageLog().clear();
+    // The desktop's close button, as SDL reports it.
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = SDL_GetWindowID(plat::SdlMainWindow());
+    ASSERT_EQ(SDL_PushEvent(&close), 1);
+    plat::SdlVideoBackend().pump();
+    DrainMessages();
+    auto msgs = MessagesOf(w);
+    EXPECT_NE(std::find(msgs.begin(), msgs.end(), UINT(WM_CLOSE)), msgs.end());
+    EXPECT_FALSE(IsWindow(w)) << "the default WM_CLOSE destroys it";
 }
 
 }  // namespace

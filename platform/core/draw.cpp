@@ -3,13 +3,25 @@
 
 #include "icon.h"
 
+#include <algorithm>
+
 namespace plat {
 
 void FillClientRect(Dc& dc, const RECT& clientRect, COLORREF color, const RECT& clipSurface) {
     RECT r = RectIntersect(RectIntersect(ClientToSurface(dc, clientRect), DcDrawable(dc)), clipSurface);
     if (RectEmpty(r)) return;
-    FillSurface(*dc.surface, r, ToPixel(color));
-    DcTouched(dc, r);
+    // Only the rows that change go to the screen: the edges and erases that every clock tick repeats change
+    // nothing, and left marked they would make the whole board be presented four times a second.
+    uint32_t pixel = ToPixel(color);
+    int firstChanged = r.bottom, lastChanged = r.top - 1;
+    for (int y = r.top; y < r.bottom; ++y) {
+        uint32_t* row = dc.surface->row(y);
+        if (std::all_of(row + r.left, row + r.right, [pixel](uint32_t p) { return p == pixel; })) continue;
+        std::fill(row + r.left, row + r.right, pixel);
+        firstChanged = std::min(firstChanged, y);
+        lastChanged = y;
+    }
+    if (lastChanged >= firstChanged) DcTouched(dc, RECT{r.left, firstChanged, r.right, lastChanged + 1});
 }
 
 void FillClientRect(Dc& dc, const RECT& clientRect, COLORREF color) {
@@ -84,20 +96,26 @@ BOOL WINAPI TransparentImage(HDC dc, int x, int y, int width, int height, HANDLE
     if (RectEmpty(target)) return TRUE;
     int originX = x + d->origin.x, originY = y + d->origin.y;
     uint32_t keyPixel = ToPixel(key);
+    RECT changed{};
     for (int sy = target.top; sy < target.bottom; ++sy) {
         // Nearest neighbour when the sizes differ; a plain copy when they match.
         int iy = sourceY + int(int64_t(sy - originY) * sourceHeight / height);
         if (iy < 0 || iy >= image.height) continue;
         const uint32_t* src = image.row(iy);
         uint32_t* dst = d->surface->row(sy);
+        bool rowChanged = false;
         for (int sx = target.left; sx < target.right; ++sx) {
             int ix = sourceX + int(int64_t(sx - originX) * sourceWidth / width);
             if (ix < 0 || ix >= image.width) continue;
             uint32_t p = src[ix] & 0xFFFFFF;
-            if (p != keyPixel) dst[sx] = p;
+            if (p == keyPixel || dst[sx] == p) continue;
+            dst[sx] = p;
+            rowChanged = true;
         }
+        // The turn marker drawn again on every tick changes nothing.
+        if (rowChanged) changed = RectUnion(changed, RECT{target.left, sy, target.right, sy + 1});
     }
-    DcTouched(*d, target);
+    DcTouched(*d, changed);
     return TRUE;
 }
 

@@ -52,6 +52,10 @@ constexpr std::array<COLORREF, 25> kSysColors = {
 };
 std::array<HBRUSH, kSysColors.size()> g_sysBrushes{};
 
+// The latest deletions, oldest first, for tests that check the order of a clean-up.
+std::vector<HGDIOBJ> g_deleted;
+constexpr size_t kDeletedKept = 256;
+
 // The platform's own objects: DeleteObject refuses them and they are not counted as the program's.
 HGDIOBJ InsertStock(std::unique_ptr<GdiObject> object) {
     object->stock = true;
@@ -130,6 +134,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ object) {
     if (!o || o->stock) return FALSE;
     // A context that still has it selected falls back to its defaults when it next draws.
     Objects().remove(reinterpret_cast<uintptr_t>(object));
+    plat::GdiRecordDeleted(object);
     return TRUE;
 }
 
@@ -190,8 +195,17 @@ HBRUSH WINAPI GetSysColorBrush(int index) {
     return slot;
 }
 
+namespace plat {
+void GdiRecordDeleted(HGDIOBJ object) {
+    if (g_deleted.size() == kDeletedKept) g_deleted.erase(g_deleted.begin());
+    g_deleted.push_back(object);
+}
+}  // namespace plat
+
 namespace platform_test {
 
 int LiveGdiObjects() { return plat::GdiLiveCount(); }
+std::vector<HGDIOBJ> DeletedObjects() { return plat::g_deleted; }
+void ClearDeletedObjects() { plat::g_deleted.clear(); }
 
 }  // namespace platform_test

@@ -36,6 +36,8 @@ template <typename T>
 T* GdiGetAs(HGDIOBJ handle, DWORD kind) { return static_cast<T*>(GdiGet(handle, kind)); }
 // Objects alive that the program created (stock objects excluded).
 int GdiLiveCount();
+// Notes a successful DeleteObject in the test record of deletions.
+void GdiRecordDeleted(HGDIOBJ object);
 // Drops every object the program created; stock objects stay.
 void GdiResetAll();
 

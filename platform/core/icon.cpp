@@ -1,6 +1,7 @@
 // Icons: LoadIconW, DestroyIcon and the decoded images behind an HICON.
 #include "icon.h"
 
+#include "backend.h"
 #include "bmp.h"
 #include "handle_table.h"
 #include "module.h"
@@ -98,6 +99,25 @@ Surface IconToArgb(const IconImage& icon) {
         out.pixels[i] = (out.pixels[i] & 0xFFFFFF) | (uint32_t(icon.alpha[i]) << 24);
     return out;
 }
+
+namespace {
+Surface g_desktopIcon;
+}  // namespace
+
+bool IconSetDesktop(HINSTANCE module) {
+    auto name = ModuleFirstName(module, RT_GROUP_ICON);
+    if (!name) return false;
+    auto images = LoadIconImages(module, name->text.empty() ? MAKEINTRESOURCEW(name->ordinal) : name->text.c_str());
+    const IconImage* largest = nullptr;
+    for (const IconImage& image : images)
+        if (!largest || image.image.width > largest->image.width) largest = &image;
+    if (!largest) return false;
+    g_desktopIcon = IconToArgb(*largest);
+    SdlVideoBackend().setIcon(g_desktopIcon);
+    return true;
+}
+
+const Surface& IconDesktop() { return g_desktopIcon; }
 
 }  // namespace plat
 

@@ -27,8 +27,14 @@ constexpr int kTextPad = 8;       // each side of a label
 constexpr int kImagePad = 4;      // each side of a button image
 constexpr int kSeparatorWidth = 6;
 constexpr int kFontPoints = 9;
-// Button images are drawn on light grey; that grey shows the bar's own face colour, as toolbar images do.
+// Button images are drawn on light grey; that grey lets the button's own face show through, as toolbar
+// images do.
 constexpr uint32_t kImageFace = 0xC0C0C0;
+
+struct ButtonImage {
+    Surface image;
+    std::vector<uint8_t> alpha;  // 0 where the image shows its face grey, 255 elsewhere
+};
 
 struct BarButton {
     MenuBarButton def;
@@ -42,7 +48,7 @@ struct BarState : WindowExtra {
     HWND parent = nullptr;
     std::vector<BarButton> buttons;
     std::vector<MenuItem> menu;  // the top level of the bar's menu: its popups
-    std::vector<Surface> images;
+    std::vector<ButtonImage> images;
     int pressed = -1;  // a push or check button held by the stylus
     bool pressedInside = false;
     int open = -1;  // the drop-down button whose popup is open
@@ -77,7 +83,7 @@ std::u16string WithoutPrefix(const std::u16string& text) {
 struct BarContent {
     std::vector<BarButton> buttons;
     std::vector<MenuItem> menu;
-    std::vector<Surface> images;
+    std::vector<ButtonImage> images;
 };
 
 std::optional<BarContent> ReadContent(const SHMENUBARINFO& info) {
@@ -105,10 +111,14 @@ std::optional<BarContent> ReadContent(const SHMENUBARINFO& info) {
         int width = dib->image.width / info.cBmpImages;
         if (width <= 0) return std::nullopt;
         for (int i = 0; i < info.cBmpImages; ++i) {
-            Surface image(width, dib->image.height);
-            for (int y = 0; y < image.height; ++y)
-                for (int x = 0; x < width; ++x) image.row(y)[x] = dib->image.row(y)[i * width + x];
-            c.images.push_back(std::move(image));
+            ButtonImage b{Surface(width, dib->image.height), {}};
+            for (int y = 0; y < b.image.height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    uint32_t p = dib->image.row(y)[i * width + x];
+                    b.image.row(y)[x] = p;
+                    b.alpha.push_back(p == kImageFace ? 0 : 255);
+                }
+            c.images.push_back(std::move(b));
         }
     }
     for (const MenuBarButton& def : bar->buttons) {
@@ -145,7 +155,7 @@ void LayOut(HWND bar, BarState& s) {
         int width = kSeparatorWidth;
         if (!IsSeparator(b)) {
             int content = 0;
-            if (b.image >= 0) content = s.images[size_t(b.image)].width + 2 * kImagePad;
+            if (b.image >= 0) content = s.images[size_t(b.image)].image.width + 2 * kImagePad;
             if (!b.label.empty()) {
                 int text = dc ? TextWidth(dc, WithoutPrefix(b.label)) : int(b.label.size()) * 7;
                 content += text + 2 * kTextPad - (b.image >= 0 ? kImagePad : 0);
@@ -178,10 +188,11 @@ void PaintButton(HDC dc, const BarState& s, size_t index) {
     RECT text = RectOffset(r, shift, shift);
     if (b.image >= 0) {
         // Alone the image sits in the middle; with a label it leads it.
-        const Surface& image = s.images[size_t(b.image)];
+        const ButtonImage& picture = s.images[size_t(b.image)];
+        const Surface& image = picture.image;
         int ix = b.label.empty() ? (r.left + r.right - image.width) / 2 : r.left + kImagePad;
         int iy = (r.top + r.bottom - image.height) / 2;
-        BlitImage(dc, ix + shift, iy + shift, image, nullptr);
+        BlitImage(dc, ix + shift, iy + shift, image, picture.alpha.data());
         if (!b.label.empty()) text.left = ix + shift + image.width;
     }
     if (!b.label.empty()) {
@@ -337,9 +348,6 @@ BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* info) {
         SetLastError(ERROR_INVALID_DATA);
         return FALSE;
     }
-    for (Surface& image : content->images)
-        for (uint32_t& p : image.pixels)
-            if (p == kImageFace) p = ToPixel(GetSysColor(COLOR_BTNFACE));
     // A window has one menu bar: a second one replaces the first.
     if (HWND old = MenuBarOf(info->hwndParent)) DestroyWindow(old);
 

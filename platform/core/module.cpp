@@ -114,6 +114,15 @@ std::span<const uint8_t> ModuleResourceTail(HINSTANCE module, const void* addres
     return {};
 }
 
+std::optional<ModuleName> ModuleFirstName(HINSTANCE handle, LPCWSTR type) {
+    Module* module = GetModule(handle);
+    if (!module || !type) return std::nullopt;
+    for (const res::ResEntry& entry : module->file.entries)
+        if (res::IdMatches(entry.type, type))
+            return entry.name.isOrdinal ? ModuleName{entry.name.ordinal, {}} : ModuleName{0, entry.name.name};
+    return std::nullopt;
+}
+
 bool ModuleValid(HINSTANCE module) {
     if (!module) return false;
     Modules& all = AllModules();

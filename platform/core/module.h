@@ -4,7 +4,9 @@
 #include <win/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 
 namespace plat {
 
@@ -17,6 +19,13 @@ HINSTANCE ModuleFromBytes(std::span<const uint8_t> res);
 std::span<const uint8_t> ModuleFind(HINSTANCE module, LPCWSTR type, LPCWSTR name);
 // True when `module` is a module handle.
 bool ModuleValid(HINSTANCE module);
+// The name of the first resource of `type` in `module`, in file order: an ordinal (text empty) or a text
+// (ordinal 0). Nullopt when the module has none.
+struct ModuleName {
+    uint16_t ordinal = 0;
+    std::u16string text;
+};
+std::optional<ModuleName> ModuleFirstName(HINSTANCE module, LPCWSTR type);
 // The bytes from `address` to the end of the resource of `module` that holds it (a template handed over by
 // address, as LoadResource gave it); empty when no resource of the module holds it.
 std::span<const uint8_t> ModuleResourceTail(HINSTANCE module, const void* address);

@@ -5,9 +5,11 @@
 #include "clock.h"
 #include "controls.h"
 #include "gdi_object.h"
+#include "icon.h"
 #include "input.h"
 #include "instance.h"
 #include "message.h"
+#include "module.h"
 #include "screen.h"
 #include "taskbar.h"
 #include "window.h"
@@ -33,6 +35,7 @@ bool PlatformStart(std::string* error) {
         if (SdlVideoBackend().open(ScreenWidthPixels(), ScreenHeightPixels(), &g_error)) {
             g_started = true;
             TaskbarCreate();
+            IconSetDesktop(ModuleMain());
             // The system's control classes exist from the start, as on the platform.
             ControlsRegisterSystemClasses();
         } else {

@@ -20,6 +20,7 @@ Surface g_fb;
 constexpr size_t kMaxDirty = 16;
 std::array<RECT, kMaxDirty> g_dirty;
 size_t g_dirtyCount = 0;
+uint64_t g_presented = 0;
 constexpr uint32_t kDesktop = 0x000000;
 
 bool Touches(const RECT& a, const RECT& b) {
@@ -91,14 +92,20 @@ void ScreenCompose() {
 void ScreenPresent() {
     if (!g_dirtyCount) return;
     ScreenCompose();
-    if (PlatformStarted()) SdlVideoBackend().present(g_fb, g_dirty.data(), int(g_dirtyCount));
+    if (PlatformStarted()) {
+        SdlVideoBackend().present(g_fb, g_dirty.data(), int(g_dirtyCount));
+        for (size_t i = 0; i < g_dirtyCount; ++i)
+            g_presented += uint64_t(g_dirty[i].right - g_dirty[i].left) * uint64_t(g_dirty[i].bottom - g_dirty[i].top);
+    }
     g_dirtyCount = 0;
 }
 
 const Surface& ScreenFramebuffer() { return g_fb; }
+uint64_t ScreenPresentedPixels() { return g_presented; }
 
 void ScreenReset() {
     g_dirtyCount = 0;
+    g_presented = 0;
     g_fb = Surface(g_width, g_height, kDesktop);
 }
 

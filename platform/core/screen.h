@@ -3,6 +3,8 @@
 
 #include "surface.h"
 
+#include <cstdint>
+
 namespace plat {
 
 // Reads PENDRALL_SCREEN (WxH@DPI) once; 240x320 at 96 dpi by default.
@@ -15,6 +17,8 @@ void ScreenPresent();
 // Composes without presenting, so that tests read what a person would see.
 void ScreenCompose();
 const Surface& ScreenFramebuffer();
+// Pixels handed to the backend since the start (or the last reset): a measure of how lean presenting is.
+uint64_t ScreenPresentedPixels();
 void ScreenReset();
 
 }  // namespace plat

@@ -111,9 +111,9 @@ void BlendGlyph(Surface& surface, const Glyph& g, int left, int top, const RECT&
     RECT box = RectIntersect(RECT{left, top, left + g.width, top + g.height}, clip);
     if (RectEmpty(box)) return;
     for (int y = box.top; y < box.bottom; ++y) {
-        const uint8_t* cov = g.coverage.data() + size_t(y - top) * g.width - left;
-        uint32_t* dst = surface.row(y);
-        for (int x = box.left; x < box.right; ++x)
+        const uint8_t* cov = g.coverage.data() + size_t(y - top) * g.width + (box.left - left);
+        uint32_t* dst = surface.row(y) + box.left;
+        for (int x = 0; x < box.right - box.left; ++x)
             if (cov[x]) dst[x] = Mix(dst[x], color, cov[x]);
     }
     touched = RectUnion(touched, box);

@@ -5,12 +5,21 @@
 #include "core/backend.h"
 #include "core/input.h"
 #include "core/screen.h"
+#include "sdl/sdl_x11.h"
 
 #include <win/user.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <string>
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 namespace plat {
 namespace {
@@ -18,6 +27,10 @@ namespace {
 SDL_Window* g_window = nullptr;
 int g_width = 0, g_height = 0, g_scale = 1;
 Uint32 g_wakeEvent = 0;
+// On X11 the loop sleeps in poll() on the display connection and a wake-up pipe of its own, so that a
+// timer's expiry costs one system call rather than a round of SDL's event pumping.
+Display* g_display = nullptr;
+int g_wakePipe[2] = {-1, -1};
 bool g_shown = false;  // the desktop window appears with the first frame, so a refused start shows nothing
 
 int ChooseScale(int w, int h) {
@@ -32,6 +45,17 @@ int ChooseScale(int w, int h) {
     return std::max(1, std::min(scale, 8));
 }
 
+// Whether the chosen video driver puts a window on a real desktop. The drivers that draw nowhere count only
+// when SDL_VIDEODRIVER asks for them by name, as tests do.
+bool ShowsOnADesktop() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return false;
+    std::string name = driver;
+    if (name != "offscreen" && name != "dummy" && name != "evdev") return true;
+    const char* wanted = std::getenv("SDL_VIDEODRIVER");
+    return wanted && SDL_strcasecmp(wanted, driver) == 0;
+}
+
 bool Open(int w, int h, std::string* error) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -39,6 +63,13 @@ bool Open(int w, int h, std::string* error) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_PING, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *error = SDL_GetError();
+        return false;
+    }
+    if (!ShowsOnADesktop()) {
+        // Without a desktop SDL falls back to a driver that shows nothing: the clock would run unseen.
+        *error = std::string("no desktop display is available (SDL could only offer its \"") +
+                 SDL_GetCurrentVideoDriver() + "\" driver)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     g_width = w;
@@ -53,6 +84,8 @@ bool Open(int w, int h, std::string* error) {
         return false;
     }
     g_wakeEvent = SDL_RegisterEvents(1);
+    g_display = X11Display();
+    if (g_display && pipe2(g_wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) g_display = nullptr;
     SDL_StopTextInput();
     SDL_EventState(SDL_TEXTINPUT, SDL_DISABLE);
     SDL_EventState(SDL_TEXTEDITING, SDL_DISABLE);
@@ -60,6 +93,11 @@ bool Open(int w, int h, std::string* error) {
 }
 
 void Close() {
+    for (int& fd : g_wakePipe) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+    g_display = nullptr;
     if (g_window) SDL_DestroyWindow(g_window);
     g_window = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -107,28 +145,34 @@ void Present(const Surface& screen, const RECT* rects, int count) {
     int n = 0;
     bool direct = target->format->BytesPerPixel == 4 && target->format->Rmask == 0xFF0000 &&
                   target->format->Gmask == 0xFF00 && target->format->Bmask == 0xFF;
+    const int bpp = target->format->BytesPerPixel;
     for (int i = 0; i < count && n < int(out.size()); ++i) {
         RECT r = RectIntersect(rects[i], RECT{0, 0, screen.width, screen.height});
         r = RectIntersect(r, RECT{0, 0, target->w / g_scale, target->h / g_scale});
         if (RectEmpty(r)) continue;
+        const int width = int(r.right - r.left);
+        const size_t rowBytes = size_t(width) * size_t(g_scale) * size_t(bpp);
         for (int y = r.top; y < r.bottom; ++y) {
-            const uint32_t* src = screen.row(y);
-            for (int sy = 0; sy < g_scale; ++sy) {
-                auto* dst = reinterpret_cast<uint8_t*>(target->pixels) + size_t(y * g_scale + sy) * target->pitch;
-                for (int x = r.left; x < r.right; ++x) {
-                    uint32_t p = src[x];
-                    if (!direct) p = SDL_MapRGB(target->format, Uint8(p >> 16), Uint8(p >> 8), Uint8(p));
-                    for (int sx = 0; sx < g_scale; ++sx) {
-                        uint8_t* d = dst + size_t(x * g_scale + sx) * target->format->BytesPerPixel;
-                        if (target->format->BytesPerPixel == 4)
-                            *reinterpret_cast<uint32_t*>(d) = p;
-                        else
-                            SDL_memcpy(d, &p, target->format->BytesPerPixel);
-                    }
+            const uint32_t* src = screen.row(y) + r.left;
+            auto* first = reinterpret_cast<uint8_t*>(target->pixels) + size_t(y * g_scale) * target->pitch +
+                          size_t(r.left) * size_t(g_scale) * size_t(bpp);
+            // Every tick presents a few thousand pixels: the common layout is copied row by row, and a
+            // magnified row is widened once and then copied to the rows below it.
+            if (direct && g_scale == 1) {
+                std::memcpy(first, src, rowBytes);
+            } else if (direct) {
+                auto* d = reinterpret_cast<uint32_t*>(first);
+                for (int x = 0; x < width; ++x) d = std::fill_n(d, g_scale, src[x]);
+            } else {
+                for (int x = 0; x < width; ++x) {
+                    Uint32 p = SDL_MapRGB(target->format, Uint8(src[x] >> 16), Uint8(src[x] >> 8), Uint8(src[x]));
+                    uint8_t* d = first + size_t(x) * size_t(g_scale) * size_t(bpp);
+                    for (int sx = 0; sx < g_scale; ++sx) SDL_memcpy(d + size_t(sx) * size_t(bpp), &p, size_t(bpp));
                 }
             }
+            for (int sy = 1; sy < g_scale; ++sy) std::memcpy(first + size_t(sy) * target->pitch, first, rowBytes);
         }
-        out[n++] = SDL_Rect{int(r.left) * g_scale, int(r.top) * g_scale, int(r.right - r.left) * g_scale,
+        out[n++] = SDL_Rect{int(r.left) * g_scale, int(r.top) * g_scale, width * g_scale,
                             int(r.bottom - r.top) * g_scale};
     }
     SDL_UnlockSurface(target);
@@ -228,10 +272,36 @@ void Pump() {
     while (SDL_PollEvent(&e)) Handle(e);
 }
 
+// Sleeps until the display has something to say, Wake is called or `timeoutMs` passes (-1: no limit).
+void WaitOnDisplay(int timeoutMs) {
+    // What SDL or Xlib already holds would not wake poll(): it is handled first.
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || XEventsQueued(g_display, QueuedAlready) > 0) {
+        Pump();
+        return;
+    }
+    XFlush(g_display);
+    pollfd fds[2] = {{ConnectionNumber(g_display), POLLIN, 0}, {g_wakePipe[0], POLLIN, 0}};
+    int ready = poll(fds, 2, timeoutMs);
+    if (ready <= 0) return;  // a timer is due (or a signal came): the caller's loop looks again
+    if (fds[1].revents) {
+        char drain[64];
+        while (read(g_wakePipe[0], drain, sizeof drain) > 0) {
+        }
+    }
+    Pump();
+}
+
 void Wait(int timeoutMs) {
+    if (g_display) {
+        WaitOnDisplay(timeoutMs);
+        return;
+    }
     SDL_Event e;
     int got = timeoutMs < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeoutMs);
-    if (got) Handle(e);
+    // A wait that timed out (a timer is due) found nothing to read: pumping again would only ask the display
+    // once more, at every clock tick. Events that come meanwhile are read by the next wait.
+    if (!got) return;
+    Handle(e);
     Pump();
 }
 
@@ -243,6 +313,12 @@ void Raise() {
 }
 
 void Wake() {
+    if (g_wakePipe[1] >= 0) {
+        char one = 1;
+        while (write(g_wakePipe[1], &one, 1) < 0 && errno == EINTR) {
+        }
+        return;
+    }
     if (!g_wakeEvent || g_wakeEvent == Uint32(-1)) return;
     SDL_Event e{};
     e.type = g_wakeEvent;

@@ -226,6 +226,14 @@ class AudioCapture:
             pass
         self.thread.join(timeout=2)
 
+    def save(self, folder):
+        """Keeps each device session as raw 48 kHz mono 16-bit samples, for listening after a failure."""
+        with self.lock:
+            blobs = [b"".join(c) for c in self.sessions]
+        for i, blob in enumerate(blobs):
+            with open(os.path.join(folder, "audio-%02d.s16" % i), "wb") as f:
+                f.write(blob)
+
     def sessions_samples(self):
         with self.lock:
             blobs = [b"".join(c) for c in self.sessions]
@@ -237,10 +245,11 @@ class AudioCapture:
 
     def sounds(self):
         """Every sound heard so far, as its length in output frames: runs of non-zero samples, split at a
-        silence of more than 10 ms (the program's sounds have no such silence inside them)."""
+        silence of more than 150 ms (the game-over sound has silences of 70 ms inside it; the scenarios play
+        sounds at least a second apart)."""
         found = []
         for samples in self.sessions_samples():
-            start, last_loud, gap = None, None, int(MIX_RATE * 0.010)
+            start, last_loud, gap = None, None, int(MIX_RATE * 0.150)
             for i, s in enumerate(samples):
                 if s != 0:
                     if start is None:
@@ -703,6 +712,21 @@ class ClockWatch:
         return changes, status_changes, img, time.monotonic() - begin
 
 
+def start_tap(p):
+    """The start tap on side B's half. Side A's clock shows its full time in black until its first second
+    is charged (1 to 1.25 s later): its '0' and ':' are learnt from that picture, in side A's colours, for
+    recognising "0:00:00" at the end. Returns them and the moment of the tap."""
+    b = p.half("B")
+    tapped = time.monotonic()
+    p.tap(120, (b[1] + b[3]) // 2)
+    img = p.wait_shot(lambda img: len(p.time_glyphs(img, "A")) == 7, 1.0, "side A's time to turn black")
+    g = p.time_glyphs(img, "A")
+    zero, colon = g[0], g[1]
+    check(all(same_glyph(g[i], zero) for i in (2, 5, 6)) and same_glyph(g[4], colon)
+          and not same_glyph(g[3], zero), "side A's time at the start is not 0:01:00")
+    return zero, colon, tapped
+
+
 def read_clock_glyphs(p, img, side):
     g = p.time_glyphs(img, side)
     check(len(g) == 7, "side %s's time is not seven characters h:mm:ss (found %d)" % (side, len(g)))
@@ -732,8 +756,7 @@ def scenario_whole_game(session):
                       "the board to show the new play time")
     session.keep(one, "one-minute")
     g = read_clock_glyphs(p, one, "B")
-    zero, colon, digit_one = g[0], g[1], g[3]
-    check(all(same_glyph(g[i], zero) for i in (2, 5, 6)) and same_glyph(g[4], colon),
+    check(all(same_glyph(g[i], g[0]) for i in (2, 5, 6)) and same_glyph(g[4], g[1]),
           "side B does not show 0:01:00")
     for i in (0, 1, 2, 4, 5, 6):
         check(same_glyph(g[i], five[i]), "only the minutes' digit should differ between 0:05:00 and 0:01:00")
@@ -747,10 +770,9 @@ def scenario_whole_game(session):
     # The start tap on side B's half starts side A's clock with the push sound.
     b = p.half("B")
     played_before = len(session.audio.sounds())
-    t_a1 = time.monotonic()
-    p.tap(120, (b[1] + b[3]) // 2)
+    zero, colon, t_a1 = start_tap(p)
     watch = ClockWatch(p)
-    changes, status_changes, img, spent = watch.watch(5.0)
+    changes, status_changes, img, spent = watch.watch(5.0 - (time.monotonic() - t_a1))
     session.keep(img, "a-running")
     log("side A ran %.2f s: changes %r, status changes %r" % (spent, changes, status_changes))
     check(changes["B"] == 0, "side B's time changed while side A ran")
@@ -822,7 +844,12 @@ def scenario_whole_game(session):
           "no status text in the losing side's half")
     time.sleep(0.5)
     check(len(session.audio.sounds()) == sounds_now, "a tap after the game's end played a sound")
-    check(session.sounds.names(session.audio).count("gameover") == 1, "the game-over sound played more than once")
+    names = session.sounds.names(session.audio)
+    log("sounds heard:", names)
+    # Start tap, A to B, the pause's and the resume's own sounds, B to A, the end.
+    check(len(names) == 6 and names[:2] == ["push", "pop"] and names[4:] == ["push", "gameover"]
+          and all(n.startswith("other") for n in names[2:4]) and names[2] != names[3],
+          "the sounds of the game were %r" % names)
     p.check_alive()
 
 
@@ -832,20 +859,13 @@ def _all_zero(p, img, zero, colon):
             and same_glyph(g[1], colon) and same_glyph(g[4], colon))
 
 
-def run_down_side_a(session, p, watch, zero, colon):
+def run_down_side_a(session, p, watch):
     """Starts a game with the start tap and lets side A's minute run out; returns the shot of its end."""
-    b = p.half("B")
-    start = time.monotonic()
-    p.tap(120, (b[1] + b[3]) // 2)
+    zero, colon, start = start_tap(p)
     _, _, img, _ = watch.watch(80.0, stop=lambda img: time.monotonic() - start > 50 and _all_zero(p, img, zero, colon))
     check(_all_zero(p, img, zero, colon), "side A's clock did not run out")
     log("side A ran out after %.2f s" % (time.monotonic() - start))
     return img
-
-
-def read_one_minute_glyphs(p):
-    g = read_clock_glyphs(p, p.shot(), "B")
-    return g[0], g[1]
 
 
 def scenario_options_sound(session):
@@ -856,14 +876,10 @@ def scenario_options_sound(session):
     set_play_time(session, p, 0, 1, via_caption_ok=False)
     new_setup_game(p)
     p.wait_shot(lambda img: session.stored("PlayTime") == 1, 5, "the play time to be stored")
-    time.sleep(0.3)
-    zero, colon = read_one_minute_glyphs(p)
     watch = ClockWatch(p)
 
     # Game 1 starts; the option is switched on while it runs.
-    b = p.half("B")
-    start = time.monotonic()
-    p.tap(120, (b[1] + b[3]) // 2)
+    zero, colon, start = start_tap(p)
     choose(p, "Tools", "o")
     wait_dialog(p)
     # The first check box has the focus; Tab goes to the second, Space checks it, Enter confirms.
@@ -902,7 +918,7 @@ def scenario_options_sound(session):
     # Game 2 is silent at its end.
     new_setup_game(p)
     p.wait_shot(lambda img: not _all_zero(p, img, zero, colon), 5, "the new game's board")
-    img = run_down_side_a(session, p, watch, zero, colon)
+    img = run_down_side_a(session, p, watch)
     session.keep(img, "game2-over")
     time.sleep(3.0)  # the game-over sound would have started within a tick and last 2.5 s
     names = session.sounds.names(session.audio)
@@ -1085,6 +1101,8 @@ def main():
                 except Exception:
                     pass
         print("FAILED: %s\n(screenshots and logs in %s)" % (failure, args.work), flush=True)
+        print("sounds heard: %r" % session.sounds.names(session.audio))
+        session.audio.save(args.work)
         for prog in session.programs:
             err = prog.stderr()
             if err:

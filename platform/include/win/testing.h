@@ -35,6 +35,9 @@ bool SaveScreenshotPpm(const std::string& path);
 // Live drawing objects of the program (brushes, fonts, bitmaps; stock objects not counted).
 int LiveGdiObjects();
 int LiveDcs();
+// The objects DeleteObject has deleted since the last ClearDeletedObjects, oldest first (the latest 256).
+std::vector<HGDIOBJ> DeletedObjects();
+void ClearDeletedObjects();
 
 // The texts drawn since the last ClearTextRecord, oldest first (a bounded ring keeps the latest).
 struct DrawnText {

@@ -1,0 +1,303 @@
+#!/usr/bin/env python3
+"""Side-by-side benchmark: Pendrall beside xclock under one Xvfb, each measured from /proc over the same 60 s.
+
+Runs at once, each in its own place on one 1600 x 1200 desktop:
+  xclock            xclock -update 1, the desktop clock a user might pick instead
+  waiting           Pendrall after start-up, waiting for its first tap
+  game              Pendrall with a running game
+  game 480x640@192  Pendrall with a running game on the 480 x 640, 192 dpi screen
+Every Pendrall has its own HOME and XDG folders (one instance each) and SDL's dummy audio driver. Each program
+is started through first_frame, which times exec to first frame on the screen. After the start taps the
+benchmark waits until every Pendrall has closed its audio device again (it closes once its sounds have been
+idle for 5 s), so that the 60 s show the steady state.
+
+Per program: CPU milliseconds per minute and context switches per second (voluntary and involuntary, summed
+over all threads, /proc/PID/task/*), peak RSS (VmHWM), steady RSS (VmRSS at the end), threads, first frame.
+
+usage: bench.py --binary build/pendrall --first-frame build/bench/pendrall_first_frame [--seconds 60]
+Exit status 0 when every target is met, 1 when one is missed, 2 when the benchmark could not run.
+"""
+
+import argparse
+import os
+import re
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SIDE_A = 0xDAC87E     # side A's colour (218, 200, 126) as a 24-bit root-window pixel
+DESKTOP = (1600, 1200)
+TASKBAR = 26
+STRIP = 26
+
+TARGETS = {
+    # case: (figure, limit, text)
+    "game": [("cs", 8.5, "at most 8.5 context switches per second"),
+             ("hwm_mb", 25.0, "peak RSS under 25 MB"),
+             ("first_ms", 100.0, "first frame within 100 ms")],
+    "waiting": [("cs", 0.2, "at most one context switch every 5 seconds")],
+}
+CPU_RATIO_LIMIT = 2.0  # a running game's CPU per minute within 2 times xclock's
+
+
+def fail(message):
+    print("bench: " + message, file=sys.stderr)
+    sys.exit(2)
+
+
+def start_xvfb(work):
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % DESKTOP,
+                               "-nolisten", "tcp", "-br", "-noreset"], pass_fds=[write_end],
+                              stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "xvfb.log"), "wb"))
+    os.close(write_end)
+    ready, _, _ = select.select([read_end], [], [], 20)
+    if not ready:
+        server.kill()
+        fail("Xvfb did not report a display")
+    number = os.read(read_end, 64).decode().strip()
+    os.close(read_end)
+    return server, ":" + number
+
+
+class Program:
+    def __init__(self, name, argv, env, probe, colour, work):
+        self.name = name
+        self.env = env
+        log = open(os.path.join(work, name.replace(" ", "_") + ".stderr"), "wb")
+        self.helper = subprocess.Popen([ARGS.first_frame, str(probe[0]), str(probe[1]), colour, "5000", "--"] + argv,
+                                       env=env, stdout=subprocess.PIPE, stderr=log)
+        self.first_ms = None
+        self.pid = None
+        for _ in range(2):
+            line = self.helper.stdout.readline().decode()
+            if not line:
+                fail("%s: first_frame gave no answer (see %s)" % (name, log.name))
+            key, value = line.split()
+            if key == "first_frame_ms":
+                self.first_ms = float(value)
+            elif key == "pid":
+                self.pid = int(value)
+        if self.first_ms is None or self.first_ms < 0:
+            fail("%s showed no first frame within 5 s" % name)
+
+    def window(self, display_env):
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid)], env=display_env,
+                             capture_output=True).stdout.split()
+        return out[0].decode() if out else None
+
+    def stop(self):
+        try:
+            os.kill(self.pid, 15)
+        except ProcessLookupError:
+            pass
+        try:
+            self.helper.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            try:
+                os.kill(self.pid, 9)
+            except ProcessLookupError:
+                pass
+            self.helper.wait()
+
+
+def read_status(pid):
+    with open("/proc/%d/status" % pid) as f:
+        text = f.read()
+    def kb(field):
+        m = re.search(r"^%s:\s+(\d+)" % field, text, re.M)
+        return int(m.group(1)) if m else 0
+    return {"hwm_kb": kb("VmHWM"), "rss_kb": kb("VmRSS"), "threads": kb("Threads")}
+
+
+def sample(pid):
+    """CPU nanoseconds and context switches summed over the process's threads, and the thread ids."""
+    cpu_ns, switches, tids = 0, 0, []
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
+                cpu_ns += int(f.read().split()[0])
+            with open("/proc/%d/task/%s/status" % (pid, tid)) as f:
+                text = f.read()
+            switches += sum(int(v) for v in re.findall(r"^(?:non)?voluntary_ctxt_switches:\s+(\d+)", text, re.M))
+            tids.append(tid)
+        except OSError:
+            pass  # a thread that ended meanwhile
+    return cpu_ns, switches, sorted(tids)
+
+
+def process_ticks(pid):
+    """utime + stime of the whole process (threads that ended included), in clock ticks."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def pendrall_env(base, work, name, screen=None):
+    root = os.path.join(work, name.replace(" ", "_"))
+    env = dict(base)
+    for sub in ("home", "config", "data", "cache", "runtime"):
+        os.makedirs(os.path.join(root, sub), exist_ok=True)
+    os.chmod(os.path.join(root, "runtime"), 0o700)
+    env.update({"HOME": os.path.join(root, "home"), "XDG_CONFIG_HOME": os.path.join(root, "config"),
+                "XDG_DATA_HOME": os.path.join(root, "data"), "XDG_CACHE_HOME": os.path.join(root, "cache"),
+                "XDG_RUNTIME_DIR": os.path.join(root, "runtime"), "SDL_AUDIODRIVER": "dummy",
+                "PENDRALL_SCALE": "1"})
+    if screen:
+        env["PENDRALL_SCREEN"] = screen
+    return env
+
+
+def centred(width, height):
+    return (DESKTOP[0] - width) // 2, (DESKTOP[1] - height) // 2
+
+
+def side_a_probe(width, height):
+    """A root pixel in side A's half, away from its time, knight and status text, of a centred window."""
+    left, top = centred(width, height)
+    mid = (height - TASKBAR - STRIP) // 2
+    return left + width - 8, top + TASKBAR + mid - 12
+
+
+def start_pendrall(name, base_env, work, screen, size, slot):
+    env = pendrall_env(base_env, work, name, screen)
+    p = Program(name, [ARGS.binary], env, side_a_probe(*size), "%06x" % SIDE_A, work)
+    wid = wait_window(p, base_env)
+    p.size = size
+    if slot:
+        subprocess.run(["xdotool", "windowmove", "--sync", wid, str(slot[0]), str(slot[1])], env=base_env,
+                       check=True, timeout=10)
+        p.origin = slot
+    else:
+        p.origin = centred(*size)
+    return p
+
+
+def wait_window(p, env):
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        wid = p.window(env)
+        if wid:
+            return wid
+        time.sleep(0.05)
+    fail("%s mapped no window" % p.name)
+
+
+def tap_side_b(p, env):
+    width, height = p.size
+    mid = (height - TASKBAR - STRIP) // 2
+    x, y = p.origin[0] + width // 2, p.origin[1] + TASKBAR + mid + mid // 2
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=env, check=True, timeout=10)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--first-frame", required=True)
+    parser.add_argument("--seconds", type=float, default=60.0)
+    ARGS = parser.parse_args()
+    for tool in ("Xvfb", "xdotool", "xclock"):
+        if not shutil.which(tool):
+            fail("%s is missing (./dev.sh bench installs it)" % tool)
+    for path in (ARGS.binary, ARGS.first_frame):
+        if not os.access(path, os.X_OK):
+            fail("%s is not built" % path)
+
+    work = tempfile.mkdtemp(prefix="pendrall-bench-")
+    server, display = start_xvfb(work)
+    base_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": display, "LANG": "C.UTF-8",
+                "HOME": os.path.join(work, "home")}
+    os.makedirs(base_env["HOME"])
+    programs = []
+    try:
+        # Each starts alone at the centre (or xclock in its corner) so that first_frame sees its own pixels,
+        # then moves to a place of its own.
+        programs.append(Program("xclock", ["xclock", "-update", "1", "-geometry", "164x164+0+0"], base_env,
+                                (3, 3), "nonblack", work))
+        waiting = start_pendrall("waiting", base_env, work, None, (240, 320), (0, 200))
+        game = start_pendrall("game", base_env, work, None, (240, 320), (260, 200))
+        big = start_pendrall("game 480x640@192", base_env, work, "480x640@192", (480, 640), None)
+        programs += [waiting, game, big]
+        tap_side_b(game, base_env)
+        tap_side_b(big, base_env)
+        # The start taps' sound opened each game's audio device, which closes once idle for 5 s.
+        time.sleep(6.5)
+
+        before = {p.name: (sample(p.pid), process_ticks(p.pid)) for p in programs}
+        began = time.monotonic()
+        time.sleep(ARGS.seconds)
+        after = {p.name: (sample(p.pid), process_ticks(p.pid)) for p in programs}
+        spent = time.monotonic() - began
+
+        rows = {}
+        for p in programs:
+            (cpu0, cs0, tids0), ticks0 = before[p.name]
+            (cpu1, cs1, tids1), ticks1 = after[p.name]
+            status = read_status(p.pid)
+            cpu_ms = (cpu1 - cpu0) / 1e6
+            note = ""
+            if tids0 != tids1:
+                # A thread came or went: its time is only in the process's own tick count.
+                cpu_ms = (ticks1 - ticks0) * 1000.0 / os.sysconf("SC_CLK_TCK")
+                note = "threads changed during the run"
+            rows[p.name] = {
+                "cpu": cpu_ms * 60.0 / spent,
+                "cs": (cs1 - cs0) / spent,
+                "hwm_mb": status["hwm_kb"] / 1024.0,
+                "rss_mb": status["rss_kb"] / 1024.0,
+                "threads": status["threads"],
+                "first_ms": p.first_ms,
+                "note": note,
+            }
+    finally:
+        for p in programs:
+            p.stop()
+        server.terminate()
+        server.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+    print("Pendrall beside xclock -update 1, %.0f s under one Xvfb (%dx%d)" % (spent, DESKTOP[0], DESKTOP[1]))
+    print()
+    header = "%-18s %12s %10s %10s %12s %8s %12s" % ("program", "CPU ms/min", "cs/s", "peak MB",
+                                                      "steady MB", "threads", "1st frame ms")
+    print(header)
+    print("-" * len(header))
+    for name, r in rows.items():
+        print("%-18s %12.1f %10.2f %10.1f %12.1f %8d %12.1f%s" % (
+            name, r["cpu"], r["cs"], r["hwm_mb"], r["rss_mb"], r["threads"], r["first_ms"],
+            "  (" + r["note"] + ")" if r["note"] else ""))
+    print()
+    clock = rows["xclock"]
+    print("Ratios to xclock")
+    print("%-18s %12s %10s %10s %12s %8s %12s" % ("program", "CPU", "cs", "peak", "steady", "threads",
+                                                 "1st frame"))
+    for name, r in rows.items():
+        if name == "xclock":
+            continue
+        def ratio(key):
+            return "%.2f" % (r[key] / clock[key]) if clock[key] else "-"
+        print("%-18s %12s %10s %10s %12s %8s %12s" % (name, ratio("cpu"), ratio("cs"), ratio("hwm_mb"),
+                                                     ratio("rss_mb"), ratio("threads"), ratio("first_ms")))
+    print()
+    missed = 0
+    checks = []
+    for case, targets in TARGETS.items():
+        for key, limit, text in targets:
+            checks.append((case, text, rows[case][key], rows[case][key] <= limit if key != "hwm_mb"
+                           else rows[case][key] < limit))
+    game_ratio = rows["game"]["cpu"] / clock["cpu"] if clock["cpu"] else float("inf")
+    checks.append(("game", "CPU per minute within %.0f times xclock's (%.2f)" % (CPU_RATIO_LIMIT, game_ratio),
+                   rows["game"]["cpu"], game_ratio <= CPU_RATIO_LIMIT))
+    print("Targets")
+    for case, text, value, ok in checks:
+        print("  %-4s %-8s %-62s %.2f" % ("ok" if ok else "MISS", case, text, value))
+        missed += 0 if ok else 1
+    return 1 if missed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
