@@ -75,5 +75,5 @@ void CALLBACK KeepAwakeProc(HWND window, UINT message, UINT_PTR timerId, DWORD t
     (void)message;
     (void)timerId;
     (void)time;
-    //MUTANT SystemIdleTimerReset();
+    SystemIdleTimerReset();
 }

@@ -125,12 +125,12 @@ DialogDesc Form() {
 
 std::function<INT_PTR(HWND, UINT, WPARAM, LPARAM)> g_proc;
 HWND g_dialog = nullptr;
-std::vector<std::pair<UINT, WPARAM>> g_commands;  // the commands (BN_CLICKED) the dialog procedure saw
+std::vector<UINT> g_commands;  // the ids of the commands (BN_CLICKED) the dialog procedure saw
 
 INT_PTR CALLBACK TestDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) g_dialog = dialog;
     // Commands only: the edits' focus and change notifications are left out.
-    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) g_commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) g_commands.push_back(LOWORD(wParam));
     if (g_proc) return g_proc(dialog, message, wParam, lParam);
     if (message == WM_INITDIALOG) return TRUE;
     if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
@@ -617,8 +617,7 @@ TEST_P(DialogKeys, EnterAndEscapeBecomeCommands) {
     INT_PTR result = Run(Build(Form(), false), {[&] { SetFocus(GetDlgItem(g_dialog, c.focusId)); },
                                                 [&] { platform_test::Key(c.vk, c.ch); }});
     ASSERT_FALSE(g_commands.empty());
-    EXPECT_EQ(g_commands.front().first, c.command);
-    EXPECT_EQ(g_commands.front().second, UINT(BN_CLICKED));
+    EXPECT_EQ(g_commands.front(), c.command);
     if (c.command == IDOK || c.command == IDCANCEL) {
         EXPECT_EQ(result, INT_PTR(c.command));
     }
@@ -716,7 +715,7 @@ TEST_F(DialogTest, AMessageBoxIsModalToTheDialog) {
     EXPECT_EQ(boxResult, IDOK);
     EXPECT_TRUE(dialogEnabledAfter);
     EXPECT_EQ(result, IDCANCEL) << "Escape after the box went to the dialog";
-    EXPECT_EQ(std::count(g_commands.begin(), g_commands.end(), std::pair<UINT, WPARAM>(IDOK, BN_CLICKED)), 1);
+    EXPECT_EQ(std::count(g_commands.begin(), g_commands.end(), UINT(IDOK)), 1);
 }
 
 // ---- Controls outside dialogs ----

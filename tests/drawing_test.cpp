@@ -542,9 +542,11 @@ TEST_F(Drawing, OpaqueModeFillsEachTextsBoxAndTransparentModeDoesNot) {
 
 // ---- DrawTextW ----
 
+enum class Place { Left, Centre, Right };
+
 struct AlignCase {
     UINT format;
-    int expectedLeft;  // -1: centred
+    Place place;
 };
 
 class Align : public Drawing, public ::testing::WithParamInterface<AlignCase> {};
@@ -558,8 +560,7 @@ TEST_P(Align, TheTextStandsWhereTheFlagsSay) {
     EXPECT_EQ(height, s.cy);
     auto record = platform_test::TextRecord();
     ASSERT_EQ(record.size(), 1u);
-    int left = c.expectedLeft >= 0 ? c.expectedLeft : (240 - s.cx) / 2;
-    if (c.format & DT_RIGHT) left = 240 - s.cx;
+    const int left = c.place == Place::Left ? 0 : c.place == Place::Right ? 240 - s.cx : (240 - s.cx) / 2;
     EXPECT_EQ(record[0].x, left);
     EXPECT_EQ(record[0].y, 10) << "at the top of the rectangle";
     EXPECT_EQ(record[0].count, -1);
@@ -571,8 +572,9 @@ TEST_P(Align, TheTextStandsWhereTheFlagsSay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, Align,
-                         ::testing::Values(AlignCase{DT_LEFT, 0}, AlignCase{DT_RIGHT, 0}, AlignCase{DT_CENTER, -1},
-                                           AlignCase{DT_RIGHT | DT_TOP | DT_SINGLELINE, 0}));
+                         ::testing::Values(AlignCase{DT_LEFT, Place::Left}, AlignCase{DT_RIGHT, Place::Right},
+                                           AlignCase{DT_CENTER, Place::Centre},
+                                           AlignCase{DT_RIGHT | DT_TOP | DT_SINGLELINE, Place::Right}));
 
 TEST_F(Drawing, LinesBreakAtLineBreaksAndWithWordBreakAtSpaces) {
     SelectObject(dc, Font(-16));

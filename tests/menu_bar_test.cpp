@@ -6,6 +6,7 @@
 
 #include "clock/game_state.h"
 #include "core/menu_bar.h"
+#include "core/platform.h"
 #include "core/popup_menu.h"
 
 #include <win/testing.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -213,15 +215,24 @@ TEST_F(MenuBarTest, TapsThatChooseNothingCloseThePopupWithoutACommand) {
     TapRect(plat::MenuBarButtonRect(bar, kToolsButton));
     EXPECT_FALSE(IsWindow(popup));
     EXPECT_EQ(plat::MenuBarOpenPopup(bar), nullptr);
-    // Pressed on an item but lifted outside the popup: nothing.
+    // The highlight follows the stylus; pressed on an item but lifted outside the popup: nothing.
     popup = OpenByTap(bar, kNewGameButton);
     ASSERT_NE(popup, nullptr);
     POINT item = Centre(plat::PopupMenuItemRect(popup, kGame5Item));
+    POINT other = Centre(plat::PopupMenuItemRect(popup, kGame15Item));
     platform_test::MouseDown(item.x, item.y);
-    platform_test::MouseMove(item.x, 60);
-    platform_test::MouseUp(item.x, 60);
+    DrainMessages();
+    EXPECT_EQ(plat::PopupMenuHighlight(popup), kGame5Item);
+    platform_test::MouseMove(other.x, other.y);
+    DrainMessages();
+    EXPECT_EQ(plat::PopupMenuHighlight(popup), kGame15Item);
+    platform_test::MouseMove(item.x, 30);
+    DrainMessages();
+    EXPECT_EQ(plat::PopupMenuHighlight(popup), -1);
+    platform_test::MouseUp(item.x, 30);
     DrainMessages();
     EXPECT_TRUE(Commands().empty());
+    EXPECT_TRUE(IsWindow(popup)) << "lifting outside closes nothing; a tap outside does";
 }
 
 TEST_F(MenuBarTest, KeysMoveThroughAnOpenPopupPastSeparators) {
@@ -474,6 +485,33 @@ TEST_F(MenuBarTest, RefusesABadRequest) {
     info.hInstRes = reinterpret_cast<HINSTANCE>(0x1234);  // no module
     EXPECT_FALSE(SHCreateMenuBar(&info));
     EXPECT_EQ(plat::MenuBarOf(parent_), nullptr);
+}
+
+TEST(MenuBarScreen, SitsAtTheBottomOfAnyScreenSize) {
+    if (plat::PlatformStarted()) GTEST_SKIP() << "the screen size is read once, when the platform starts";
+    setenv("PENDRALL_SCREEN", "480x640@192", 1);
+    RegisterLoggingClass();
+    HWND parent = CreateWindowExW(0, u"TestLog", u"Main", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+    SHMENUBARINFO info = {};
+    info.cbSize = sizeof info;
+    info.hwndParent = parent;
+    info.nToolBarId = IDR_MENUBAR;
+    info.hInstRes = plat::ModuleMain();
+    info.nBmpId = IDB_PAUSE;
+    info.cBmpImages = 1;
+    ASSERT_TRUE(SHCreateMenuBar(&info));
+    RECT r = {};
+    GetWindowRect(info.hwndMB, &r);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.right, 480);
+    EXPECT_EQ(r.bottom, 640);
+    EXPECT_EQ(r.top, 640 - 26);
+    RECT last = plat::MenuBarButtonRect(info.hwndMB, kPauseButton);
+    EXPECT_LE(last.right, 480);
+    EXPECT_GT(last.left, 0);
+    unsetenv("PENDRALL_SCREEN");
+    platform_test::ResetPlatform();
 }
 
 // ---- The program's bar at work ----
