@@ -4,6 +4,7 @@
 
 #include "app_run.h"
 #include "clock/game_state.h"
+#include "core/sound.h"
 #include "display/display.h"
 
 #include <cstdint>
@@ -222,8 +223,8 @@ TEST(LongestGame, BothClocksRunDownAndTheGameEndsAtTheTickThatReachesZero) {
 // ---- Many games ----
 
 TEST(ManyGames, TenThousandNewGamesLeaveNoDrawingObjectsAndNoMemoryBehind) {
-    const int kGames = getenv("LR_GAMES") ? atoi(getenv("LR_GAMES")) : 10000;
-    constexpr int kWarmUp = 200;  // caches of fonts, glyphs and the registry fill during these
+    constexpr int kGames = 10000;
+    constexpr int kWarmUp = 1000;  // caches of fonts, glyphs and converted sounds fill during these
     struct Command {
         WORD id;
         INT seconds;
@@ -235,20 +236,22 @@ TEST(ManyGames, TenThousandNewGamesLeaveNoDrawingObjectsAndNoMemoryBehind) {
 
     ProgramRun run;
     int baseObjects = -1, baseDcs = -1;
-    int wrongObjects = 0, wrongGames = 0, firstWrong = -1;
+    int wrongObjects = 0, wrongGames = 0, firstWrongObjects = -1, firstWrongGame = -1;
     int objectsSeen = 0, dcsSeen = 0;
     int gamesOver = 0;
     size_t heapWarm = 0, heapEnd = 0, residentWarm = 0, residentEnd = 0;
-    auto checkGame = [&](int game, INT seconds, bool played) {
+    auto checkObjects = [&](int game) {
         int objects = platform_test::LiveGdiObjects(), dcs = platform_test::LiveDcs();
-        if (objects != baseObjects || dcs != baseDcs) {
-            if (wrongObjects++ == 0) firstWrong = game, objectsSeen = objects, dcsSeen = dcs;
-        }
-        bool fresh = gameState.remainingA == seconds && gameState.remainingB == seconds &&
-                     gameState.awaitingStart == 1 && gameState.gameOver == 0 && gameState.clockTimerId == 0;
-        if (!played && !fresh && wrongGames++ == 0 && firstWrong < 0) firstWrong = game;
+        if ((objects != baseObjects || dcs != baseDcs) && wrongObjects++ == 0)
+            firstWrongObjects = game, objectsSeen = objects, dcsSeen = dcs;
         platform_test::ClearSoundRecord();
         platform_test::ClearTextRecord();
+    };
+    auto checkFresh = [&](int game, INT seconds) {
+        bool fresh = gameState.remainingA == seconds && gameState.remainingB == seconds &&
+                     gameState.awaitingStart == 1 && gameState.gameOver == 0 && gameState.clockTimerId == 0;
+        if (!fresh && wrongGames++ == 0) firstWrongGame = game;
+        checkObjects(game);
     };
 
     run.Step([&] {
@@ -260,56 +263,48 @@ TEST(ManyGames, TenThousandNewGamesLeaveNoDrawingObjectsAndNoMemoryBehind) {
     for (int game = 0; game < kGames; ++game) {
         const Command c = commands[game % std::size(commands)];
         const Command next = commands[(game + 1) % std::size(commands)];
-        // Every hundredth game is played for a while, with switches and a pause; every thousandth (a set-up
-        // game of one minute) to its end.
-        const bool playSome = game % 100 == 50, playOut = game % 1000 == 999;
-        if (playSome || playOut) {
-            run.Step([&, game, c] {
-                checkGame(game, c.seconds, false);
-                TapClient(120, kSideBY);
-            });
+        // Every game is started, which plays a sound and starts the clock. Every tenth then waits until the
+        // sound device has been closed again, every hundredth is played for a while with switches and a
+        // pause, and every thousandth (a set-up game of one minute) to its end.
+        run.Step([&, game, c] {
+            checkFresh(game, c.seconds);
+            TapClient(120, kSideBY);
+        });
+        if (game % 100 == 50) {
             run.Advance(1500).Step([] { TapClient(120, kSideAY); }).Advance(1250).Step([] {
                 PostCommand(IDM_PAUSE);
             });
             run.Advance(1000).Step([] { PostCommand(IDM_PAUSE); }).Advance(1000).Step([] {
                 TapClient(120, kSideBY);
             });
-            if (playOut) run.Advance(70000, 1000).Step([&] { gamesOver += gameState.gameOver; });
-            run.Step([&, game, c, next] {
-                checkGame(game, c.seconds, true);
-                PostCommand(next.id);
-            });
-        } else {
-            run.Step([&, game, c, next] {
-                checkGame(game, c.seconds, false);
-                PostCommand(next.id);
-            });
         }
-        if (game % 500 == 0) run.Step([game] { std::printf("game %d heap %zu objects %d\n", game, HeapInUse(), platform_test::LiveGdiObjects()); });
+        if (game % 1000 == 999) run.Advance(70000, 1000).Step([&] { gamesOver += gameState.gameOver; });
+        if (game % 10 == 0) run.Advance(kSoundIdleCloseMs + 1000, kSoundIdleCloseMs + 1000);
+        run.Step([&, game, next] {
+            checkObjects(game);
+            PostCommand(next.id);
+        });
         if (game == kWarmUp || game == kGames - 1) {
             run.Step([&, game] {
-                size_t heap = HeapInUse(), resident = ResidentBytes();
-                (game == kWarmUp ? heapWarm : heapEnd) = heap;
-                (game == kWarmUp ? residentWarm : residentEnd) = resident;
+                (game == kWarmUp ? heapWarm : heapEnd) = HeapInUse();
+                (game == kWarmUp ? residentWarm : residentEnd) = ResidentBytes();
             });
         }
     }
 
     EXPECT_EQ(run.Run(), 0);
     EXPECT_GT(baseObjects, 0);
-    EXPECT_EQ(wrongObjects, 0) << "after game " << firstWrong << ": " << objectsSeen << " drawing objects and "
+    EXPECT_EQ(wrongObjects, 0) << "in game " << firstWrongObjects << ": " << objectsSeen << " drawing objects and "
                                << dcsSeen << " device contexts alive, " << baseObjects << " and " << baseDcs
-                               << " after the first game";
-    EXPECT_EQ(wrongGames, 0) << "game " << firstWrong << " did not start fresh";
+                               << " in the first game";
+    EXPECT_EQ(wrongGames, 0) << "game " << firstWrongGame << " did not start fresh";
     EXPECT_EQ(gamesOver, kGames / 1000) << "each played-out game ends";
-    // A leak of one small block per game would add well over 100 KiB.
+    // A leak of one small block per game, or per opening of the sound device, adds well over 64 KiB.
     ASSERT_GT(heapWarm, 0u);
     EXPECT_LE(heapEnd, heapWarm + 64 * 1024) << "heap in use: " << heapWarm << " bytes after the warm-up, "
                                              << heapEnd << " at the end";
     EXPECT_LE(residentEnd, residentWarm + 2 * 1024 * 1024)
         << "resident: " << residentWarm << " bytes after the warm-up, " << residentEnd << " at the end";
-    std::printf("heap in use %zu -> %zu bytes, resident %zu -> %zu bytes\n", heapWarm, heapEnd, residentWarm,
-                residentEnd);
 }
 
 }  // namespace

@@ -173,8 +173,8 @@ void LayOut(HWND bar, BarState& s) {
 
 void PaintButton(HDC dc, const BarState& s, size_t index) {
     const BarButton& b = s.buttons[index];
-    RECT r{b.rect.left, b.rect.top + 1, b.rect.right, b.rect.bottom};
-    if (IsSeparator(b)) return;
+    if (IsSeparator(b)) return;  // a gap of the bar's own face
+    RECT r{b.rect.left, b.rect.top + 1, b.rect.right, b.rect.bottom};  // below the parting line
     bool open = int(index) == s.open;
     bool held = int(index) == s.pressed && s.pressedInside;
     bool sunken = held || ((b.def.style & TBSTYLE_CHECK) && b.checked);
