@@ -10,7 +10,7 @@ run|test|bench) ;;
 *) echo "usage: ./dev.sh run|test|bench" >&2; exit 2 ;;
 esac
 
-build_packages="g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev fonts-dejavu-core llvm clang"
+build_packages="g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev fonts-dejavu-core fonts-liberation2 llvm clang"
 test_packages="libgtest-dev xvfb xauth xdotool x11-utils imagemagick sox desktop-file-utils appstream man-db dpkg-dev file"
 bench_packages="libbenchmark-dev xvfb xauth xdotool x11-apps"
 

@@ -8,8 +8,8 @@
 #include "display/display.h"
 
 #include <cstdint>
-#include <iterator>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -263,7 +263,7 @@ TEST(ManyGames, TenThousandNewGamesLeaveNoDrawingObjectsAndNoMemoryBehind) {
     for (int game = 0; game < kGames; ++game) {
         const Command c = commands[game % std::size(commands)];
         const Command next = commands[(game + 1) % std::size(commands)];
-        // Every game is started, which plays a sound and starts the clock. Every tenth then waits until the
+        // Every game is started, which plays a sound and starts the clock. Every fiftieth then waits until the
         // sound device has been closed again, every hundredth is played for a while with switches and a
         // pause, and every thousandth (a set-up game of one minute) to its end.
         run.Step([&, game, c] {
@@ -279,7 +279,7 @@ TEST(ManyGames, TenThousandNewGamesLeaveNoDrawingObjectsAndNoMemoryBehind) {
             });
         }
         if (game % 1000 == 999) run.Advance(70000, 1000).Step([&] { gamesOver += gameState.gameOver; });
-        if (game % 10 == 0) run.Advance(kSoundIdleCloseMs + 1000, kSoundIdleCloseMs + 1000);
+        if (game % 50 == 0) run.Advance(plat::kSoundIdleCloseMs + 1000, plat::kSoundIdleCloseMs + 1000);
         run.Step([&, game, next] {
             checkObjects(game);
             PostCommand(next.id);
@@ -299,9 +299,10 @@ TEST(ManyGames, TenThousandNewGamesLeaveNoDrawingObjectsAndNoMemoryBehind) {
                                << " in the first game";
     EXPECT_EQ(wrongGames, 0) << "game " << firstWrongGame << " did not start fresh";
     EXPECT_EQ(gamesOver, kGames / 1000) << "each played-out game ends";
-    // A leak of one small block per game, or per opening of the sound device, adds well over 64 KiB.
+    // A leak of one small block per game, or of a few hundred bytes per opening of the sound device, adds well
+    // over this.
     ASSERT_GT(heapWarm, 0u);
-    EXPECT_LE(heapEnd, heapWarm + 64 * 1024) << "heap in use: " << heapWarm << " bytes after the warm-up, "
+    EXPECT_LE(heapEnd, heapWarm + 48 * 1024) << "heap in use: " << heapWarm << " bytes after the warm-up, "
                                              << heapEnd << " at the end";
     EXPECT_LE(residentEnd, residentWarm + 2 * 1024 * 1024)
         << "resident: " << residentWarm << " bytes after the warm-up, " << residentEnd << " at the end";

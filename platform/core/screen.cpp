@@ -46,15 +46,15 @@ void ComposeRect(const RECT& r) {
 void ScreenConfigure() {
     if (g_configured) return;
     g_configured = true;
-    if (const char* spec = std::getenv("PENDRALL_SCREEN")) {
+    if (const char* value = std::getenv("PENDRALL_SCREEN")) {
         int w = 0, h = 0, dpi = 0;
-        int n = std::sscanf(spec, "%dx%d@%d", &w, &h, &dpi);
+        int n = std::sscanf(value, "%dx%d@%d", &w, &h, &dpi);
         if (n >= 2 && w >= 120 && h >= 160 && w <= 4096 && h <= 4096) {
             g_width = w;
             g_height = h;
             if (n == 3 && dpi >= 48 && dpi <= 960) g_dpi = dpi;
         } else {
-            std::fprintf(stderr, "pendrall: ignoring PENDRALL_SCREEN=%s (expected WIDTHxHEIGHT@DPI)\n", spec);
+            std::fprintf(stderr, "pendrall: ignoring PENDRALL_SCREEN=%s (expected WIDTHxHEIGHT@DPI)\n", value);
         }
     }
     g_fb = Surface(g_width, g_height, kDesktop);

@@ -27,6 +27,9 @@ FontFile MatchFile(const std::string& faceName, bool monospace, bool bold, bool 
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return out;
     if (!faceName.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(faceName.c_str()));
+    // The handheld's own sans face is narrower than DejaVu Sans, and its texts (the status line) were laid out
+    // for it: a face with Arial's metrics fits them, so prefer one where fontconfig has it.
+    if (!monospace) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("Arial"));
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(monospace ? "monospace" : "sans-serif"));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);

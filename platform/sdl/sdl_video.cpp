@@ -67,8 +67,14 @@ bool Open(int w, int h, std::string* error) {
     }
     if (!ShowsOnADesktop()) {
         // Without a desktop SDL falls back to a driver that shows nothing: the clock would run unseen.
-        *error = std::string("no desktop display is available (SDL could only offer its \"") +
-                 SDL_GetCurrentVideoDriver() + "\" driver)";
+        const char* x11 = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if (x11 && *x11)
+            *error = std::string("cannot connect to the X display ") + x11;
+        else if (wayland && *wayland)
+            *error = std::string("cannot connect to the Wayland display ") + wayland;
+        else
+            *error = "no desktop display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
