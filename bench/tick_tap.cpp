@@ -47,21 +47,27 @@ void TopUp(benchmark::State& state) {
 
 void BM_Tick(benchmark::State& state) {
     RunLoopTurn();
+    DWORD base = gameState.tickBase;
     for (auto _ : state) {
         platform_test::AdvanceClock(250);  // the clock timer's period: one WM_TIMER becomes due
         RunLoopTurn();
         TopUp(state);
     }
+    if (!gameState.clockTimerId || (state.iterations() >= 4 && gameState.tickBase == base))
+        state.SkipWithError("the clock did not run");
 }
 
 void BM_Tap(benchmark::State& state) {
     RunLoopTurn();
+    INT moves = gameState.moveNumberA + gameState.moveNumberB;
     for (auto _ : state) {
         // The running side taps its own half.
         platform_test::Tap(120, gameState.activeSide ? kSideAY : kSideBY);
         RunLoopTurn();
         TopUp(state);
     }
+    if (gameState.moveNumberA + gameState.moveNumberB - moves != INT(state.iterations()))
+        state.SkipWithError("a tap did not switch the clocks");
 }
 
 BENCHMARK(BM_Tick)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -4,6 +4,7 @@
 
 #include "app_run.h"
 #include "clock/clock.h"
+#include "core/sound.h"
 #include "clock/game_state.h"
 #include "display/display.h"
 #include "power/keep_awake.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <new>
 
+#include <SDL.h>
 #include <pthread.h>
 
 using namespace app_test;
@@ -705,6 +707,31 @@ TEST(KeepAwake, TheTeardownStopsTheTimer) {
     EXPECT_EQ(keepAwake, 0);
     EXPECT_EQ(expiriesAfter, 0);
     EXPECT_FALSE(timerLeft);
+}
+
+// ---- The sound device ----
+
+TEST(SoundDevice, OpensAtTheFirstClickAndClosesAfterFiveSilentSeconds) {
+    ProgramRun run;
+    bool openAtStartUp = true, openAfterTap = false, openJustBefore = false, openAfterSilence = true;
+    Uint32 audioAfterSilence = 1;
+    run.Step([&] {
+        openAtStartUp = plat::SoundDeviceOpen();
+        StartTap();
+    });
+    run.Step([&] { openAfterTap = plat::SoundDeviceOpen(); });
+    // The click lasts 43 ms; the clock keeps ticking and drawing all along, which is no sound.
+    run.Advance(4750).Step([&] { openJustBefore = plat::SoundDeviceOpen(); });
+    run.Advance(500).Step([&] {
+        openAfterSilence = plat::SoundDeviceOpen();
+        audioAfterSilence = SDL_WasInit(SDL_INIT_AUDIO);
+    });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_FALSE(openAtStartUp) << "no audio work before the first sound";
+    EXPECT_TRUE(openAfterTap);
+    EXPECT_TRUE(openJustBefore);
+    EXPECT_FALSE(openAfterSilence) << "a running but silent game keeps no audio device";
+    EXPECT_EQ(audioAfterSilence, 0u) << "and no audio thread";
 }
 
 // ---- No allocation in steady state ----

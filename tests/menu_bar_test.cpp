@@ -258,6 +258,34 @@ TEST_F(MenuBarTest, KeysMoveThroughAnOpenPopupPastSeparators) {
     EXPECT_EQ(Commands(), std::vector<WORD>{IDM_GAME_15});
 }
 
+TEST_F(MenuBarTest, LeftAndRightMoveToTheNeighbouringMenu) {
+    HWND bar = MakeBar();
+    HWND newGame = OpenByTap(bar, kNewGameButton);
+    ASSERT_NE(newGame, nullptr);
+    Press(VK_RIGHT);
+    HWND tools = plat::MenuBarOpenPopup(bar);
+    EXPECT_FALSE(IsWindow(newGame));
+    ASSERT_NE(tools, nullptr);
+    RECT p = {};
+    GetWindowRect(tools, &p);
+    EXPECT_EQ(p.left, plat::MenuBarButtonRect(bar, kToolsButton).left);
+    EXPECT_EQ(GetFocus(), tools) << "the keys go on to the new popup";
+    // Past the last drop-down it comes round to the first; Left goes back.
+    Press(VK_RIGHT);
+    HWND again = plat::MenuBarOpenPopup(bar);
+    ASSERT_NE(again, nullptr);
+    GetWindowRect(again, &p);
+    EXPECT_EQ(p.left, plat::MenuBarButtonRect(bar, kNewGameButton).left);
+    Press(VK_LEFT);
+    GetWindowRect(plat::MenuBarOpenPopup(bar), &p);
+    EXPECT_EQ(p.left, plat::MenuBarButtonRect(bar, kToolsButton).left);
+    Press(VK_DOWN);
+    Press(VK_RETURN, u'\r');
+    EXPECT_EQ(plat::MenuBarOpenPopup(bar), nullptr);
+    EXPECT_EQ(Commands(), std::vector<WORD>{IDM_SET_PLAY_TIME});
+    EXPECT_EQ(GetFocus(), parent_) << "focus goes back to where it was before the first popup";
+}
+
 TEST_F(MenuBarTest, EscapeClosesAndMnemonicsChoose) {
     HWND bar = MakeBar();
     HWND popup = OpenByTap(bar, kNewGameButton);

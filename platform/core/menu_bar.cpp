@@ -237,6 +237,19 @@ void OpenPopup(HWND bar, BarState& s, int index) {
     }
 }
 
+// Left and Right in an open popup: the next drop-down button that way, round the end of the bar, opens instead.
+void StepToNeighbour(HWND bar, BarState& s, int direction) {
+    int n = int(s.buttons.size()), at = s.open;
+    for (int tries = 1; tries < n; ++tries) {
+        int next = ((at + direction * tries) % n + n) % n;
+        const BarButton& b = s.buttons[size_t(next)];
+        if (!IsDropDown(b) || !IsEnabled(b)) continue;
+        if (s.popup) PopupMenuClose(s.popup);
+        if (BarState* now = StateOf(bar)) OpenPopup(bar, *now, next);
+        return;
+    }
+}
+
 void OnButtonDown(HWND bar, BarState& s, int x, int y) {
     // A modal box or dialog over the parent takes the input; the bar waits, as its parent does.
     if (!WindowEffectivelyEnabled(WindowGet(s.parent))) return;
@@ -293,6 +306,9 @@ LRESULT CALLBACK MenuBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_LBUTTONUP:
         if (s) OnButtonUp(bar, *s, x, y);
+        return 0;
+    case kPopupStepMessage:
+        if (s && reinterpret_cast<HWND>(wParam) == s->popup && s->open >= 0) StepToNeighbour(bar, *s, int(lParam));
         return 0;
     case kPopupClosedMessage:
         if (s && reinterpret_cast<HWND>(wParam) == s->popup) {

@@ -1,5 +1,5 @@
-// Popup menus: items and separators with their & mnemonics underlined; a tap chooses, the arrows move the
-// highlight past separators, Enter chooses, Escape or a tap outside closes, and a mnemonic letter chooses.
+// Popup menus: items and separators with their & mnemonics underlined; a tap chooses, Up and Down move the
+// highlight past separators, Left and Right ask the owner for the neighbouring menu, Enter chooses, Escape or a tap outside closes, and a mnemonic letter chooses.
 #include "popup_menu.h"
 
 #include "controls.h"
@@ -189,6 +189,11 @@ LRESULT CALLBACK PopupWndProc(HWND popup, UINT message, WPARAM wParam, LPARAM lP
             break;
         case VK_DOWN:
             Step(popup, *s, +1);
+            break;
+        case VK_LEFT:
+        case VK_RIGHT:
+            if (IsWindow(s->owner))
+                PostMessageW(s->owner, kPopupStepMessage, reinterpret_cast<WPARAM>(popup), wParam == VK_LEFT ? -1 : 1);
             break;
         case VK_RETURN:
             Choose(popup, s->highlight);

@@ -11,6 +11,9 @@ namespace plat {
 
 // Sent to the popup's owner when it has closed (chosen or not); wParam is the popup.
 constexpr UINT kPopupClosedMessage = WM_USER + 0x7A01;
+// Sent to the popup's owner for Left and Right in an open popup: wParam is the popup, lParam -1 for Left and
+// +1 for Right. The owner may open a neighbouring menu in its place.
+constexpr UINT kPopupStepMessage = WM_USER + 0x7A02;
 
 // Opens `items` in a popup whose bottom-left corner is at screen (left, bottom), owned by `owner`. A chosen
 // item closes it first, then posts WM_COMMAND (MAKEWPARAM(id, 0), 0) to `commandTarget`; a tap outside or
