@@ -134,7 +134,6 @@ TEST_F(PowerTest, OverrideValuesAreReadAtEachCall) {
 
 // ---- On an X server ---------------------------------------------------------------------------------------
 
-// A private Xvfb, started for the test and ended by its process id.
 // Starts `argv` with no input or output but `keepFd`, tied to this process: it is killed when the test process
 // ends, also when a crash or a time-out ends it before its tear-down. Exit status 127: it could not be run.
 pid_t SpawnTied(char* const argv[], int keepFd = -1) {

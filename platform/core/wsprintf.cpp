@@ -29,7 +29,7 @@ private:
     int count_ = 0;
 };
 
-struct Spec {
+struct Conversion {
     bool left = false;      // '-'
     bool zero = false;      // '0'
     bool alternate = false; // '#': 0x before hex
@@ -38,55 +38,55 @@ struct Spec {
     char size = 0;  // 'h' (short, or narrow text), 'l'/'w' (long, or wide text)
 };
 
-void Number(Output& out, const Spec& spec, uint32_t magnitude, bool negative, unsigned base, bool upper) {
+void Number(Output& out, const Conversion& conv, uint32_t magnitude, bool negative, unsigned base, bool upper) {
     const char* digitSet = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     char16_t digits[12];
     int count = 0;
-    if (magnitude != 0 || spec.precision != 0) {
+    if (magnitude != 0 || conv.precision != 0) {
         do {
             digits[count++] = char16_t(digitSet[magnitude % base]);
             magnitude /= base;
         } while (magnitude != 0);
     }
-    int zeros = spec.precision > count ? spec.precision - count : 0;
-    const char16_t* prefix = negative ? u"-" : (spec.alternate && base == 16) ? (upper ? u"0X" : u"0x") : u"";
-    int prefixLength = negative ? 1 : (spec.alternate && base == 16) ? 2 : 0;
+    int zeros = conv.precision > count ? conv.precision - count : 0;
+    const char16_t* prefix = negative ? u"-" : (conv.alternate && base == 16) ? (upper ? u"0X" : u"0x") : u"";
+    int prefixLength = negative ? 1 : (conv.alternate && base == 16) ? 2 : 0;
     int length = prefixLength + zeros + count;
-    int pad = spec.width > length ? spec.width - length : 0;
-    if (spec.zero && !spec.left && spec.precision < 0) {
+    int pad = conv.width > length ? conv.width - length : 0;
+    if (conv.zero && !conv.left && conv.precision < 0) {
         zeros += pad;  // zeros go between the sign and the digits
         pad = 0;
     }
-    if (!spec.left) out.Repeat(u' ', pad);
+    if (!conv.left) out.Repeat(u' ', pad);
     for (int i = 0; i < prefixLength; ++i) out.Put(prefix[i]);
     out.Repeat(u'0', zeros);
     while (count > 0) out.Put(digits[--count]);
-    if (spec.left) out.Repeat(u' ', pad);
+    if (conv.left) out.Repeat(u' ', pad);
 }
 
 template <typename Char>
-void Text(Output& out, const Spec& spec, const Char* text) {
+void Text(Output& out, const Conversion& conv, const Char* text) {
     static const char kNull[] = "(null)";
     int length = 0;
     if (text) {
-        while (text[length] && (spec.precision < 0 || length < spec.precision)) ++length;
+        while (text[length] && (conv.precision < 0 || length < conv.precision)) ++length;
     } else {
-        length = spec.precision >= 0 && spec.precision < 6 ? spec.precision : 6;
+        length = conv.precision >= 0 && conv.precision < 6 ? conv.precision : 6;
     }
-    int pad = spec.width > length ? spec.width - length : 0;
-    if (!spec.left) out.Repeat(spec.zero ? u'0' : u' ', pad);
+    int pad = conv.width > length ? conv.width - length : 0;
+    if (!conv.left) out.Repeat(conv.zero ? u'0' : u' ', pad);
     for (int i = 0; i < length; ++i) {
         // Narrow texts are taken as Latin-1, one character per byte.
         out.Put(text ? char16_t(static_cast<std::make_unsigned_t<Char>>(text[i])) : char16_t(kNull[i]));
     }
-    if (spec.left) out.Repeat(u' ', pad);
+    if (conv.left) out.Repeat(u' ', pad);
 }
 
-void Character(Output& out, const Spec& spec, char16_t c) {
-    int pad = spec.width > 1 ? spec.width - 1 : 0;
-    if (!spec.left) out.Repeat(spec.zero ? u'0' : u' ', pad);
+void Character(Output& out, const Conversion& conv, char16_t c) {
+    int pad = conv.width > 1 ? conv.width - 1 : 0;
+    if (!conv.left) out.Repeat(conv.zero ? u'0' : u' ', pad);
     out.Put(c);
-    if (spec.left) out.Repeat(u' ', pad);
+    if (conv.left) out.Repeat(u' ', pad);
 }
 
 int ReadDecimal(const char16_t*& p) {
@@ -112,20 +112,20 @@ int wsprintfW(LPWSTR buffer, LPCWSTR format, ...) {
             continue;
         }
         ++p;
-        Spec spec;
+        Conversion conv;
         for (;; ++p) {
-            if (*p == u'-') spec.left = true;
-            else if (*p == u'0') spec.zero = true;
-            else if (*p == u'#') spec.alternate = true;
+            if (*p == u'-') conv.left = true;
+            else if (*p == u'0') conv.zero = true;
+            else if (*p == u'#') conv.alternate = true;
             else break;
         }
-        spec.width = ReadDecimal(p);
+        conv.width = ReadDecimal(p);
         if (*p == u'.') {
             ++p;
-            spec.precision = ReadDecimal(p);
+            conv.precision = ReadDecimal(p);
         }
-        if (*p == u'h' || *p == u'l' || *p == u'w') spec.size = char(*p++);
-        if (spec.size == 'w') spec.size = 'l';
+        if (*p == u'h' || *p == u'l' || *p == u'w') conv.size = char(*p++);
+        if (conv.size == 'w') conv.size = 'l';
         char16_t type = *p;
         if (!type) break;  // a lone '%' at the end prints nothing
         ++p;
@@ -134,31 +134,31 @@ int wsprintfW(LPWSTR buffer, LPCWSTR format, ...) {
         case u'i': {
             // Integer arguments are 32 bits with or without 'l': the platform's long is 32 bits wide.
             int32_t value = va_arg(args, int32_t);
-            if (spec.size == 'h') value = int16_t(value);
+            if (conv.size == 'h') value = int16_t(value);
             uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
-            Number(out, spec, magnitude, value < 0, 10, false);
+            Number(out, conv, magnitude, value < 0, 10, false);
             break;
         }
         case u'u':
         case u'x':
         case u'X': {
             uint32_t value = va_arg(args, uint32_t);
-            if (spec.size == 'h') value = uint16_t(value);
-            Number(out, spec, value, false, type == u'u' ? 10 : 16, type == u'X');
+            if (conv.size == 'h') value = uint16_t(value);
+            Number(out, conv, value, false, type == u'u' ? 10 : 16, type == u'X');
             break;
         }
         case u'c':
         case u'C': {
             int value = va_arg(args, int);
-            bool narrow = type == u'C' ? spec.size != 'l' : spec.size == 'h';
-            Character(out, spec, narrow ? char16_t(uint8_t(value)) : char16_t(value));
+            bool narrow = type == u'C' ? conv.size != 'l' : conv.size == 'h';
+            Character(out, conv, narrow ? char16_t(uint8_t(value)) : char16_t(value));
             break;
         }
         case u's':
         case u'S': {
-            bool narrow = type == u'S' ? spec.size != 'l' : spec.size == 'h';
-            if (narrow) Text(out, spec, va_arg(args, const char*));
-            else Text(out, spec, va_arg(args, const char16_t*));
+            bool narrow = type == u'S' ? conv.size != 'l' : conv.size == 'h';
+            if (narrow) Text(out, conv, va_arg(args, const char*));
+            else Text(out, conv, va_arg(args, const char16_t*));
             break;
         }
         default:

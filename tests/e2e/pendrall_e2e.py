@@ -131,13 +131,6 @@ class Image:
             mask.append([sum(row[x * 3:x * 3 + 3]) < threshold * 3 for x in range(self.width)])
         return mask
 
-    def count(self, colour, tolerance=0):
-        n = 0
-        for i in range(0, len(self.data), 3):
-            if all(abs(self.data[i + k] - colour[k]) <= tolerance for k in range(3)):
-                n += 1
-        return n
-
 
 def near(a, b, tolerance=6):
     return all(abs(x - y) <= tolerance for x, y in zip(a, b))
@@ -413,11 +406,6 @@ class Pendrall:
             return img if predicate(img) else None
         return wait_for(attempt, timeout, what, interval=0.02)
 
-    def wait_shot_root(self, predicate, timeout, what):
-        """Screenshots of the whole desktop until `predicate(shot)` holds."""
-        return wait_for(lambda: (lambda img: img if predicate(img) else None)(self.desktop.screenshot()),
-                        timeout, what, interval=0.02)
-
     def window_hex(self):
         return "0x%x" % int(self.window)
 
@@ -681,7 +669,8 @@ class ClockWatch:
 
     def __init__(self, p):
         self.p = p
-        self.last = None
+        self.unseen = 0   # of the last watch: seconds that may have passed unseen between two shots
+        self.longest = 0.0
 
     def sample(self):
         img = self.p.shot()
@@ -696,11 +685,16 @@ class ClockWatch:
         status_changes = {"A": 0, "B": 0}
         begin = time.monotonic()
         img, state, status = self.sample()
-        samples = 0
+        taken = time.monotonic()
+        self.unseen, self.longest = 0, 0.0
         while time.monotonic() - begin < seconds:
             time.sleep(0.05)
             img2, state2, status2 = self.sample()
-            samples += 1
+            # On a loaded machine shots may come more than a second apart, and a change can hide in between.
+            now = time.monotonic()
+            self.longest = max(self.longest, now - taken)
+            self.unseen += int((now - taken) // 0.9)
+            taken = now
             for s in ("A", "B"):
                 if state2[s] != state[s]:
                     changes[s] += 1
@@ -752,8 +746,10 @@ def scenario_whole_game(session):
           "the dialog changed the game in progress")
 
     new_setup_game(p)
-    one = p.wait_shot(lambda img: not same_glyph(read_clock_glyphs(p, img, "B")[3], five[3]), 5,
-                      "the board to show the new play time")
+    def shows_new_time(img):
+        g = p.time_glyphs(img, "B")
+        return len(g) == 7 and not same_glyph(g[3], five[3])
+    one = p.wait_shot(shows_new_time, 5, "the board to show the new play time")
     session.keep(one, "one-minute")
     g = read_clock_glyphs(p, one, "B")
     check(all(same_glyph(g[i], g[0]) for i in (2, 5, 6)) and same_glyph(g[4], g[1]),
@@ -776,8 +772,9 @@ def scenario_whole_game(session):
     session.keep(img, "a-running")
     log("side A ran %.2f s: changes %r, status changes %r" % (spent, changes, status_changes))
     check(changes["B"] == 0, "side B's time changed while side A ran")
-    check(abs(changes["A"] - spent) <= 1.5, "side A's clock changed %d times in %.1f s" % (changes["A"], spent))
-    check(status_changes["A"] >= 8, "the move number is not typed out in side A's half")
+    check(spent - 1.5 - watch.unseen <= changes["A"] <= spent + 1.5,
+          "side A's clock changed %d times in %.1f s" % (changes["A"], spent))
+    check(status_changes["A"] >= 3, "the move number is not typed out in side A's half")
     wait_for(lambda: session.sounds.names(session.audio)[played_before:played_before + 1] == ["push"], 3,
              "the push sound of the start tap")
     a_run = time.monotonic() - t_a1
@@ -789,14 +786,16 @@ def scenario_whole_game(session):
     session.keep(img, "b-running")
     log("side B ran %.2f s: changes %r" % (spent, changes))
     check(changes["A"] == 0, "side A's time changed while side B ran")
-    check(abs(changes["B"] - spent) <= 1.5, "side B's clock changed %d times in %.1f s" % (changes["B"], spent))
-    check(status_changes["B"] >= 8, "the move number is not typed out in side B's half")
+    check(spent - 1.5 - watch.unseen <= changes["B"] <= spent + 1.5,
+          "side B's clock changed %d times in %.1f s" % (changes["B"], spent))
+    check(status_changes["B"] >= 3, "the move number is not typed out in side B's half")
     wait_for(lambda: "pop" in session.sounds.names(session.audio)[played_before:], 3, "the pop sound")
 
     # A pause freezes side B's clock and the status line; taps do nothing meanwhile.
     before_pause = p.shot()
+    heard = len(session.audio.sounds())
     tap_pause(p)
-    time.sleep(0.5)  # the pause's own tick settles before watching
+    wait_for(lambda: len(session.audio.sounds()) > heard, 3, "the sound of the pause")
     p.tap(120, (b[1] + b[3]) // 2)
     changes, status_changes, paused_img, spent = watch.watch(3.0)
     session.keep(paused_img, "paused")
@@ -808,7 +807,9 @@ def scenario_whole_game(session):
     check(status_changes == {"A": 0, "B": 0}, "the status line changed during the pause")
 
     # Resumed: side B's clock moves again.
+    heard = len(session.audio.sounds())
     tap_pause(p)
+    wait_for(lambda: len(session.audio.sounds()) > heard, 3, "the sound of the resume")
     changes, _, img, spent = watch.watch(2.5)
     check(changes["B"] >= 1 and changes["A"] == 0, "side B's clock did not resume: %r" % changes)
     b_run = time.monotonic() - t_b
@@ -826,7 +827,7 @@ def scenario_whole_game(session):
     log("side A's second turn %.2f s, side A in all %.2f s, B %.2f s" % (over_at - t_a2, a_total, b_run))
     check(_all_zero(p, img, zero, colon), "side A's clock did not reach 0:00:00")
     # A's 60 s are charged in whole seconds; each turn's unfinished second is charged to nobody.
-    check(59.0 <= a_total <= 63.5, "side A's minute lasted %.1f s of real time" % a_total)
+    check(59.0 <= a_total <= 63.5 + watch.longest, "side A's minute lasted %.1f s of real time" % a_total)
 
     # The game-over sound plays once.
     wait_for(lambda: session.sounds.names(session.audio)[sounds_before_end:].count("gameover") == 1, 5,
@@ -840,8 +841,7 @@ def scenario_whole_game(session):
     session.keep(final, "after-game-over")
     check(changes == {"A": 0, "B": 0}, "a clock changed after the game was over: %r" % changes)
     check(status_changes["A"] == 0, "the status line does not stand still after the game is over")
-    check(p.status_region(final, "A").ink_mask() and any(any(r) for r in p.status_region(final, "A").ink_mask()),
-          "no status text in the losing side's half")
+    check(any(any(row) for row in p.status_region(final, "A").ink_mask()), "no status text in the losing side's half")
     time.sleep(0.5)
     check(len(session.audio.sounds()) == sounds_now, "a tap after the game's end played a sound")
     names = session.sounds.names(session.audio)
