@@ -19,4 +19,4 @@ ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_
 LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$suppressions:print_suppressions=0}
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
-exec ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE '^(e2e|packaging|bench)$' -E '^packaging$'
+exec ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE '^(e2e|packaging|bench)$' -E '^(packaging|e2e_.*)$'

@@ -112,6 +112,7 @@ TEST(LongestGame, BothClocksRunDownAndTheGameEndsAtTheTickThatReachesZero) {
     ASSERT_GT(leftB, 0);
     ASSERT_GT(moves.size(), 40u);
     const INT finalA = leftA;  // what side A has when its last move begins
+    ASSERT_GT(finalA, 5);
     const size_t pausedMove = 11;  // a move of side B's, which is paused for ten minutes halfway through
     ASSERT_FALSE(moves[pausedMove].sideA);
 
@@ -304,8 +305,13 @@ TEST(ManyGames, TenThousandNewGamesLeaveNoDrawingObjectsAndNoMemoryBehind) {
     ASSERT_GT(heapWarm, 0u);
     EXPECT_LE(heapEnd, heapWarm + 48 * 1024) << "heap in use: " << heapWarm << " bytes after the warm-up, "
                                              << heapEnd << " at the end";
+#ifndef PENDRALL_TEST_UNDER_ASAN
+    // (Under ASan freed memory sits in its quarantine, so the resident size says nothing there.)
     EXPECT_LE(residentEnd, residentWarm + 2 * 1024 * 1024)
         << "resident: " << residentWarm << " bytes after the warm-up, " << residentEnd << " at the end";
+#else
+    (void)residentWarm, (void)residentEnd;
+#endif
 }
 
 }  // namespace

@@ -346,6 +346,7 @@ class Pendrall:
         env["SDL_AUDIODRIVER"] = "disk"
         env["SDL_DISKAUDIOFILE"] = audio.path if audio else os.path.join(desktop.work, name + ".audio")
         env.update(extra_env or {})
+        env = {k: v for k, v in env.items() if v is not None}  # None removes a variable
         self.env = env
         self.stderr_path = os.path.join(desktop.work, name + ".stderr")
         self.process = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL,
@@ -458,10 +459,11 @@ class Pendrall:
         return self.halves()[0 if side == "A" else 1]
 
     def time_region(self, img, side):
-        """The band along the top of a half where its time stands, right of the knight, inside the edges."""
+        """The band along the top of a half where its time stands, right of the knight, inside the edges, and
+        above the status line (at 192 dpi the status line's box covers the lower part of the digits)."""
         left, top, right, bottom = self.half(side)
         font = 30 * 96 // 72 * self.dpi() // 96
-        return img.crop(left + 68 * self.width // 240, top + 2, right - 2, top + 2 + font + font // 4)
+        return img.crop(left + 68 * self.width // 240, top + 2, right - 2, min(top + 2 + font + font // 4, top + 60))
 
     def status_region(self, img, side):
         left, top, right, bottom = self.half(side)
@@ -712,12 +714,12 @@ def start_tap(p):
     recognising "0:00:00" at the end. Returns them and the moment of the tap."""
     b = p.half("B")
     tapped = time.monotonic()
-    p.tap(120, (b[1] + b[3]) // 2)
+    p.tap(p.width // 2, (b[1] + b[3]) // 2)
     img = p.wait_shot(lambda img: len(p.time_glyphs(img, "A")) == 7, 1.0, "side A's time to turn black")
     g = p.time_glyphs(img, "A")
     zero, colon = g[0], g[1]
     check(all(same_glyph(g[i], zero) for i in (2, 5, 6)) and same_glyph(g[4], colon)
-          and not same_glyph(g[3], zero), "side A's time at the start is not 0:01:00")
+          and not same_glyph(g[3], zero), "side A's time at the start is not 0:0N:00")
     return zero, colon, tapped
 
 
@@ -994,11 +996,14 @@ def scenario_exit_alt_f4(session):
 
 
 def scenario_exit_menu(session):
-    """"E&xit" in the NewGame menu during a running game ends the program with exit code 0."""
-    p = session.start_and_wait_board()
-    b = p.half("B")
-    p.tap(120, (b[1] + b[3]) // 2)
-    ClockWatch(p).watch(1.5)
+    """"E&xit" in the NewGame menu during a running game ends the program with exit code 0. This one runs on
+    the 480 x 640, 192 dpi screen, magnified by the largest whole factor that fits the desktop."""
+    p = session.start_and_wait_board(extra_env={"PENDRALL_SCREEN": "480x640@192", "PENDRALL_SCALE": None})
+    check(p.scale == 2, "the 480 x 640 screen was magnified %d times on a 1100 x 1400 desktop" % p.scale)
+    start_tap(p)
+    changes, _, img, _ = ClockWatch(p).watch(2.0)
+    session.keep(img, "running-480x640")
+    check(changes["A"] >= 1 and changes["B"] == 0, "side A's clock does not run: %r" % changes)
     choose(p, "NewGame", "x")
     rc = p.wait_exit(10)
     check(rc == 0, "Exit ended the program with exit code %d" % rc)
@@ -1087,7 +1092,8 @@ def main():
         return SKIP
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
-    session = Session(args)
+    # The magnified 480 x 640 screen needs a taller desktop.
+    session = Session(args, 1100, 1400) if args.scenario == "exit_menu" else Session(args)
     try:
         SCENARIOS[args.scenario](session)
     except Skipped as reason:
