@@ -8,8 +8,8 @@ Runs at once, each in its own place on one 1600 x 1200 desktop:
   game 480x640@192  Pendrall with a running game on the 480 x 640, 192 dpi screen
 Every Pendrall has its own HOME and XDG folders (one instance each) and SDL's dummy audio driver. Each program
 is started through first_frame, which times exec to first frame on the screen. After the start taps the
-benchmark waits until every Pendrall has closed its audio device again (it closes once its sounds have been
-idle for 5 s), so that the 60 s show the steady state.
+benchmark waits until every game has closed its audio device again (it closes once its sounds have been idle
+for 5 s, and SDL's audio thread ends with it), so that the 60 s show the steady state.
 
 Per program: CPU milliseconds per minute and context switches per second (voluntary and involuntary, summed
 over all threads, /proc/PID/task/*), peak RSS (VmHWM), steady RSS (VmRSS at the end), threads, first frame.
@@ -224,8 +224,15 @@ def main():
         programs += [waiting, game, big]
         tap_side_b(game, base_env)
         tap_side_b(big, base_env)
-        # The start taps' sound opened each game's audio device, which closes once idle for 5 s.
-        time.sleep(6.5)
+        # The start taps' sound opened each game's audio device (and SDL's audio thread), which closes once
+        # idle for 5 s: the measurement starts when each game is down to the threads of the waiting one.
+        idle_threads = read_status(waiting.pid)["threads"]
+        deadline = time.monotonic() + 20
+        time.sleep(0.5)
+        while any(read_status(p.pid)["threads"] > idle_threads for p in (game, big)):
+            if time.monotonic() > deadline:
+                fail("the games' audio devices did not close")
+            time.sleep(0.1)
 
         before = {p.name: (sample(p.pid), process_ticks(p.pid)) for p in programs}
         began = time.monotonic()

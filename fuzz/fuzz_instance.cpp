@@ -1,12 +1,100 @@
-// Fuzzes the single-instance socket's request reader: only the one fixed request is accepted.
+// Fuzzes the single-instance socket's request reader: the parser alone, and the running listener fed over its
+// socket in pieces of the size the first input byte picks (0: all at once). Only the one fixed request may
+// raise the window, it always does, and the one answer is "OK\n" after a raise.
 #include "core/instance.h"
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+const std::u16string kClass = u"PendrallFuzz";
+std::atomic<int> g_raises{0};
+std::string g_home;
+std::string g_socket;
+
+void OnRaise() { g_raises.fetch_add(1); }
+
+void Cleanup() {
+    plat::InstanceStop();
+    std::error_code ignored;
+    std::filesystem::remove_all(g_home, ignored);
+}
+
+// What the listener answers to `payload`, sent in pieces of `piece` bytes, and then the end of the stream.
+std::string Exchange(const uint8_t* payload, size_t size, size_t piece) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) std::abort();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, g_socket.c_str(), g_socket.size() + 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) std::abort();
+    // The listener may stop reading early (a long request); what it no longer takes is simply lost.
+    for (size_t sent = 0; sent < size;) {
+        ssize_t n = send(fd, payload + sent, std::min(piece, size - sent), MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += size_t(n);
+    }
+    shutdown(fd, SHUT_WR);
+    std::string reply;
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 5000) <= 0) std::abort();  // the listener must end every exchange by itself
+        char buffer[64];
+        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        reply.append(buffer, size_t(n));
+    }
+    close(fd);
+    return reply;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    char pattern[] = "/tmp/pendrall-fuzz-XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    g_home = pattern;
+    setenv("XDG_RUNTIME_DIR", pattern, 1);
+    plat::SetInstanceRaiseHandlerForTest(OnRaise);
+    plat::InstanceListen(kClass);
+    g_socket = plat::InstanceSocketPath(kClass);
+    if (g_socket.empty() || access(g_socket.c_str(), F_OK) != 0) {
+        std::fprintf(stderr, "fuzz_instance: no listener at '%s'\n", g_socket.c_str());
+        std::abort();
+    }
+    std::atexit(Cleanup);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const auto& request = plat::kInstanceRequest;
     bool accepted = plat::ParseInstanceRequest(std::span<const uint8_t>(data, size));
-    bool exact = size == plat::kInstanceRequest.size() && std::memcmp(data, plat::kInstanceRequest.data(), size) == 0;
+    bool exact = size == request.size() && std::memcmp(data, request.data(), size) == 0;
     if (accepted != exact) std::abort();
+
+    if (size == 0) return 0;
+    size_t piece = data[0] == 0 ? size : data[0] % 32;
+    const uint8_t* payload = data + 1;
+    size_t length = size - 1;
+    if (piece == 0) piece = 1;
+    int before = g_raises.load();
+    std::string reply = Exchange(payload, length, piece);
+    int raises = g_raises.load() - before;
+    bool startsWithRequest = length >= request.size() && std::memcmp(payload, request.data(), request.size()) == 0;
+    bool payloadExact = length == request.size() && startsWithRequest;
+    if (raises < 0 || raises > 1) std::abort();
+    if (raises == 1 && (!startsWithRequest || reply != plat::kInstanceReply)) std::abort();
+    if (raises == 0 && !reply.empty()) std::abort();
+    if (payloadExact && raises != 1) std::abort();
     return 0;
 }

@@ -283,19 +283,15 @@ class Desktop:
 
     def __init__(self, work, width, height):
         self.work = work
-        read_end, write_end = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
-             "-nolisten", "tcp", "-br", "-noreset"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "xvfb.log"), "wb"))
-        os.close(write_end)
-        ready, _, _ = select.select([read_end], [], [], 20)
-        check(ready, "Xvfb did not report a display")
-        number = os.read(read_end, 64).decode().strip()
-        os.close(read_end)
-        check(number.isdigit(), "Xvfb reported no display number")
-        self.display = ":" + number
         self.width, self.height = width, height
+        # Servers started at the same moment can race for one display number; a loser is started again.
+        for attempt in range(5):
+            self.server, self.display = self._start_server(width, height)
+            if self.display and self._answers():
+                break
+            self.close()
+        else:
+            raise CheckFailed("no Xvfb could be started (see xvfb.log)")
         log("Xvfb on", self.display, "%dx%d" % (width, height))
 
         home = os.path.join(work, "home")
@@ -314,6 +310,43 @@ class Desktop:
             "XDG_CACHE_HOME": os.path.join(work, "cache"),
             "LANG": "C.UTF-8",
         }
+
+    def _start_server(self, width, height):
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
+             "-nolisten", "tcp", "-br", "-noreset"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.work, "xvfb.log"), "ab"))
+        os.close(write_end)
+        ready, _, _ = select.select([read_end], [], [], 20)
+        number = os.read(read_end, 64).decode().strip() if ready else ""
+        os.close(read_end)
+        return server, (":" + number if number.isdigit() else None)
+
+    def _owns_display(self):
+        """Whether our server is the one listening on the display it reported: another server started at
+        the same moment may hold that number, and a loser tries the next one."""
+        paths = {"/tmp/.X11-unix/X" + self.display[1:], "@/tmp/.X11-unix/X" + self.display[1:]}
+        try:
+            with open("/proc/net/unix") as f:
+                inodes = {p[6] for p in (line.split() for line in f.readlines()[1:]) if len(p) >= 8 and p[7] in paths}
+            links = {os.readlink("/proc/%d/fd/%s" % (self.server.pid, fd))
+                     for fd in os.listdir("/proc/%d/fd" % self.server.pid)}
+        except OSError:
+            return False
+        return any("socket:[%s]" % inode in links for inode in inodes)
+
+    def _answers(self):
+        """Whether the display it reported is our server's and takes connections."""
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": self.display}
+        for _ in range(20):
+            if self.server.poll() is not None:
+                return False
+            if self._owns_display() and subprocess.run(
+                    ["xdotool", "getdisplaygeometry"], env=env, capture_output=True, timeout=10).returncode == 0:
+                return self.server.poll() is None
+            time.sleep(0.1)
+        return False
 
     def run(self, *args, timeout=20, check_rc=True):
         result = subprocess.run(list(args), env=self.env, capture_output=True, timeout=timeout)
@@ -723,6 +756,16 @@ def start_tap(p):
     return zero, colon, tapped
 
 
+def hand_over(p, to_side):
+    """The running side taps its own half; returns once the board shows `to_side` running (its time black,
+    the other's grey)."""
+    other = "A" if to_side == "B" else "B"
+    top = p.half(other)
+    p.tap(p.width // 2, (top[1] + top[3]) // 2)
+    p.wait_shot(lambda img: len(p.time_glyphs(img, to_side)) == 7 and not p.time_glyphs(img, other), 3,
+                "side %s's clock to run" % to_side)
+
+
 def read_clock_glyphs(p, img, side):
     g = p.time_glyphs(img, side)
     check(len(g) == 7, "side %s's time is not seven characters h:mm:ss (found %d)" % (side, len(g)))
@@ -783,7 +826,7 @@ def scenario_whole_game(session):
 
     # Side A taps its half: side B's clock runs, with the pop sound.
     t_b = time.monotonic()
-    p.tap(120, (a_top[1] + a_top[3]) // 2)
+    hand_over(p, "B")
     changes, status_changes, img, spent = watch.watch(4.0)
     session.keep(img, "b-running")
     log("side B ran %.2f s: changes %r" % (spent, changes))
@@ -798,6 +841,14 @@ def scenario_whole_game(session):
     heard = len(session.audio.sounds())
     tap_pause(p)
     wait_for(lambda: len(session.audio.sounds()) > heard, 3, "the sound of the pause")
+    # The status line is drawn right after the sound starts: wait until it shows, standing still.
+    last = [None]
+
+    def status_stands(img):
+        region = p.status_region(img, "B").data
+        same, last[0] = region == last[0], region
+        return same
+    p.wait_shot(status_stands, 3, "the status line to stand still")
     p.tap(120, (b[1] + b[3]) // 2)
     changes, status_changes, paused_img, spent = watch.watch(3.0)
     session.keep(paused_img, "paused")
@@ -818,8 +869,8 @@ def scenario_whole_game(session):
 
     # Side B hands over to side A, whose clock now runs out.
     t_a2 = time.monotonic()
-    p.tap(120, (b[1] + b[3]) // 2)
     sounds_before_end = len(session.audio.sounds())
+    hand_over(p, "A")
 
     changes, status_changes, img, spent = watch.watch(75.0, stop=lambda img: False if time.monotonic() - t_a2 < 50
                                                       else _all_zero(p, img, zero, colon))
