@@ -3,6 +3,8 @@
 
 Runs at once, each in its own place on one 1600 x 1200 desktop:
   xclock            xclock -update 1, the desktop clock a user might pick instead
+  tick floor        tick_floor: a bare Xlib program that wakes every 250 ms and puts a clock-sized picture on
+                    the screen with one round trip, the least any program ticking like a game can cost here
   waiting           Pendrall after start-up, waiting for its first tap
   game              Pendrall with a running game
   game 480x640@192  Pendrall with a running game on the 480 x 640, 192 dpi screen
@@ -14,7 +16,8 @@ for 5 s, and SDL's audio thread ends with it), so that the 60 s show the steady 
 Per program: CPU milliseconds per minute and context switches per second (voluntary and involuntary, summed
 over all threads, /proc/PID/task/*), peak RSS (VmHWM), steady RSS (VmRSS at the end), threads, first frame.
 
-usage: bench.py --binary build/pendrall --first-frame build/bench/pendrall_first_frame [--seconds 60]
+usage: bench.py --binary build/pendrall --first-frame build/bench/pendrall_first_frame
+                --tick-floor build/bench/pendrall_tick_floor [--seconds 60]
 Exit status 0 when every target is met, 1 when one is missed, 2 when the benchmark could not run.
 """
 
@@ -198,12 +201,13 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
     parser.add_argument("--first-frame", required=True)
+    parser.add_argument("--tick-floor", required=True)
     parser.add_argument("--seconds", type=float, default=60.0)
     ARGS = parser.parse_args()
     for tool in ("Xvfb", "xdotool", "xclock"):
         if not shutil.which(tool):
             fail("%s is missing (./dev.sh bench installs it)" % tool)
-    for path in (ARGS.binary, ARGS.first_frame):
+    for path in (ARGS.binary, ARGS.first_frame, ARGS.tick_floor):
         if not os.access(path, os.X_OK):
             fail("%s is not built" % path)
 
@@ -218,6 +222,7 @@ def main():
         # then moves to a place of its own.
         programs.append(Program("xclock", ["xclock", "-update", "1", "-geometry", "164x164+0+0"], base_env,
                                 (3, 3), "nonblack", work))
+        programs.append(Program("tick floor", [ARGS.tick_floor, "0", "560"], base_env, (5, 565), "nonblack", work))
         waiting = start_pendrall("waiting", base_env, work, None, (240, 320), (0, 200))
         game = start_pendrall("game", base_env, work, None, (240, 320), (260, 200))
         big = start_pendrall("game 480x640@192", base_env, work, "480x640@192", (480, 640), None)
@@ -283,12 +288,17 @@ def main():
     print("%-18s %12s %10s %10s %12s %8s %12s" % ("program", "CPU", "cs", "peak", "steady", "threads",
                                                  "1st frame"))
     for name, r in rows.items():
-        if name == "xclock":
+        if name in ("xclock", "tick floor"):
             continue
         def ratio(key):
             return "%.2f" % (r[key] / clock[key]) if clock[key] else "-"
         print("%-18s %12s %10s %10s %12s %8s %12s" % (name, ratio("cpu"), ratio("cs"), ratio("hwm_mb"),
                                                      ratio("rss_mb"), ratio("threads"), ratio("first_ms")))
+    floor = rows["tick floor"]
+    if floor["cpu"]:
+        print("%-18s %12.2f  (the game's CPU over the tick floor's; the floor over xclock's: %.2f)"
+              % ("game / floor", rows["game"]["cpu"] / floor["cpu"], floor["cpu"] / clock["cpu"] if clock["cpu"]
+                 else float("inf")))
     print()
     missed = 0
     checks = []

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the fuzz targets with clang under AddressSanitizer and UndefinedBehaviorSanitizer and runs each one for
 # FUZZ_SECONDS (default 20) from its committed seed corpus. New inputs go to a scratch folder; a crash fails, and
-# its input is kept as fuzz/crash-<target>-* to be fixed and then added to the corpus as a regression seed.
+# its input is kept as fuzz/<target>-crash-* to be fixed and then added to the corpus as a regression seed.
 # FUZZ_TARGETS picks targets (default all), FUZZ_BUILD_DIR the build folder (default build-fuzz).
 set -eu
 cd "$(dirname "$0")/.."
@@ -29,7 +29,7 @@ for t in $targets; do
     log=$(mktemp)
     if UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
-        -artifact_prefix="fuzz/crash-$t-" "$scratch" "fuzz/corpus/$t" >"$log" 2>&1; then
+        -artifact_prefix="fuzz/$t-" "$scratch" "fuzz/corpus/$t" >"$log" 2>&1; then
         runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
         cover=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | grep -o '[0-9]*$' || echo "?")
         echo "fuzz_$t: $runs executions in ${seconds}s, coverage $cover, no crash"

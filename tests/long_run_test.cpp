@@ -4,6 +4,7 @@
 
 #include "app_run.h"
 #include "clock/game_state.h"
+#include "core/backend.h"
 #include "core/sound.h"
 #include "display/display.h"
 
@@ -283,6 +284,9 @@ TEST(ManyGames, TenThousandNewGamesLeaveNoDrawingObjectsAndNoMemoryBehind) {
         if (game % 50 == 0) run.Advance(plat::kSoundIdleCloseMs + 1000, plat::kSoundIdleCloseMs + 1000);
         run.Step([&, game, next] {
             checkObjects(game);
+            // The real loop reads the desktop's events whenever it waits; under the idle hook nothing does, and
+            // the desktop's queue would keep every notice of the sound device coming and going.
+            plat::SdlVideoBackend().pump();
             PostCommand(next.id);
         });
         if (game == kWarmUp || game == kGames - 1) {

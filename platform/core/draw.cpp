@@ -33,8 +33,12 @@ namespace {
 // The lighter lines go along the top and left, the darker ones along the bottom and right; the darker ones
 // own the top-right and bottom-left corners, as the platform draws them.
 void DrawBevelLevel(Dc& dc, const RECT& r, UINT sides, COLORREF topLeft, COLORREF bottomRight) {
-    if (sides & BF_TOP) FillClientRect(dc, RECT{r.left, r.top, r.right, r.top + 1}, topLeft);
-    if (sides & BF_LEFT) FillClientRect(dc, RECT{r.left, r.top, r.left + 1, r.bottom}, topLeft);
+    // The top and left lines stop short of the corners the bottom and right lines own, so that redrawing an
+    // unchanged edge changes no pixel (and presents nothing).
+    LONG topRight = (sides & BF_RIGHT) ? r.right - 1 : r.right;
+    LONG leftBottom = (sides & BF_BOTTOM) ? r.bottom - 1 : r.bottom;
+    if (sides & BF_TOP) FillClientRect(dc, RECT{r.left, r.top, topRight, r.top + 1}, topLeft);
+    if (sides & BF_LEFT) FillClientRect(dc, RECT{r.left, r.top, r.left + 1, leftBottom}, topLeft);
     if (sides & BF_BOTTOM) FillClientRect(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, bottomRight);
     if (sides & BF_RIGHT) FillClientRect(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, bottomRight);
 }
