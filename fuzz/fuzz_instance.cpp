@@ -3,7 +3,10 @@
 // raise the window, it always does, and the one answer is "OK\n" after a raise.
 #include "core/instance.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,20 +40,28 @@ std::string Exchange(const uint8_t* payload, size_t size, size_t piece) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, g_socket.c_str(), g_socket.size() + 1);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) std::abort();
+    // libFuzzer's watchdog signal may interrupt any of these calls.
+    while (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        if (errno != EINTR) std::abort();
     // The listener may stop reading early (a long request); what it no longer takes is simply lost.
     for (size_t sent = 0; sent < size;) {
         ssize_t n = send(fd, payload + sent, std::min(piece, size - sent), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         sent += size_t(n);
     }
     shutdown(fd, SHUT_WR);
     std::string reply;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 5000) <= 0) std::abort();  // the listener must end every exchange by itself
+        int ready = poll(&p, 1, int(std::max<long>(left.count(), 0)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) std::abort();  // the listener must end every exchange by itself
         char buffer[64];
         ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         reply.append(buffer, size_t(n));
     }

@@ -14,10 +14,17 @@ void FillClientRect(Dc& dc, const RECT& clientRect, COLORREF color, const RECT& 
     // nothing, and left marked they would make the whole board be presented four times a second.
     uint32_t pixel = ToPixel(color);
     int firstChanged = r.bottom, lastChanged = r.top - 1;
-    for (int y = r.top; y < r.bottom; ++y) {
-        uint32_t* row = dc.surface->row(y);
-        if (std::all_of(row + r.left, row + r.right, [pixel](uint32_t p) { return p == pixel; })) continue;
-        std::fill(row + r.left, row + r.right, pixel);
+    size_t width = size_t(r.right - r.left), stride = size_t(dc.surface->width);
+    uint32_t* row = dc.surface->row(r.top) + r.left;
+    for (int y = r.top; y < r.bottom; ++y, row += stride) {
+        if (width == 1) {
+            // The side lines of an edge: a pixel a row.
+            if (*row == pixel) continue;
+            *row = pixel;
+        } else {
+            if (PixelsAre(row, width, pixel)) continue;
+            FillPixels(row, width, pixel);
+        }
         firstChanged = std::min(firstChanged, y);
         lastChanged = y;
     }
@@ -103,13 +110,13 @@ BOOL WINAPI TransparentImage(HDC dc, int x, int y, int width, int height, HANDLE
     RECT changed{};
     for (int sy = target.top; sy < target.bottom; ++sy) {
         // Nearest neighbour when the sizes differ; a plain copy when they match.
-        int iy = sourceY + int(int64_t(sy - originY) * sourceHeight / height);
+        int iy = sourceY + (sourceHeight == height ? sy - originY : int(int64_t(sy - originY) * sourceHeight / height));
         if (iy < 0 || iy >= image.height) continue;
         const uint32_t* src = image.row(iy);
         uint32_t* dst = d->surface->row(sy);
         bool rowChanged = false;
         for (int sx = target.left; sx < target.right; ++sx) {
-            int ix = sourceX + int(int64_t(sx - originX) * sourceWidth / width);
+            int ix = sourceX + (sourceWidth == width ? sx - originX : int(int64_t(sx - originX) * sourceWidth / width));
             if (ix < 0 || ix >= image.width) continue;
             uint32_t p = src[ix] & 0xFFFFFF;
             if (p == keyPixel || dst[sx] == p) continue;

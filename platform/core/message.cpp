@@ -146,6 +146,9 @@ int MessageNextTimerDelay() {
 void MessageWaitForWork() {
     ScreenPresent();
     if (g_idleHook) {
+        // Drain the backend as the real wait would, so that its own queue (device events and the like) never
+        // piles up over a long run under the test's clock.
+        SdlVideoBackend().pump();
         g_idleHook();
         return;
     }

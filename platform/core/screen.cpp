@@ -27,11 +27,27 @@ bool Touches(const RECT& a, const RECT& b) {
     return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
 
+bool Shown(const Window* w) { return w && w->visible && w->surface; }
+
 void ComposeRect(const RECT& r) {
-    for (int y = r.top; y < r.bottom; ++y) std::fill(g_fb.row(y) + r.left, g_fb.row(y) + r.right, kDesktop);
-    for (HWND h : WindowZOrder()) {
-        Window* w = WindowGet(h);
-        if (!w || !w->visible || !w->surface) continue;
+    // What lies under the topmost window that covers the whole rectangle is never seen: start from that one.
+    const std::vector<HWND>& order = WindowZOrder();
+    size_t first = order.size();
+    while (first > 0) {
+        const Window* w = WindowGet(order[first - 1]);
+        if (Shown(w) && w->rect.left <= r.left && w->rect.top <= r.top && w->rect.right >= r.right &&
+            w->rect.bottom >= r.bottom)
+            break;
+        --first;
+    }
+    if (first == 0) {
+        for (int y = r.top; y < r.bottom; ++y) FillPixels(g_fb.row(y) + r.left, size_t(r.right - r.left), kDesktop);
+    } else {
+        --first;
+    }
+    for (size_t i = first; i < order.size(); ++i) {
+        Window* w = WindowGet(order[i]);
+        if (!Shown(w)) continue;
         RECT part = RectIntersect(r, w->rect);
         if (RectEmpty(part)) continue;
         for (int y = part.top; y < part.bottom; ++y) {

@@ -40,6 +40,10 @@ inline RECT RectUnion(const RECT& a, const RECT& b) {
 inline RECT RectOffset(RECT r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 inline bool RectContains(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
+// Sets `count` pixels from `out` on to `pixel`.
+void FillPixels(uint32_t* out, size_t count, uint32_t pixel);
+// Whether all `count` pixels from `in` on are `pixel`.
+bool PixelsAre(const uint32_t* in, size_t count, uint32_t pixel);
 // Fills `r` (clipped to the surface) with `pixel`.
 void FillSurface(Surface& s, RECT r, uint32_t pixel);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace plat {
@@ -107,33 +108,68 @@ uint32_t Mix(uint32_t dst, uint32_t src, unsigned a) {
     return out;
 }
 
-void BlendGlyph(Surface& surface, const Glyph& g, int left, int top, const RECT& clip, uint32_t color, RECT& touched) {
-    RECT box = RectIntersect(RECT{left, top, left + g.width, top + g.height}, clip);
-    if (RectEmpty(box)) return;
-    for (int y = box.top; y < box.bottom; ++y) {
-        const uint8_t* cov = g.coverage.data() + size_t(y - top) * g.width + (box.left - left);
-        uint32_t* dst = surface.row(y) + box.left;
-        for (int x = 0; x < box.right - box.left; ++x)
-            if (cov[x]) dst[x] = Mix(dst[x], color, cov[x]);
+// Mix of one text colour over one background pixel for every coverage: nearly all ink of an opaque text lands
+// on its own background, and a look-up is much cheaper than the blend.
+struct BlendTable {
+    uint32_t under = 0, color = 0;
+    bool valid = false;
+    std::array<uint32_t, 256> out{};
+};
+
+// The table for `color` over `under`, kept for the last few pairs (a tick draws over the two sides' colours).
+const BlendTable& TableFor(uint32_t under, uint32_t color) {
+    static std::array<BlendTable, 4> tables;
+    static size_t next = 0;
+    for (const BlendTable& t : tables)
+        if (t.valid && t.under == under && t.color == color) return t;
+    BlendTable& t = tables[next];
+    next = (next + 1) % tables.size();
+    t.under = under;
+    t.color = color;
+    t.valid = true;
+    for (unsigned a = 0; a < 256; ++a) t.out[a] = Mix(under, color, a);
+    return t;
+}
+
+bool Overlap(const RECT& a, const RECT& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+bool Within(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// One piece of a run's ink: a glyph whose coverage starts at (left, top), or with no glyph a line filling its
+// box; the box is already clipped and never empty.
+struct InkPiece {
+    const Glyph* glyph = nullptr;
+    int left = 0, top = 0;
+    RECT box{};
+    bool operator==(const InkPiece& o) const {
+        return glyph == o.glyph && left == o.left && top == o.top && SameRect(box, o.box);
     }
-    touched = RectUnion(touched, box);
+};
+
+void AddPiece(std::vector<InkPiece>& out, const Glyph* g, int left, int top, RECT box, const RECT& clip,
+              RECT& ink) {
+    box = RectIntersect(box, clip);
+    if (RectEmpty(box)) return;
+    out.push_back(InkPiece{g, left, top, box});
+    ink = RectUnion(ink, box);
 }
 
-void FillLine(Surface& surface, RECT r, const RECT& clip, uint32_t color, RECT& touched) {
-    r = RectIntersect(r, clip);
-    if (RectEmpty(r)) return;
-    FillSurface(surface, r, color);
-    touched = RectUnion(touched, r);
-}
-
-// Draws a run with the pen starting at (x, y), the top-left of the cell in surface coordinates; returns the
-// surface rectangle that changed.
-RECT DrawRun(Dc& d, const FontObject& font, const char16_t* s, int n, int x, int y, const RunOptions& o,
-             const RECT& clip) {
-    RECT touched{};
-    if (!d.surface || RectEmpty(clip)) return touched;
+// Lays out a run with the pen starting at (x, y), the top-left of the cell; appends its pieces, clipped, to
+// `out` in drawing order and returns the rectangle they cover.
+RECT LayoutRun(const FontObject& font, const char16_t* s, int n, int x, int y, const RunOptions& o, const RECT& clip,
+               std::vector<InkPiece>& out) {
+    RECT ink{};
+    if (RectEmpty(clip)) return ink;
     FontFace& face = *font.face;
-    uint32_t color = ToPixel(d.textColor);
     int thickness = std::max(1, face.emPixels / 16);
     int underlineY = y + face.ascent + std::max(1, face.descent / 3);
     int strikeY = y + face.ascent - std::max(1, face.emPixels * 3 / 10);
@@ -149,17 +185,142 @@ RECT DrawRun(Dc& d, const FontObject& font, const char16_t* s, int n, int x, int
         }
         if (!IsLineBreak(ch) && ch != u'\t' && ch != u' ') {
             const Glyph& g = face.GetGlyph(ch);
-            BlendGlyph(*d.surface, g, x + pen + g.left, y + g.top, clip, color, touched);
+            int left = x + pen + g.left, top = y + g.top;
+            AddPiece(out, &g, left, top, RECT{left, top, left + g.width, top + g.height}, clip, ink);
         }
         bool underline = font.underline || (o.marks && o.marks[at]);
         if (underline && advance > 0)
-            FillLine(*d.surface, RECT{x + pen, underlineY, x + pen + advance, underlineY + thickness}, clip, color,
-                     touched);
+            AddPiece(out, nullptr, 0, 0, RECT{x + pen, underlineY, x + pen + advance, underlineY + thickness}, clip,
+                     ink);
         if (font.strikeOut && advance > 0)
-            FillLine(*d.surface, RECT{x + pen, strikeY, x + pen + advance, strikeY + thickness}, clip, color, touched);
+            AddPiece(out, nullptr, 0, 0, RECT{x + pen, strikeY, x + pen + advance, strikeY + thickness}, clip, ink);
         pen += advance;
     }
-    return touched;
+    return ink;
+}
+
+// Paints the pieces into `surface` in order. `table`, when given, holds the results over the pixel most of the
+// ink is expected to land on; `plain` says the surface held only that pixel before, so that a piece clear of
+// the ones before it lands on nothing else.
+void PaintInk(Surface& surface, const std::vector<InkPiece>& pieces, uint32_t color, const BlendTable* table,
+              bool plain) {
+    RECT painted{};
+    for (const InkPiece& p : pieces) {
+        const RECT& box = p.box;
+        bool fresh = table && plain && !Overlap(box, painted);
+        painted = RectUnion(painted, box);
+        if (!p.glyph) {
+            FillSurface(surface, box, color);
+            continue;
+        }
+        const Glyph& g = *p.glyph;
+        int width = box.right - box.left;
+        for (int y = box.top; y < box.bottom; ++y) {
+            const uint8_t* cov = g.coverage.data() + size_t(y - p.top) * g.width + (box.left - p.left);
+            uint32_t* dst = surface.row(y) + box.left;
+            if (fresh) {
+                // No coverage gives back the pixel itself, so every pixel of the box is a plain look-up.
+                for (int x = 0; x < width; ++x) dst[x] = table->out[cov[x]];
+            } else if (table) {
+                for (int x = 0; x < width; ++x) {
+                    unsigned a = cov[x];
+                    if (!a) continue;
+                    uint32_t t = dst[x];
+                    dst[x] = t == table->under ? table->out[a] : Mix(t, color, a);
+                }
+            } else {
+                for (int x = 0; x < width; ++x)
+                    if (cov[x]) dst[x] = Mix(dst[x], color, cov[x]);
+            }
+        }
+    }
+}
+
+// The pieces of the run being drawn; kept, so that laying out allocates only for a longer text than before.
+std::vector<InkPiece>& RunPieces() {
+    static std::vector<InkPiece> pieces;
+    pieces.clear();
+    return pieces;
+}
+
+// Draws a run straight into the context's surface (surface coordinates); returns the rectangle that changed.
+RECT DrawRunDirect(Dc& d, const FontObject& font, const char16_t* s, int n, int x, int y, const RunOptions& o,
+                   const RECT& clip) {
+    if (!d.surface) return RECT{};
+    std::vector<InkPiece>& pieces = RunPieces();
+    RECT ink = LayoutRun(font, s, n, x, y, o, clip, pieces);
+    PaintInk(*d.surface, pieces, ToPixel(d.textColor), nullptr, false);
+    return ink;
+}
+
+// A run composed over its background, kept with what it was composed from: the clock draws the same texts
+// again on most ticks. The face is held so that the glyphs the pieces point to stay.
+struct ComposedRun {
+    std::shared_ptr<FontFace> face;
+    uint32_t background = 0, color = 0;
+    std::vector<InkPiece> pieces;  // relative to the composed area
+    Surface pixels;
+};
+
+// Fills `area` (surface coordinates, already clipped) with the background colour and draws the run over it, as
+// one change: the result is composed aside and only the rows that differ are written and marked, so a text
+// drawn again unchanged, as on most clock ticks, changes and presents nothing. False, with nothing drawn, when
+// the run would draw outside the area (the caller then fills and draws in turn).
+bool DrawRunOver(Dc& d, const RECT& area, const FontObject& font, const char16_t* s, int n, int x, int y,
+                 const RunOptions& o, const RECT& clip) {
+    if (!d.surface || RectEmpty(area)) return false;
+    std::vector<InkPiece>& pieces = RunPieces();
+    RECT ink = LayoutRun(font, s, n, x, y, o, clip, pieces);
+    if (!RectEmpty(ink) && !Within(ink, area)) return false;
+    for (InkPiece& p : pieces) {
+        p.left -= area.left;
+        p.top -= area.top;
+        p.box = RectOffset(p.box, -area.left, -area.top);
+    }
+    int width = area.right - area.left, height = area.bottom - area.top;
+    uint32_t background = ToPixel(d.bkColor), color = ToPixel(d.textColor);
+    // Two runs: the running time and the status line of a tick.
+    static std::array<ComposedRun, 2> kept;
+    static size_t nextKept = 0;
+    ComposedRun* run = nullptr;
+    for (ComposedRun& k : kept)
+        if (k.face == font.face && k.pixels.width == width && k.pixels.height == height &&
+            k.background == background && k.color == color && k.pieces == pieces)
+            run = &k;
+    if (!run) {
+        // Room for any area of this surface and a long text in every slot at once, so that drawing texts of the
+        // sizes drawn before allocates nothing, whichever slot they land in.
+        size_t pieceRoom = std::max<size_t>(pieces.size(), 128);
+        for (ComposedRun& k : kept) {
+            k.pixels.pixels.reserve(std::max(k.pixels.pixels.capacity(), d.surface->pixels.size()));
+            k.pieces.reserve(std::max(k.pieces.capacity(), pieceRoom));
+        }
+        run = &kept[nextKept];
+        nextKept = (nextKept + 1) % kept.size();
+        run->face = font.face;
+        run->background = background;
+        run->color = color;
+        run->pieces = pieces;
+        Surface& out = run->pixels;
+        out.width = width;
+        out.height = height;
+        size_t count = size_t(width) * size_t(height);
+        if (out.pixels.size() < count) out.pixels.resize(count);
+        FillPixels(out.pixels.data(), count, background);
+        PaintInk(out, pieces, color, &TableFor(background, color), true);
+    }
+    size_t rowBytes = size_t(width) * sizeof(uint32_t);
+    int firstChanged = area.bottom, lastChanged = area.top - 1;
+    for (int row = 0; row < height; ++row) {
+        uint32_t* dst = d.surface->row(area.top + row) + area.left;
+        const uint32_t* src = run->pixels.row(row);
+        if (std::memcmp(dst, src, rowBytes) == 0) continue;
+        std::memcpy(dst, src, rowBytes);
+        firstChanged = std::min(firstChanged, area.top + row);
+        lastChanged = area.top + row;
+    }
+    if (lastChanged >= firstChanged) DcTouched(d, RECT{area.left, firstChanged, area.right, lastChanged + 1});
+    return true;
 }
 
 int CellHeight(const FontFace& face) { return face.ascent + face.descent; }
@@ -263,13 +424,23 @@ BOOL WINAPI ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LP
     RECT drawable = DcDrawable(*d);
     RECT clip = drawable;
     if (rect && (options & ETO_CLIPPED)) clip = RectIntersect(clip, ClientToSurface(*d, *rect));
-    if (rect && (options & ETO_OPAQUE)) FillClientRect(*d, *rect, d->bkColor);
     RunOptions o;
     o.dx = dx;
     if (n > 0) {
         int width = MeasureRun(face, text, n, o);
-        if (d->bkMode == OPAQUE) FillClientRect(*d, RECT{x, y, x + width, y + CellHeight(face)}, d->bkColor, clip);
-        DcTouched(*d, DrawRun(*d, font, text, n, x + d->origin.x, y + d->origin.y, o, clip));
+        RECT cellClient{x, y, x + width, y + CellHeight(face)};
+        // Both fills are of the background colour: one area when the cell's lies within the rectangle's.
+        RECT fill = rect && (options & ETO_OPAQUE) ? RectIntersect(ClientToSurface(*d, *rect), drawable) : RECT{};
+        RECT cell = d->bkMode == OPAQUE ? RectIntersect(ClientToSurface(*d, cellClient), clip) : RECT{};
+        RECT area = RectEmpty(cell) ? fill : RectEmpty(fill) ? cell : Within(cell, fill) ? fill : RECT{};
+        int penX = x + d->origin.x, penY = y + d->origin.y;
+        if (!DrawRunOver(*d, area, font, text, n, penX, penY, o, clip)) {
+            if (rect && (options & ETO_OPAQUE)) FillClientRect(*d, *rect, d->bkColor);
+            if (d->bkMode == OPAQUE) FillClientRect(*d, cellClient, d->bkColor, clip);
+            DcTouched(*d, DrawRunDirect(*d, font, text, n, penX, penY, o, clip));
+        }
+    } else if (rect && (options & ETO_OPAQUE)) {
+        FillClientRect(*d, *rect, d->bkColor);
     }
     Record(*d, text, size_t(n), int(count), rect ? *rect : RECT{}, x, y, options, false);
     return TRUE;
@@ -324,9 +495,14 @@ int WINAPI DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) 
         else if (format & DT_CENTER) x = rect->left + (width - lineWidth) / 2;
         if (pos == 0) firstX = x;
         // The opaque background covers each line's own box.
-        if (d->bkMode == OPAQUE) FillClientRect(*d, RECT{x, y, x + lineWidth, y + lineHeight}, d->bkColor, clip);
-        touched = RectUnion(touched, DrawRun(*d, font, chars, length, x + d->origin.x, y + d->origin.y, lineOptions,
-                                             clip));
+        RECT box{x, y, x + lineWidth, y + lineHeight};
+        int penX = x + d->origin.x, penY = y + d->origin.y;
+        bool opaque = d->bkMode == OPAQUE;
+        RECT area = opaque ? RectIntersect(RectIntersect(ClientToSurface(*d, box), DcDrawable(*d)), clip) : RECT{};
+        if (!DrawRunOver(*d, area, font, chars, length, penX, penY, lineOptions, clip)) {
+            if (opaque) FillClientRect(*d, box, d->bkColor, clip);
+            touched = RectUnion(touched, DrawRunDirect(*d, font, chars, length, penX, penY, lineOptions, clip));
+        }
         pos = line.next;
     }
     DcTouched(*d, touched);
