@@ -14,6 +14,8 @@ LRESULT OnClockTick(HWND window);
 // IDM_PAUSE.
 LRESULT TogglePause(HWND window);
 
+// Kills the clock and keep-awake timers that are set, and forgets their ids.
+void StopGameTimers(HWND window);
 // Frees the game's drawing objects, stops both timers and any sound.
 void TeardownGame(HWND window);
 // Tears the game down and sets up a new one with playMinutes.

@@ -26,7 +26,7 @@ static void StartClockTimer(HWND window)
     gameState.tickBase = GetTickCount();
 }
 
-static void StopGameTimers(HWND window)
+void StopGameTimers(HWND window)
 {
     if (gameState.clockTimerId) {
         KillTimer(window, gameState.clockTimerId);

@@ -11,14 +11,7 @@ void TeardownGame(HWND window)
     DeleteObject(brushB);
     DeleteObject(timeFont);
     DeleteObject(statusFont);
-    if (gameState.clockTimerId) {
-        KillTimer(window, gameState.clockTimerId);
-        gameState.clockTimerId = 0;
-    }
-    if (gameState.keepAwakeTimerId) {
-        KillTimer(window, gameState.keepAwakeTimerId);
-        gameState.keepAwakeTimerId = 0;
-    }
+    StopGameTimers(window);
     gameState.keepAwake = 0;
     // Cuts off a sound still playing.
     PlaySoundW(nullptr, nullptr, SND_ASYNC);

@@ -70,15 +70,6 @@ int ButtonAt(const BarState& s, int x, int y) {
     return -1;
 }
 
-std::u16string WithoutPrefix(const std::u16string& text) {
-    std::u16string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'&' && i + 1 < text.size()) ++i;
-        out.push_back(text[i]);
-    }
-    return out;
-}
-
 // Everything the bar needs, read and checked before any window exists; nullopt when anything is missing.
 struct BarContent {
     std::vector<BarButton> buttons;

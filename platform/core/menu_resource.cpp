@@ -69,4 +69,13 @@ std::optional<MenuBarResource> ParseMenuBarResource(std::span<const uint8_t> byt
     return bar;
 }
 
+std::u16string WithoutPrefix(const std::u16string& text) {
+    std::u16string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) ++i;
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
 }  // namespace plat

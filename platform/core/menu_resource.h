@@ -47,4 +47,7 @@ struct MenuBarResource {
 // there are no buttons.
 std::optional<MenuBarResource> ParseMenuBarResource(std::span<const uint8_t> bytes);
 
+// A label as shown: each & dropped, the character after it kept ("&&" shows one &).
+std::u16string WithoutPrefix(const std::u16string& text);
+
 }  // namespace plat

@@ -50,15 +50,6 @@ char16_t Mnemonic(const std::u16string& text) {
     return 0;
 }
 
-std::u16string WithoutPrefix(const std::u16string& text) {
-    std::u16string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'&' && i + 1 < text.size()) ++i;
-        out.push_back(text[i]);
-    }
-    return out;
-}
-
 int ItemAt(const PopupState& s, int x, int y) {
     for (size_t i = 0; i < s.rows.size(); ++i)
         if (RectContains(s.rows[i], x, y)) return int(i);
