@@ -147,10 +147,7 @@ using Step = std::function<void()>;
 class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform_test::UseManualClock(1000);
-        RegisterLoggingClass();
-        MessageLog().clear();
-        LogHook() = nullptr;
+        StartLoggedWindows();
         g_proc = nullptr;
         g_dialog = nullptr;
         g_commands.clear();

@@ -34,10 +34,7 @@ POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bo
 class MenuBarTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform_test::UseManualClock(1000);
-        RegisterLoggingClass();
-        MessageLog().clear();
-        LogHook() = nullptr;
+        StartLoggedWindows();
         parent_ = CreateWindowExW(0, u"TestLog", u"Main", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                   CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(parent_, nullptr);

@@ -17,10 +17,7 @@ namespace {
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform_test::UseManualClock(1000);
-        RegisterLoggingClass();
-        MessageLog().clear();
-        LogHook() = nullptr;
+        StartLoggedWindows();
     }
     void TearDown() override { platform_test::ResetPlatform(); }
     HWND Main() {

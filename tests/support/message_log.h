@@ -2,6 +2,7 @@
 #pragma once
 
 #include <win/platform.h>
+#include <win/testing.h>
 
 #include <functional>
 #include <vector>
@@ -38,6 +39,14 @@ inline void RegisterLoggingClass(LPCWSTR name = u"TestLog") {
     wc.lpszClassName = name;
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
     RegisterClassW(&wc);
+}
+
+// A fresh start for a test of windows: the manual clock at 1000 ms, the logging class, an empty log, no hook.
+inline void StartLoggedWindows() {
+    platform_test::UseManualClock(1000);
+    RegisterLoggingClass();
+    MessageLog().clear();
+    LogHook() = nullptr;
 }
 
 inline std::vector<UINT> MessagesOf(HWND w) {
