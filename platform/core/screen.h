@@ -14,7 +14,8 @@ void ScreenMarkDirty(const RECT& screenRect);
 void ScreenMarkAllDirty();
 // Composes the dirty rectangles from the windows' surfaces into the framebuffer and hands them to the backend.
 void ScreenPresent();
-// Composes without presenting, so that tests read what a person would see.
+// Composes the dirty rectangles into the framebuffer without presenting (tests read what a person would see),
+// keeping for the next present only the rows that really changed.
 void ScreenCompose();
 const Surface& ScreenFramebuffer();
 // Pixels handed to the backend since the start (or the last reset): a measure of how lean presenting is.

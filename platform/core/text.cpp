@@ -199,13 +199,16 @@ RECT LayoutRun(const FontObject& font, const char16_t* s, int n, int x, int y, c
     return ink;
 }
 
-// Paints the pieces into `surface` in order. `table`, when given, holds the results over the pixel most of the
-// ink is expected to land on; `plain` says the surface held only that pixel before, so that a piece clear of
-// the ones before it lands on nothing else.
+// Paints the pieces from `from` on into `surface` in order, the ones before being there already. `table`, when
+// given, holds the results over the pixel most of the ink is expected to land on; `plain` says the surface held
+// only that pixel outside the pieces before `from`, so that a piece clear of the ones before it lands on nothing
+// else.
 void PaintInk(Surface& surface, const std::vector<InkPiece>& pieces, uint32_t color, const BlendTable* table,
-              bool plain) {
+              bool plain, size_t from = 0) {
     RECT painted{};
-    for (const InkPiece& p : pieces) {
+    for (size_t i = 0; i < from; ++i) painted = RectUnion(painted, pieces[i].box);
+    for (size_t i = from; i < pieces.size(); ++i) {
+        const InkPiece& p = pieces[i];
         const RECT& box = p.box;
         bool fresh = table && plain && !Overlap(box, painted);
         painted = RectUnion(painted, box);
@@ -282,21 +285,48 @@ bool DrawRunOver(Dc& d, const RECT& area, const FontObject& font, const char16_t
     // Two runs: the running time and the status line of a tick.
     static std::array<ComposedRun, 2> kept;
     static size_t nextKept = 0;
+    const BlendTable& table = TableFor(background, color);
+    // The run composed from the same pieces, or else one composed over the same background, which needs only the
+    // pieces that differ.
     ComposedRun* run = nullptr;
-    for (ComposedRun& k : kept)
-        if (k.face == font.face && k.pixels.width == width && k.pixels.height == height &&
-            k.background == background && k.color == color && k.pieces == pieces)
-            run = &k;
-    if (!run) {
-        // Room for any area of this surface and a long text in every slot at once, so that drawing texts of the
-        // sizes drawn before allocates nothing, whichever slot they land in.
-        size_t pieceRoom = std::max<size_t>(pieces.size(), 128);
-        for (ComposedRun& k : kept) {
-            k.pixels.pixels.reserve(std::max(k.pixels.pixels.capacity(), d.surface->pixels.size()));
-            k.pieces.reserve(std::max(k.pieces.capacity(), pieceRoom));
+    bool same = false;
+    for (ComposedRun& k : kept) {
+        if (k.face != font.face || k.pixels.width != width || k.pixels.height != height ||
+            k.background != background || k.color != color)
+            continue;
+        same = k.pieces == pieces;
+        run = &k;
+        if (same) break;
+    }
+    if (run && !same) {
+        // The pieces after the first difference are painted again once the old ones are wiped back to the
+        // background; that gives the same pixels only when no old one touches a piece that stays.
+        size_t common = 0;
+        while (common < run->pieces.size() && common < pieces.size() && run->pieces[common] == pieces[common])
+            ++common;
+        bool apart = true;
+        for (size_t i = common; i < run->pieces.size() && apart; ++i)
+            for (size_t j = 0; j < common && apart; ++j) apart = !Overlap(run->pieces[i].box, pieces[j].box);
+        if (apart) {
+            for (size_t i = common; i < run->pieces.size(); ++i)
+                FillSurface(run->pixels, run->pieces[i].box, background);
+            run->pieces = pieces;
+            PaintInk(run->pixels, pieces, color, &table, true, common);
+            same = true;
         }
-        run = &kept[nextKept];
-        nextKept = (nextKept + 1) % kept.size();
+    }
+    if (!same) {
+        if (!run) {
+            // Room for any area of this surface and a long text in every slot at once, so that drawing texts of
+            // the sizes drawn before allocates nothing, whichever slot they land in.
+            size_t pieceRoom = std::max<size_t>(pieces.size(), 128);
+            for (ComposedRun& k : kept) {
+                k.pixels.pixels.reserve(std::max(k.pixels.pixels.capacity(), d.surface->pixels.size()));
+                k.pieces.reserve(std::max(k.pieces.capacity(), pieceRoom));
+            }
+            run = &kept[nextKept];
+            nextKept = (nextKept + 1) % kept.size();
+        }
         run->face = font.face;
         run->background = background;
         run->color = color;
@@ -307,7 +337,7 @@ bool DrawRunOver(Dc& d, const RECT& area, const FontObject& font, const char16_t
         size_t count = size_t(width) * size_t(height);
         if (out.pixels.size() < count) out.pixels.resize(count);
         FillPixels(out.pixels.data(), count, background);
-        PaintInk(out, pieces, color, &TableFor(background, color), true);
+        PaintInk(out, pieces, color, &table, true);
     }
     size_t rowBytes = size_t(width) * sizeof(uint32_t);
     int firstChanged = area.bottom, lastChanged = area.top - 1;
