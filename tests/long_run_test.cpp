@@ -281,7 +281,10 @@ TEST(ManyGames, TenThousandNewGamesLeaveNoDrawingObjectsAndNoMemoryBehind) {
             });
         }
         if (game % 1000 == 999) run.Advance(70000, 1000).Step([&] { gamesOver += gameState.gameOver; });
-        if (game % 50 == 0) run.Advance(plat::kSoundIdleCloseMs + 1000, plat::kSoundIdleCloseMs + 1000);
+        // The two heap readings (after the warm-up and after the last game) are both taken with the device
+        // closed, so that its buffers and its thread's allocations are in neither.
+        if (game % 50 == 0 || game == kGames - 1)
+            run.Advance(plat::kSoundIdleCloseMs + 1000, plat::kSoundIdleCloseMs + 1000);
         run.Step([&, game, next] {
             checkObjects(game);
             // The real loop reads the desktop's events whenever it waits; under the idle hook nothing does, and
