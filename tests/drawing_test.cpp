@@ -5,6 +5,8 @@
 
 #include <win/testing.h>
 
+#include "paint_window.h"
+
 #include "core/module.h"
 #include "resource.h"
 
@@ -54,21 +56,11 @@ std::string Describe(const RECT& r) {
            std::to_string(r.bottom) + "}";
 }
 
-LRESULT CALLBACK QuietProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    // The tests paint for themselves.
-    if (m == WM_PAINT) return 0;
-    return DefWindowProcW(w, m, wp, lp);
-}
-
 class Drawing : public ::testing::Test {
 protected:
     void SetUp() override {
         platform_test::UseManualClock(1000);
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = QuietProc;
-        wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-        wc.lpszClassName = u"DrawingTest";
-        RegisterClassW(&wc);
+        paint_test::RegisterQuietClass(u"DrawingTest");
         window = Make(WS_POPUP | WS_VISIBLE, 0, 26, 240, 200);
         ASSERT_NE(window, nullptr);
         dc = GetDC(window);

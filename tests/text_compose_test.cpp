@@ -6,6 +6,8 @@
 
 #include <win/testing.h>
 
+#include "paint_window.h"
+
 #include <string>
 #include <vector>
 
@@ -14,11 +16,6 @@ namespace {
 constexpr COLORREF kSideA = RGB(218, 200, 126);
 constexpr COLORREF kSideB = RGB(120, 170, 210);
 constexpr COLORREF kText = RGB(20, 20, 20);
-
-LRESULT CALLBACK QuietProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    if (m == WM_PAINT) return 0;
-    return DefWindowProcW(w, m, wp, lp);
-}
 
 // One draw: DrawTextW of the time in the upper half, or ExtTextOutW of the status line's first `count`
 // characters; `scribble` first paints a bar across the text's place, as another window part might.
@@ -33,11 +30,7 @@ class TextCompose : public ::testing::Test {
 protected:
     void SetUp() override {
         platform_test::UseManualClock(1000);
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = QuietProc;
-        wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-        wc.lpszClassName = u"TextComposeTest";
-        RegisterClassW(&wc);
+        paint_test::RegisterQuietClass(u"TextComposeTest");
         for (HWND& w : windows) {
             w = CreateWindowExW(0, u"TextComposeTest", u"Compose", WS_POPUP | WS_VISIBLE, 0, 26, 240, 200, nullptr,
                                 nullptr, nullptr, nullptr);

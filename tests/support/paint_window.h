@@ -23,6 +23,17 @@ inline LRESULT CALLBACK PaintWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(w, m, wp, lp);
 }
 
+// Registers a white class `name` whose windows never paint themselves: the tests draw into them directly.
+inline void RegisterQuietClass(LPCWSTR name) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        return m == WM_PAINT ? 0 : DefWindowProcW(w, m, wp, lp);
+    };
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = name;
+    RegisterClassW(&wc);
+}
+
 // A window as the program makes its main window: placed by the platform (240 x 294 client below the taskbar),
 // erased with the light grey brush, and painted once.
 inline HWND MakePaintWindow() {
