@@ -289,6 +289,25 @@ TEST_F(InstanceTest, LongClassNamesStillFitTheSocketAddress) {
     EXPECT_EQ(plat::InstanceFindRemote(std::u16string(299, u'\u00e9')), nullptr) << "the hash keeps them apart";
 }
 
+TEST_F(InstanceTest, ADeepRuntimeFolderLeavesTheSocketInThePrivateTmpFolder) {
+    std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string deep = runtime + "/" + std::string(60, 'd') + "/" + std::string(40, 'e');
+    fs::create_directories(deep);
+    fs::permissions(deep, fs::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+    std::u16string name = u"Deep" + std::u16string(1, char16_t(u'A' + getpid() % 26));
+    std::string path = plat::InstanceSocketPath(name);
+    EXPECT_EQ(path.rfind("/tmp/pendrall-" + std::to_string(geteuid()) + "/pendrall/Deep", 0), 0u) << path;
+    plat::InstanceListen(name);
+    HWND proxy = plat::InstanceFindRemote(name);
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_TRUE(plat::InstanceRaiseRemote(proxy));
+    EXPECT_EQ(g_raises, 1);
+    plat::InstanceStop();
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    EXPECT_EQ(plat::InstanceSocketPath(name).rfind(runtime, 0), 0u) << "a short folder holds it itself";
+}
+
 TEST_F(InstanceTest, TraceNotesListeningAndRaisingOnlyWhenAskedFor) {
     for (bool trace : {true, false}) {
         if (trace) setenv("PENDRALL_TRACE", "1", 1);

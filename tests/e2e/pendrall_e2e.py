@@ -22,6 +22,7 @@ import signal
 import struct
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import wave
@@ -296,10 +297,11 @@ class Desktop:
 
         home = os.path.join(work, "home")
         self.config = os.path.join(work, "config")
-        self.runtime = os.path.join(work, "runtime")
-        for d in (home, self.config, self.runtime, os.path.join(work, "data"), os.path.join(work, "cache")):
+        # The runtime folder holds the instance socket, whose address has room for 107 bytes only: it lives
+        # under /tmp, not under a build folder that may be deep.
+        self.runtime = tempfile.mkdtemp(prefix="pendrall-e2e-")
+        for d in (home, self.config, os.path.join(work, "data"), os.path.join(work, "cache")):
             os.makedirs(d, exist_ok=True)
-        os.chmod(self.runtime, 0o700)
         self.env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "DISPLAY": self.display,
@@ -367,6 +369,8 @@ class Desktop:
                 self.server.wait(timeout=5)
             except subprocess.TimeoutExpired:
                 self.server.kill()
+        if getattr(self, "runtime", None):
+            shutil.rmtree(self.runtime, ignore_errors=True)
 
 
 class Pendrall:
