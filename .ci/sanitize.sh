@@ -16,7 +16,8 @@ cmake --build "$build" -j "$jobs"
 suppressions=$(cd "$build" && pwd)/lsan.supp
 printf 'leak:libfontconfig.so\nleak:libdbus-1.so\n' >"$suppressions"
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}
-LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$suppressions:print_suppressions=0}
+# The sanitizers read a quoted value whole, so the path may hold spaces or colons.
+LSAN_OPTIONS=${LSAN_OPTIONS:-"suppressions='$suppressions':print_suppressions=0"}
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 exec ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE '^(e2e|packaging|bench)$' -E '^(packaging|e2e_.*)$'
