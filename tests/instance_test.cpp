@@ -295,7 +295,7 @@ TEST_F(InstanceTest, ADeepRuntimeFolderLeavesTheSocketInThePrivateTmpFolder) {
     fs::create_directories(deep);
     fs::permissions(deep, fs::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
-    std::u16string name = u"Deep" + std::u16string(1, char16_t(u'A' + getpid() % 26));
+    std::u16string name = u"DeepRuntime";
     std::string path = plat::InstanceSocketPath(name);
     EXPECT_EQ(path.rfind("/tmp/pendrall-" + std::to_string(geteuid()) + "/pendrall/Deep", 0), 0u) << path;
     plat::InstanceListen(name);
