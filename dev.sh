@@ -29,8 +29,11 @@ if [ -n "$missing" ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
 fi
 
+# Running the clock needs no test framework, so its build leaves the tests out.
+tests=ON
+[ "$what" = run ] && tests=OFF
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENDRALL_TESTS=$tests >/dev/null
 cmake --build build -j "$jobs"
 
 case "$what" in
