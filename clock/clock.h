@@ -3,7 +3,7 @@
 
 #include <win/platform.h>
 
-#include "clock/game_state.h"
+#include "game_state.h"
 
 #define CLOCK_PERIOD_MS 250
 

@@ -1,10 +1,10 @@
 // Taps that switch the clocks, the quarter-second tick that charges the running side, and the pause.
 #include <win/platform.h>
 
-#include "clock/clock.h"
-#include "display/display.h"
-#include "power/keep_awake.h"
-#include "shell/shell.h"
+#include "clock.h"
+#include "display.h"
+#include "keep_awake.h"
+#include "shell.h"
 
 static void PlayResourceSound(LPCWSTR name)
 {

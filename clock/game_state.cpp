@@ -1,9 +1,9 @@
 // The game record, the set-up of a game and the conversion of remaining seconds.
 #include <win/platform.h>
 
-#include "clock/game_state.h"
-#include "display/display.h"
-#include "settings/settings_store.h"
+#include "game_state.h"
+#include "display.h"
+#include "settings_store.h"
 
 // activeSide and awaitingStart never show at these values: the first set-up overwrites both.
 GameState gameState = {
@@ -30,8 +30,7 @@ GameState gameState = {
 static void ReadSilentGameOver(void)
 {
     gameState.silentGameOver = 0;
-    DWORD value = 0;
-    if (AccessSettingDword(u"DisableGameOverSound", &value, 0) && value == 1) {
+    if (IsOptionStored(u"DisableGameOverSound")) {
         gameState.silentGameOver = 1;
     }
 }

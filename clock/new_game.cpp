@@ -1,9 +1,10 @@
 // Ending a game and starting the next one.
 #include <win/platform.h>
 
-#include "clock/clock.h"
-#include "display/display.h"
-#include "settings/settings_store.h"
+#include "clock.h"
+#include "resource.h"
+#include "display.h"
+#include "settings_store.h"
 
 void TeardownGame(HWND window)
 {
@@ -24,10 +25,28 @@ void StartNewGame(HWND window)
     SendMessageW(window, WM_CREATE, 0, 0);
 }
 
-static LRESULT StartGameOf(HWND window, INT minutes)
+struct FixedTimeGame {
+    WORD command;
+    INT minutes;
+};
+
+// The menu's fixed-time games; they leave the stored play time as it is.
+static const FixedTimeGame fixedTimeGames[] = {
+    {IDM_GAME_5, 5},
+    {IDM_GAME_15, 15},
+    {IDM_GAME_30, 30},
+    {IDM_GAME_45, 45},
+};
+
+static LRESULT StartFixedTimeGame(HWND window, WORD command)
 {
-    gameState.playMinutes = minutes;
-    StartNewGame(window);
+    for (const FixedTimeGame& game : fixedTimeGames) {
+        if (game.command == command) {
+            gameState.playMinutes = game.minutes;
+            StartNewGame(window);
+            return 0;
+        }
+    }
     return 0;
 }
 
@@ -41,20 +60,20 @@ LRESULT OnPlaySetupGame(HWND window)
 
 LRESULT OnGame5(HWND window)
 {
-    return StartGameOf(window, 5);
+    return StartFixedTimeGame(window, IDM_GAME_5);
 }
 
 LRESULT OnGame15(HWND window)
 {
-    return StartGameOf(window, 15);
+    return StartFixedTimeGame(window, IDM_GAME_15);
 }
 
 LRESULT OnGame30(HWND window)
 {
-    return StartGameOf(window, 30);
+    return StartFixedTimeGame(window, IDM_GAME_30);
 }
 
 LRESULT OnGame45(HWND window)
 {
-    return StartGameOf(window, 45);
+    return StartFixedTimeGame(window, IDM_GAME_45);
 }

@@ -1,9 +1,9 @@
 // The layout of the two halves, their brushes and fonts, and the full repaint.
 #include <win/platform.h>
 
-#include "clock/game_state.h"
-#include "display/display.h"
-#include "shell/shell.h"
+#include "game_state.h"
+#include "display.h"
+#include "shell.h"
 
 // The left edges stay 0: nothing assigns them.
 RECT rectA;

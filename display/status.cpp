@@ -1,9 +1,9 @@
 // The status line of the running half: edges, turn marker, low-time heart and status text.
 #include <win/platform.h>
 
-#include "clock/game_state.h"
-#include "display/display.h"
-#include "shell/shell.h"
+#include "game_state.h"
+#include "display.h"
+#include "shell.h"
 
 // The move text is typed out one character per call over a cycle of this many calls.
 #define REVEAL_CYCLE 14

@@ -1,9 +1,9 @@
 // The keep-awake timer: restarts the device's idle countdown a second before it would run out.
 #include <win/platform.h>
 
-#include "clock/game_state.h"
-#include "power/keep_awake.h"
-#include "settings/settings_store.h"
+#include "game_state.h"
+#include "keep_awake.h"
+#include "settings_store.h"
 
 // The shortest period the timer is given; see StartKeepAwake.
 #define KEEP_AWAKE_MIN_PERIOD_MS 500
@@ -13,8 +13,7 @@
 void ArmKeepAwake(HWND window)
 {
     gameState.keepAwake = 0;
-    DWORD value = 0;
-    if (AccessSettingDword(u"DisablePowerSave", &value, 0) && value == 1) {
+    if (IsOptionStored(u"DisablePowerSave")) {
         gameState.keepAwake = 1;
     }
     if (gameState.keepAwake) {

@@ -2,29 +2,20 @@
 #include <win/platform.h>
 
 #include "resource.h"
-#include "settings/dialogs.h"
-#include "settings/settings_store.h"
-#include "shell/shell.h"
+#include "dialogs.h"
+#include "settings_store.h"
+#include "shell.h"
 
 LRESULT OnOptions(HWND window)
 {
-    HRSRC found = FindResourceW(appInstance, MAKEINTRESOURCEW(IDD_OPTIONS), RT_DIALOG);
-    if (!found) {
-        return 0;
-    }
-    HGLOBAL loaded = LoadResource(appInstance, found);
-    if (!loaded) {
-        return 0;
-    }
-    DialogBoxIndirectParamW(appInstance, (LPCDLGTEMPLATEW)loaded, window, OptionsDlgProc, 0);
+    RunDialog(window, IDD_OPTIONS, OptionsDlgProc);
     return 0;
 }
 
 // An option is on only when its stored value is exactly 1; a failed read shows it off.
 static void ShowStoredOption(HWND dialog, int id, LPCWSTR name)
 {
-    DWORD value = 0;
-    WPARAM check = (AccessSettingDword(name, &value, 0) && value == 1) ? BST_CHECKED : BST_UNCHECKED;
+    WPARAM check = IsOptionStored(name) ? BST_CHECKED : BST_UNCHECKED;
     SendMessageW(GetDlgItem(dialog, id), BM_SETCHECK, check, 0);
 }
 

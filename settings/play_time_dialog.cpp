@@ -1,11 +1,11 @@
 // The Set play time dialog: hours and minutes, stored as PlayTime for "Play Setup Game".
 #include <win/platform.h>
 
-#include "clock/game_state.h"
+#include "game_state.h"
 #include "resource.h"
-#include "settings/dialogs.h"
-#include "settings/settings_store.h"
-#include "shell/shell.h"
+#include "dialogs.h"
+#include "settings_store.h"
+#include "shell.h"
 
 #define MAX_PLAY_MINUTES 600
 #define HOURS_LIMIT 10
@@ -13,15 +13,7 @@
 
 LRESULT OnSetPlayTime(HWND window)
 {
-    HRSRC found = FindResourceW(appInstance, MAKEINTRESOURCEW(IDD_PLAY_TIME), RT_DIALOG);
-    if (!found) {
-        return 0;
-    }
-    HGLOBAL loaded = LoadResource(appInstance, found);
-    if (!loaded) {
-        return 0;
-    }
-    DialogBoxIndirectParamW(appInstance, (LPCDLGTEMPLATEW)loaded, window, PlayTimeDlgProc, 0);
+    RunDialog(window, IDD_PLAY_TIME, PlayTimeDlgProc);
     return 0;
 }
 

@@ -1,8 +1,8 @@
 // The settings store. Nothing is kept open: every access creates or opens the key, reads or writes one value,
 // and closes the key again.
-#include "settings/settings_store.h"
+#include "settings_store.h"
 
-#include "clock/game_state.h"
+#include "game_state.h"
 
 static const WCHAR SETTINGS_KEY[] = u"Software\\Orvane\\Pendrall";
 
@@ -27,6 +27,12 @@ BOOL AccessSettingDword(LPCWSTR name, DWORD* value, int mode)
 
     RegCloseKey(key);
     return result == ERROR_SUCCESS;
+}
+
+BOOL IsOptionStored(LPCWSTR name)
+{
+    DWORD value = 0;
+    return AccessSettingDword(name, &value, 0) && value == 1;
 }
 
 BOOL LoadPlayTime(void)

@@ -7,3 +7,5 @@
 BOOL AccessSettingDword(LPCWSTR name, DWORD* value, int mode);
 // Sets gameState.playMinutes from the stored PlayTime when it lies in 1..600, else to 5; TRUE when taken.
 BOOL LoadPlayTime(void);
+// TRUE when the stored value `name` can be read and is exactly 1; anything else leaves the option off.
+BOOL IsOptionStored(LPCWSTR name);

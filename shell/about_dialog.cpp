@@ -1,7 +1,7 @@
 // The About box: icon, title and version.
 #include <win/platform.h>
 
-#include "shell/shell.h"
+#include "shell.h"
 
 // The box has no buttons: Enter sends IDOK, Escape and the close box IDCANCEL.
 static INT_PTR OnAboutCommand(HWND dialog, WORD id)

@@ -1,11 +1,11 @@
 // The main window procedure and the routing of its commands.
 #include <win/platform.h>
 
-#include "clock/clock.h"
-#include "display/display.h"
+#include "clock.h"
+#include "display.h"
 #include "resource.h"
-#include "settings/dialogs.h"
-#include "shell/shell.h"
+#include "dialogs.h"
+#include "shell.h"
 
 typedef LRESULT (*CommandHandler)(HWND window);
 

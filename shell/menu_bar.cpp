@@ -2,7 +2,7 @@
 #include <win/platform.h>
 
 #include "resource.h"
-#include "shell/shell.h"
+#include "shell.h"
 
 BOOL BuildMenuBar(HWND window)
 {

@@ -1,7 +1,7 @@
 // Where every dialog of the program puts itself.
 #include <win/platform.h>
 
-#include "shell/shell.h"
+#include "shell.h"
 
 // Centres the dialog horizontally over the parent's client size and leaves a 1/verticalDivisor share of the spare
 // height above it. Only the two sizes are combined and the result goes to SetWindowPos as screen coordinates: the

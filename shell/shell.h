@@ -22,6 +22,9 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 // Moves a dialog over its parent's client size; FALSE when the dialog's rectangle cannot be read.
 BOOL PlaceDialog(HWND dialog, int verticalDivisor);
+// Finds, loads and runs the dialog template `templateId` modal to `window`; FALSE when it cannot be found or
+// loaded (nothing is shown then).
+BOOL RunDialog(HWND window, WORD templateId, DLGPROC procedure);
 
 // Shell commands.
 LRESULT OnExit(HWND window);

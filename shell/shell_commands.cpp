@@ -1,9 +1,9 @@
 // The shell's own commands: Exit, Close and About.
 #include <win/platform.h>
 
-#include "clock/clock.h"
+#include "clock.h"
 #include "resource.h"
-#include "shell/shell.h"
+#include "shell.h"
 
 // The window stays; the loop ends at the WM_QUIT posted here and WinMain cleans up.
 LRESULT OnExit(HWND window)
@@ -22,15 +22,6 @@ LRESULT OnClose(HWND window)
 
 LRESULT OnAbout(HWND window)
 {
-    HRSRC found = FindResourceW(appInstance, MAKEINTRESOURCEW(IDD_ABOUT), RT_DIALOG);
-    if (!found) {
-        return 0;
-    }
-    // The loaded resource is the template's address; there is no separate locking step.
-    HGLOBAL loaded = LoadResource(appInstance, found);
-    if (!loaded) {
-        return 0;
-    }
-    DialogBoxIndirectParamW(appInstance, (LPCDLGTEMPLATEW)loaded, window, AboutDlgProc, 0);
+    RunDialog(window, IDD_ABOUT, AboutDlgProc);
     return 0;
 }

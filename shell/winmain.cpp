@@ -2,7 +2,7 @@
 #include <win/platform.h>
 
 #include "resource.h"
-#include "shell/shell.h"
+#include "shell.h"
 
 #define NAME_BUFFER_SIZE 100
 
