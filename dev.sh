@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds Pendrall and then runs it (./dev.sh run) or its whole test suite (./dev.sh test).
 # Installs the Debian packages the step needs when they are missing.
 set -eu

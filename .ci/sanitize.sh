@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # CI: the unit and in-process test suites once more, built with AddressSanitizer and UndefinedBehaviorSanitizer
 # in a build folder of their own (SANITIZE_BUILD_DIR, default build-asan). The end-to-end and packaging tests
 # are left out: they check the installed program, not memory safety.

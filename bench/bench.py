@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Side-by-side benchmark: Pendrall beside xclock under one Xvfb, each measured from /proc over the same 60 s.
 
 Runs at once, each in its own place on one 1600 x 1200 desktop:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts a program and measures the time from its exec to its first frame on the X screen: the moment a
 // pixel of the root window takes the colour the program's first frame gives it.
 //

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The side-by-side benchmark: Pendrall beside xclock under one Xvfb (./dev.sh bench builds and runs it).
 # BUILD names the build folder (default: build).
 set -eu

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How soon a click is heard: the time from PlaySoundW to the audio device's first take of the sound's samples,
 // with the device closed (the sound opens it, as the first tap after 5 s of silence does) and with it open.
 // Each repetition is one sound, so the aggregates are over single sounds: the median is the typical delay and

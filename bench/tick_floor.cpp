@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor under a running game's cost: the least a program with a 250 ms tick that shows each tick can do
 // on this machine. It sleeps in poll() on its display connection, and at each expiry puts one small picture
 // (the size of a clock time) into its window and waits for the server to take it, the round trip every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two hot paths of a running game, each with its drawing and the presentation of the changed pixels: a clock
 // tick (the running side's time and the status line) and a tap (the switch, its click and the full repaint).
 // The real program runs in-process under the platform's manual clock and SDL's dummy drivers, in a throw-away

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The running game: taps, clock ticks, pause and new games.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Taps that switch the clocks, the quarter-second tick that charges the running side, and the pause.
 #include <win/platform.h>
 

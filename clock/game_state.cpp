@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game record, the set-up of a game and the conversion of remaining seconds.
 #include <win/platform.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game record: both clocks, the running side, the phase flags, move numbers and animation state.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ending a game and starting the next one.
 #include <win/platform.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layout of the two halves, their brushes and fonts, and the full repaint.
 #include <win/platform.h>
 

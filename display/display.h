@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board: the two halves, their brushes and fonts, the full repaint and the status line.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The status line of the running half: edges, turn marker, low-time heart and status text.
 #include <win/platform.h>
 

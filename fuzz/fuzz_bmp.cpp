@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the BMP readers: whole files, bare DIBs and icon images. What they accept must be a consistent picture
 // no larger than the limit.
 #include "core/bmp.h"

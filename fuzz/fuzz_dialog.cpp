@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the dialog-template and menu-template readers, and the menu bar's data resource.
 #include "core/dialog_template.h"
 #include "core/menu_resource.h"

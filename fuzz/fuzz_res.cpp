@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the compiled-resource reader and what reads the resources it finds.
 #include "core/bmp.h"
 #include "core/dialog_template.h"

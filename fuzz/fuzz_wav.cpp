@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the WAV reader; what it accepts must lie inside the input.
 #include "core/wav.h"
 

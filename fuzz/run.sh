@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets with clang under AddressSanitizer and UndefinedBehaviorSanitizer and runs each one for
 # FUZZ_SECONDS (default 20) from its committed seed corpus. New inputs go to a scratch folder; a crash fails, and
 # its input is kept as fuzz/<target>-crash-* to be fixed and then added to the corpus as a regression seed.

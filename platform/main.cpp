@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The launcher: answers --help and --version, opens the display, and runs the program's WinMain.
 #include "core/module.h"
 #include "core/platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keep-awake timer: restarts the device's idle countdown a second before it would run out.
 #include <win/platform.h>
 

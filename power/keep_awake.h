@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keeping the device awake while a game runs, when the player asked for it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The compiled resources (pendrall.res), linked into the program as read-only data.
 // PENDRALL_RES_FILE is the path of the .res file, as a quoted string, given by the build.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Options and Set play time dialogs and the commands that open them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Options dialog: keep the device awake during a game, and silence the game-over sound.
 #include <win/platform.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Set play time dialog: hours and minutes, stored as PlayTime for "Play Setup Game".
 #include <win/platform.h>
 

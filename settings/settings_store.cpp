@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings store. Nothing is kept open: every access creates or opens the key, reads or writes one value,
 // and closes the key again.
 #include "settings_store.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings store: three DWORD values under the program's registry key.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The About box: icon, title and version.
 #include <win/platform.h>
 

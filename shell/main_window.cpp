@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window procedure and the routing of its commands.
 #include <win/platform.h>
 

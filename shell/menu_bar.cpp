@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The menu bar under the main window.
 #include <win/platform.h>
 

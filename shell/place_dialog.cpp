@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where every dialog of the program puts itself.
 #include <win/platform.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running one of the program's dialogs from its template in the resources.
 #include <win/platform.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shell: start-up, the main window and its message routing, the menu bar, exit, close and About.
 #pragma once
 

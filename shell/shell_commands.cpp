@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shell's own commands: Exit, Close and About.
 #include <win/platform.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up, the message loop and the clean-up at exit.
 #include <win/platform.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running a game: the start tap and the hit test, whole-second charging, pause, the end of a game, new games,
 // the keep-awake timer, and no allocation on the tap and tick paths.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialog manager and the controls of the platform: templates of both forms, dialog units, the modal loop
 // with its keys, caption buttons and item helpers, a message box over a dialog, and the static, edit, button
 // and tool-tip button classes driven by synthetic taps and keys under the manual clock.

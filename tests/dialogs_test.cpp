@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three dialogs through their real modal loops: Set play time (its entry rules and refusal), Options (load,
 // OK, Cancel), the About box (placement, what closes it), and the clock counting on behind each of them; and
 // the ways out of the program chosen from the menu bar and by key.

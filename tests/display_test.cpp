@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board: layout of the halves, colours, knights, time colours and fonts; the status line with its edges,
 // turn marker, heart and texts.
 #include <gtest/gtest.h>

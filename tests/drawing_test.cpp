@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform's drawing: device contexts and their clipping, fonts found through fontconfig, measuring, the
 // two text calls with their flags and background modes, FillRect, DrawEdge, TransparentImage, GetObjectW, the
 // glyph cache and the record of drawn texts. Pixels are read back from the window's own surface.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game record: the conversion of remaining seconds, and what a game's set-up does to each field.
 #include <gtest/gtest.h>
 

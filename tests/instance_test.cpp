@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The single-instance socket: the listener answers exactly one request from our own user and drops everything
 // else; the client finds a running instance and asks it to raise its window.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Kernel objects: the last error, mutex handles, and named mutexes as per-user locks between processes.
 #include <gtest/gtest.h>
 

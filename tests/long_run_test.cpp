@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Long runs under the manual clock: a game of the longest play time played move by move to its exact end, and
 // thousands of new games in a row, which must leave no drawing object and no memory behind.
 #include <gtest/gtest.h>

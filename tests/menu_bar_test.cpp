@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shell's menu bar: where it sits, what its buttons show and send, its popups driven by taps and keys,
 // the check button, its lifetime, refused resources, and the program's own bar at work.
 #include "app_run.h"

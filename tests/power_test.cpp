@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The idle time-outs and the idle countdown: registry overrides, the headless answer, and the X server's
 // screen saver (on a private Xvfb when one is installed); and the real program keeping that X server awake
 // through a game.

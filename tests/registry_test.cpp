@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-user registry: the REGEDIT4 model and text, the Reg* functions over the file, and what happens to
 // the file under damage, concurrent writers and writers killed mid-write.
 #include <gtest/gtest.h>

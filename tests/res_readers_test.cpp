@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The resource readers against made-up and damaged data: the .res entry format, string blocks, DIBs, icon
 // groups and accelerator tables. Damage of any kind must give the failure result, never a crash or a read
 // outside the data (run these under the sanitizers too).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own resources, read through the platform: strings, menu and menu bar, accelerators, bitmaps,
 // icon, sounds and dialog templates, byte for byte where the layout is the contract.
 #include "message_log.h"

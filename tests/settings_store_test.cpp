@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings store: AccessSettingDword and LoadPlayTime over the per-user registry.
 #include <gtest/gtest.h>
 

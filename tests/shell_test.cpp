@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shell: start-up and the ways out, what the clean-up releases, the routing of commands, a repeated
 // WM_CREATE, where dialogs are placed, and running on without a menu bar.
 #include <gtest/gtest.h>

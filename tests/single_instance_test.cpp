@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The single-instance rule with the real program: a second start raises the first and ends at once, showing
 // nothing, and a killed instance leaves the name free. Processes run headless under SDL's dummy driver in this
 // test's private HOME and XDG folders; PENDRALL_TRACE=1 makes the platform note on stderr what is observed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversion of sounds to the output format, and the copy loop the audio callback runs.
 #include "core/sound_mix.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PlaySoundW: resources, device files and the built-in sounds, the record, cut-off and stop, the samples the
 // device really takes (SDL's disk driver), the device's lifetime, and no allocation on a repeated sound.
 #include "core/builtin_sounds.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opaque text drawn again over what an earlier text left: the composed result the text code keeps and amends
 // between calls must give exactly the pixels of composing it anew. Two windows get the same draws; before each of
 // the second window's, texts in other colours drawn elsewhere push out everything kept, so its text is always

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The RIFF/WAVE reader: accepted layouts, refused ones, and that nothing it returns lies outside its input.
 #include "core/wav.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows and messages of the platform core: creation, destruction, sent and posted messages, the order in which
 // the queue hands out posted messages, WM_PAINT and WM_TIMER, input routing and focus.
 #include "message_log.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // wsprintfW: the conversions, flags and widths the program and the platform use, and the output limit.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Accelerator tables: LoadAcceleratorsW, TranslateAcceleratorW, DestroyAcceleratorTable.
 #include "accelerator.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keyboard accelerators: matching key messages against a table.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop backend: where the screen is shown and where input and wake-ups come from.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LoadBitmapW: a bitmap resource decoded into a new drawing object on every call.
 #include "bmp.h"
 #include "gdi_object.h"

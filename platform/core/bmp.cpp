@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DIB decoding: BITMAPINFOHEADER, RGBQUAD palette, rows padded to 32 bits.
 #include "bmp.h"
 

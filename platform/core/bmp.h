@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoding device-independent bitmaps (BITMAPINFOHEADER data) into XRGB surfaces. Pure and bounds-checked:
 // anything malformed gives nullopt, and nothing is read outside the span given.
 #pragma once

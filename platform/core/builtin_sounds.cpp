@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built-in sounds are synthesised rather than stored: a few lines of arithmetic instead of a blob.
 #include "builtin_sounds.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform's own sounds for the two device sound files a fresh device folder lacks.
 #pragma once
 

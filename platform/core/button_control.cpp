@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "button" class: push buttons (the message box's OK), automatic check boxes toggled by a tap or Space,
 // and group boxes.
 #include "controls.h"

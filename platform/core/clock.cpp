@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The time source behind GetTickCount and every timer.
 #include "clock.h"
 

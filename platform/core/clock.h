@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform's single time source: the monotonic clock, or a manual one under tests.
 #pragma once
 

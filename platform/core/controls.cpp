@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Registration of the platform's control classes.
 #include "controls.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform's control classes and the drawing helpers they share.
 #pragma once
 

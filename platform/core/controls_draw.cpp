@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the controls, frames and menus share: the platform's own fonts, solid fills, image copies, device
 // contexts that reach outside a client area, and a few window-tree helpers.
 #include "controls.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pool of device contexts and their state: selected objects, colours, background mode, device caps.
 #include "dc.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Device contexts: a window's drawing target with its selected objects and text state.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The handheld's file system has one root and no drive letters; here it lives below the device folder.
 #include "device_path.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paths of the handheld's file system ("\windows\type.wav"), kept below one folder of the host.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialog manager: dialogs from templates, their default procedure, keyboard navigation, the modal loop
 // and the dialog-item helpers.
 #include "dialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialog manager's internal interface, shared by dialogs built from templates and the message box.
 #pragma once
 

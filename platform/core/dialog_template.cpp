@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading DLGTEMPLATE and DLGTEMPLATEEX: a header, the menu, class and title fields, the font when DS_SETFONT
 // is set, then DWORD-aligned item templates with their class, title and creation data.
 #include "dialog_template.h"

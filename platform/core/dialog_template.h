@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dialog templates (DLGTEMPLATE and DLGTEMPLATEEX bytes) read into plain structs. Pure and bounds-checked:
 // nothing here touches platform state, so malformed or truncated bytes only ever give nullopt.
 #pragma once

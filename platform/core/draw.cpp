@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drawing primitives: FillRect, DrawEdge, TransparentImage and DrawIcon.
 #include "draw.h"
 

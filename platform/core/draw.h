@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pieces shared by the drawing primitives and the text code: clipping a context and painting with brushes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "edit" class, single line: typing, Backspace, Delete, the arrows, Home and End (Shift extends the
 // selection), selection by the stylus, ES_NUMBER (digits only) and, without ES_AUTOHSCROLL, no more text
 // than the box shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CreateFontIndirectW and the glyph cache of a face.
 #include "font.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fonts: the object behind HFONT, the face it draws with, and the cache of glyphs rendered once per face.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frames of dialogs and message boxes: the 1-px border, the caption bar with the window's text, the close
 // box (WS_SYSMENU, IDCANCEL) and the caption's OK button (WS_EX_CAPTIONOKBTN, IDOK); and the borders of
 // WS_BORDER children, which lie outside their client areas.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table of drawing objects: stock objects, brushes, DeleteObject and GetObjectW, and the system colours.
 #include "gdi_object.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing objects (brushes, fonts, bitmaps) and their handle table.
 #pragma once
 

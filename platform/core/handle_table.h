@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Handle tables: opaque handle values mapped to owned objects, never reused within a run.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Icons: LoadIconW, DestroyIcon and the decoded images behind an HICON.
 #include "icon.h"
 

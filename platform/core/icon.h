@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Icons: icon groups (RT_GROUP_ICON) and their images (RT_ICON), decoded for drawing.
 #pragma once
 

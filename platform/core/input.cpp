@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Input: desktop events and test input become mouse and key messages for the window they concern.
 #include "input.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The input queue: desktop events and synthetic test input, turned into window messages.
 #pragma once
 

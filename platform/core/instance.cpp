@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The single-instance socket: the running instance's listener thread, and the client a second start uses.
 #include "instance.h"
 

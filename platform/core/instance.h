@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The single-instance socket: how a second start of the program finds the running one and raises its window.
 // A per-user Unix stream socket `<runtime folder>/<safe class name>.sock` in the 0700 runtime folder; both ends
 // check the other's user with SO_PEERCRED. The one request understood is kInstanceRequest, answered with

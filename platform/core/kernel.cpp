@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Kernel objects: the thread's last error, and mutexes. A named mutex is an flock on a per-user lock file, so
 // "the object already exists" holds across processes and ends when the holder dies, however it dies.
 #include "kernel_objects.h"

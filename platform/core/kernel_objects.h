@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Kernel objects behind HANDLE: mutexes, the named ones being per-user locks shared between processes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SHCreateMenuBar: the shell's menu bar over the bottom rows of the screen. Its buttons come from the menu-bar
 // data resource: drop-down buttons open a popup of the bar's menu above the bar, check buttons flip their
 // pressed look at each tap, and every command goes to the bar's parent as WM_COMMAND.

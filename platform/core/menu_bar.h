@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shell's menu bar: a strip over the bottom rows of the screen with the buttons of a menu-bar resource.
 #pragma once
 

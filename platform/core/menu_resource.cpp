@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading MENU resources: a header (version 0, offset to the items), then items level by level; a popup item
 // (flags, text) is followed by its own items, a plain one has flags, id and text, and MF_END closes a level.
 #include "menu_resource.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MENU resources (the normal MENUITEMTEMPLATE form) read into a tree of items. Pure and bounds-checked.
 #pragma once
 

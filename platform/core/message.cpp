@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message queue: posted and sent messages, WM_QUIT, and the WM_PAINT and WM_TIMER that the queue
 // generates when nothing else is waiting, in the platform's order (posted, quit, paint, timer).
 #include "message.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The thread's message queue, timers and the generation of WM_PAINT and WM_TIMER.
 #pragma once
 

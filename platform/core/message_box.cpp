@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MessageBoxW with MB_OK: a captioned box with the word-wrapped text and an OK button, centred on the
 // screen and modal over its owner (which may itself be a dialog).
 #include "controls.h"

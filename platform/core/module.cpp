@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Modules: the program's own compiled resources, and resource bytes given by tests, behind HINSTANCE
 // handles; FindResourceW and friends over them.
 #include "module.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Modules: compiled resource data (.res) behind an HINSTANCE.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Update areas and the device contexts of painting: InvalidateRect, BeginPaint, GetDC and friends.
 #include "dc.h"
 #include "window.h"

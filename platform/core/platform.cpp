@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start, shutdown and the test reset of the platform as a whole.
 #include "platform.h"
 

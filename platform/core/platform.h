@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start and end of the platform as a whole.
 #pragma once
 

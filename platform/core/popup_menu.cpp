@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Popup menus: items and separators with their & mnemonics underlined; a tap chooses, Up and Down move the
 // highlight past separators, Left and Right ask the owner for the neighbouring menu, Enter chooses, Escape or a tap outside closes, and a mnemonic letter chooses.
 #include "popup_menu.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Popup menus of the menu bar: a list of items above the bar that takes the stylus and the keyboard while open.
 #pragma once
 

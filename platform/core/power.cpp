@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop's idle time-outs and idle countdown, standing in for the handheld's power manager. On X11 the
 // screen saver's time-out is the moment the desktop blanks or locks, which is what a handheld's idle switch-off
 // means to the user; the registry may override each value.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The REGEDIT4 text form of the registry, and the model it is read into.
 #include "core/regfile.h"
 

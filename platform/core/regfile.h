@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry file: a model of keys and values, and its REGEDIT4 text form (pure, no I/O).
 #pragma once
 

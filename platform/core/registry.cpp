@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry of the current user, kept in one REGEDIT4 file that every access reads afresh.
 //
 // Open keys hold only their path. A query reads the file; a change reads, modifies and rewrites it under an

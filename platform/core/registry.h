@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-user registry file behind the Reg* functions.
 #pragma once
 

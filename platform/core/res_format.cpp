@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the compiled resource format.
 //
 // A .res file is a run of entries, each aligned to 4 bytes: DataSize and HeaderSize (32-bit), then the

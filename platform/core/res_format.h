@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The compiled resource format (.res) and bounds-checked reading of little-endian data.
 // Pure functions over byte spans: nothing here allocates handles or touches platform state.
 #pragma once

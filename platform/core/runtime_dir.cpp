@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-user runtime folder and file names made from object names.
 #include "runtime_dir.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-user folder that holds the named-mutex lock files and the single-instance socket.
 #pragma once
 

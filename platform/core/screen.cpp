@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen: its size and dpi, the composition of the windows' surfaces and the presentation of what changed.
 #include "screen.h"
 

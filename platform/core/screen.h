@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen: the composed framebuffer of every top-level window, and what of it must be shown again.
 #pragma once
 

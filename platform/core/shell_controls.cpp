@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SHInitExtraControls: the shell's extra control classes, among them the tool-tip check box "TTBUTTON".
 #include "controls.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PlaySoundW: from a resource name or device path to a decoded sound, one voice at a time, and the audio
 // device open only while sounds play. The platform plays one waveform at a time: a new sound cuts off the
 // sound still playing, and a null name stops it.

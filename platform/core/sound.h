@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound core behind PlaySoundW: the decoded-sound cache, the one voice, and the device's lifetime.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The audio backend: an output device that pulls mono 16-bit samples from the sound core.
 #pragma once
 

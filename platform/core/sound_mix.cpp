@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversion to the output format and the copy loop of the audio callback.
 #include "sound_mix.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sounds in the one output format, and the voice the audio device plays from (pure, no I/O).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "static" class: text (SS_LEFT, SS_CENTER, SS_RIGHT, word-wrapped, & prefixes unless SS_NOPREFIX) and
 // icons (SS_ICON, the template's title naming an icon resource).
 #include "controls.h"

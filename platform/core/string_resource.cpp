@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LoadStringW: strings live in blocks of 16 (block id = id / 16 + 1), each a length and its characters.
 #include "module.h"
 #include "res_format.h"

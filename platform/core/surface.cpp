@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pixel surfaces: the one primitive every drawing operation ends in.
 #include "surface.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A 32-bit XRGB pixel surface and the colour conversions around it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The taskbar and SHFullScreen: the title of the foreground window, the Start icon and the input-panel button.
 #include "taskbar.h"
 

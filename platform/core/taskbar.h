@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shell's taskbar: a strip at the top of the screen with the foreground window's title.
 #pragma once
 

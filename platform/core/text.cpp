@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text: ExtTextOutW, DrawTextW, measuring, and the record of drawn texts that tests read.
 #include "draw.h"
 #include "font.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "TTBUTTON", the shell's tool-tip check box: its text before "~~" is the label, the text after it a tip
 // that appears while the stylus is held on the box, each carriage return starting a new line of the tip.
 // A hold that brought the tip up is a request for help, so lifting the stylus then toggles nothing.

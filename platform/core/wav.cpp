@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The RIFF/WAVE reader. Every offset is checked against the end of the RIFF chunk before it is read, so
 // truncated or lying sizes are refused instead of read past.
 #include "wav.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RIFF/WAVE images: the PCM format and sample bytes of a sound file or WAVE resource (pure, no I/O).
 #pragma once
 

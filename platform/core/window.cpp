@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Window classes, creation and destruction, geometry, z-order, hit testing, focus and window text.
 #include "window.h"
 

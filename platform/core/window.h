@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows: the objects behind HWND, their classes, geometry, z-order and painting state.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // wsprintfW: the platform's small formatter. No floating point, no allocation; the output stops at the
 // platform's buffer limit of 1024 characters, the terminator included.
 #include <win/kernel.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SDL2 audio backend. SDL keeps its audio thread running while a device is merely paused, so the device
 // and the audio subsystem are opened only while sounds play and are shut down completely by close.
 #include "core/sound_backend.h"

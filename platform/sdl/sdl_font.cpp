@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text rasteriser: fontconfig picks the font file, SDL2_ttf opens it at a pixel size and renders glyphs.
 #include "core/font.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SDL2 backend: one desktop window showing the screen scaled by a whole factor, its window surface updated
 // only where the screen changed (no GL context, no renderer), and SDL's events turned into input events.
 #include "sdl_video.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SDL2 desktop window, for the SDL parts of the platform that need it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The X11 display behind SDL's window. SDL's connection is used from the main thread only, as SDL uses it.
 #include "sdl/sdl_x11.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The X11 connection of the desktop, for the power calls that talk to the X server directly.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Prints the contents of a compiled .res file: every entry, and the dialogs, menus, strings, accelerators,
 icon groups and raw data decoded word by word. For checking what the resource compiler made of pendrall.rc.
 Usage: dump_res.py pendrall.res"""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Writers for the file formats the resource compiler takes in: BMP, ICO, PNG and WAV (8-bit PCM)."""
 
 import struct

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Draws the pictures and makes the sounds of resources/ (the files pendrall.rc names), and the larger
 renderings of the icon in resources/icons/. Run it from anywhere; the outputs are committed, so the build
 does not need it. Drawing the knights needs ImageMagick and the DejaVu Sans font."""

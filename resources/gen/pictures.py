@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The program's pictures: pause button, knights, turn marker, heart and the chess-clock icon."""
 
 import math

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The program's sounds: two short clicks for the turn switch and a falling alarm for the end of a game."""
 
 import math

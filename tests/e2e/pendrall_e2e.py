@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """End-to-end scenarios of the real Pendrall executable, played the way a person plays it.
 
 Each scenario starts an Xvfb of its own (a free display from -displayfd), private HOME and XDG folders, and

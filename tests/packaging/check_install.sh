@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs a built tree into a scratch DESTDIR with the prefix /usr and checks it as a desktop would see it:
 # the files in their places, the desktop entry and the metainfo through their validators, the manual page
 # through man; then packs the .deb with cpack and reads its control fields and contents back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drives the program's real WinMain from the platform's idle hook: one scripted step each time a message loop
 // (the main loop or a dialog's) would wait, under the manual clock.
 #pragma once

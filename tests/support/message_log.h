@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A window class whose procedure logs the messages it receives, for message-order tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A full-screen test window to draw into, and reads of what the screen shows of its client area.
 #pragma once
 

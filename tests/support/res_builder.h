@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds compiled resource (.res) bytes in memory, for tests that need a module with chosen resources.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test main: a private, throw-away home for each test process, and SDL's headless drivers.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builders for RIFF/WAVE images and .res files holding them, for the sound tests.
 #pragma once
 

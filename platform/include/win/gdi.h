@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Device contexts, drawing objects and drawing.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Kernel objects, errors and text formatting.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything the program may call of the platform.
 #pragma once
 

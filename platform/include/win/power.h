@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Idle time-outs of the device and its idle countdown.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry, kept per user.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Resources of a module, read from its compiled resource data.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The handheld shell: full-screen state, the menu bar and the extra control classes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sound.
 #pragma once
 

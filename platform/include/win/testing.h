@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hooks for in-process tests. The program never includes this header.
 #pragma once
 

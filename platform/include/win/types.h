@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Basic types of the handheld platform's C API, as the program sees them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows, messages, timers, input, dialogs and controls.
 #pragma once
 
