@@ -30,12 +30,15 @@ if [ -n "$missing" ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
 fi
 
-# Running the clock needs no test framework, so its build leaves the tests out.
-tests=ON
-[ "$what" = run ] && tests=OFF
+# Each command builds what it runs: the clock alone, the clock and its tests, or the clock and the benchmark.
+tests=OFF
+bench=OFF
+target=pendrall
+[ "$what" = test ] && tests=ON && target=all
+[ "$what" = bench ] && bench=ON && target=all
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENDRALL_TESTS=$tests >/dev/null
-cmake --build build -j "$jobs"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENDRALL_TESTS=$tests -DPENDRALL_BENCH=$bench >/dev/null
+cmake --build build -j "$jobs" --target $target
 
 case "$what" in
 run) exec build/pendrall ;;

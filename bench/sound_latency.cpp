@@ -6,7 +6,7 @@
 //
 // The audio driver is SDL's choice (SDL_AUDIODRIVER picks one); where none opens, SDL's "dummy" driver stands
 // in and the context line "audio_driver" says so.
-#include "core/sound.h"
+#include "sound/sound.h"
 
 #include <win/platform.h>
 #include <win/testing.h>

@@ -4,8 +4,8 @@
 // The real program runs in-process under the platform's manual clock and SDL's dummy drivers, in a throw-away
 // HOME, so that nothing of the user's is read or written and no second instance is seen.
 #include "clock/game_state.h"
-#include "core/module.h"
-#include "core/screen.h"
+#include "kernel/module.h"
+#include "gdi/screen.h"
 #include "resource.h"
 
 #include <win/platform.h>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Fuzzes the BMP readers: whole files, bare DIBs and icon images. What they accept must be a consistent picture
 // no larger than the limit.
-#include "core/bmp.h"
-#include "core/icon.h"
+#include "formats/bmp.h"
+#include "gdi/icon.h"
 
 #include <cstdlib>
 

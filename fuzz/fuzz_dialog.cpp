@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Fuzzes the dialog-template and menu-template readers, and the menu bar's data resource.
-#include "core/dialog_template.h"
-#include "core/menu_resource.h"
+#include "formats/dialog_template.h"
+#include "formats/menu_resource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::span<const uint8_t> bytes(data, size);

@@ -2,7 +2,7 @@
 // Fuzzes the single-instance socket's request reader: the parser alone, and the running listener fed over its
 // socket in pieces of the size the first input byte picks (0: all at once). Only the one fixed request may
 // raise the window, it always does, and the one answer is "OK\n" after a raise.
-#include "core/instance.h"
+#include "kernel/instance.h"
 
 #include <algorithm>
 #include <atomic>

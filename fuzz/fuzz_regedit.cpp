@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Fuzzes the REGEDIT4 reader: what it accepts must be written back into text that reads the same.
-#include "core/regfile.h"
+#include "formats/regedit.h"
 
 #include <cstdlib>
 

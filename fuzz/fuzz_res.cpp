@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Fuzzes the compiled-resource reader and what reads the resources it finds.
-#include "core/bmp.h"
-#include "core/dialog_template.h"
-#include "core/icon.h"
-#include "core/menu_resource.h"
-#include "core/res_format.h"
-#include "core/wav.h"
+#include "formats/bmp.h"
+#include "formats/dialog_template.h"
+#include "gdi/icon.h"
+#include "formats/menu_resource.h"
+#include "formats/res_format.h"
+#include "formats/wav.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Fuzzes the WAV reader; what it accepts must lie inside the input.
-#include "core/wav.h"
+#include "formats/wav.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The launcher: answers --help and --version, opens the display, and runs the program's WinMain.
-#include "core/module.h"
-#include "core/platform.h"
+#include "kernel/module.h"
+#include "kernel/startup.h"
 
 #include <win/platform.h>
 

@@ -5,7 +5,7 @@
 
 #include "app_run.h"
 #include "clock/clock.h"
-#include "core/sound.h"
+#include "sound/sound.h"
 #include "clock/game_state.h"
 #include "display/display.h"
 #include "power/keep_awake.h"

@@ -5,9 +5,9 @@
 #include "message_log.h"
 #include "paint_window.h"
 
-#include "core/dialog_template.h"
-#include "core/module.h"
-#include "core/window.h"
+#include "formats/dialog_template.h"
+#include "kernel/module.h"
+#include "user/window.h"
 
 #include <win/shell.h>
 #include <win/testing.h>

@@ -6,8 +6,8 @@
 
 #include "app_run.h"
 #include "clock/game_state.h"
-#include "core/menu_bar.h"
-#include "core/popup_menu.h"
+#include "shell/menu_bar.h"
+#include "user/popup_menu.h"
 #include "settings/dialogs.h"
 #include "shell/shell.h"
 

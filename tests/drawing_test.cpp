@@ -8,7 +8,7 @@
 
 #include "paint_window.h"
 
-#include "core/module.h"
+#include "kernel/module.h"
 #include "resource.h"
 
 #include <atomic>

@@ -5,8 +5,8 @@
 
 #include <win/platform.h>
 
-#include "core/instance.h"
-#include "core/window.h"
+#include "kernel/instance.h"
+#include "user/window.h"
 
 #include <atomic>
 #include <chrono>

@@ -4,8 +4,8 @@
 
 #include <win/platform.h>
 
-#include "core/kernel_objects.h"
-#include "core/runtime_dir.h"
+#include "kernel/kernel_objects.h"
+#include "kernel/runtime_dir.h"
 
 #include <algorithm>
 #include <cstdio>

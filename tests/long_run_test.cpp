@@ -5,8 +5,8 @@
 
 #include "app_run.h"
 #include "clock/game_state.h"
-#include "core/backend.h"
-#include "core/sound.h"
+#include "backend.h"
+#include "sound/sound.h"
 #include "display/display.h"
 
 #include <cstdint>
@@ -290,7 +290,7 @@ TEST(ManyGames, TenThousandNewGamesLeaveNoDrawingObjectsAndNoMemoryBehind) {
             checkObjects(game);
             // The real loop reads the desktop's events whenever it waits; under the idle hook nothing does, and
             // the desktop's queue would keep every notice of the sound device coming and going.
-            plat::SdlVideoBackend().pump();
+            plat::ActiveBackend().video->pump();
             PostCommand(next.id);
         });
         if (game == kWarmUp || game == kGames - 1) {

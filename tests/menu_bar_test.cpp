@@ -6,9 +6,9 @@
 #include "res_builder.h"
 
 #include "clock/game_state.h"
-#include "core/menu_bar.h"
-#include "core/platform.h"
-#include "core/popup_menu.h"
+#include "shell/menu_bar.h"
+#include "kernel/startup.h"
+#include "user/popup_menu.h"
 
 #include <win/testing.h>
 

@@ -2,8 +2,8 @@
 // The idle time-outs and the idle countdown: registry overrides, the headless answer, and the X server's
 // screen saver (on a private Xvfb when one is installed); and the real program keeping that X server awake
 // through a game.
-#include "core/registry.h"
-#include "sdl/sdl_x11.h"
+#include "registry/registry.h"
+#include "sdl_x11.h"
 
 #include <win/platform.h>
 

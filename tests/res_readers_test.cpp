@@ -2,11 +2,11 @@
 // The resource readers against made-up and damaged data: the .res entry format, string blocks, DIBs, icon
 // groups and accelerator tables. Damage of any kind must give the failure result, never a crash or a read
 // outside the data (run these under the sanitizers too).
-#include "core/bmp.h"
-#include "core/gdi_object.h"
-#include "core/icon.h"
-#include "core/module.h"
-#include "core/res_format.h"
+#include "formats/bmp.h"
+#include "gdi/gdi_object.h"
+#include "gdi/icon.h"
+#include "kernel/module.h"
+#include "formats/res_format.h"
 
 #include <win/platform.h>
 

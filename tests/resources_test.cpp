@@ -3,13 +3,13 @@
 // icon, sounds and dialog templates, byte for byte where the layout is the contract.
 #include "message_log.h"
 
-#include "core/accelerator.h"
-#include "core/bmp.h"
-#include "core/gdi_object.h"
-#include "core/icon.h"
-#include "core/module.h"
-#include "core/platform.h"
-#include "core/res_format.h"
+#include "user/accelerator.h"
+#include "formats/bmp.h"
+#include "gdi/gdi_object.h"
+#include "gdi/icon.h"
+#include "kernel/module.h"
+#include "kernel/startup.h"
+#include "formats/res_format.h"
 
 #include <resource.h>
 #include <win/testing.h>

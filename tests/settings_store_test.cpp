@@ -5,8 +5,8 @@
 #include <win/platform.h>
 
 #include "clock/game_state.h"
-#include "core/regfile.h"
-#include "core/registry.h"
+#include "formats/regedit.h"
+#include "registry/registry.h"
 #include "settings/settings_store.h"
 
 #include <cstdlib>

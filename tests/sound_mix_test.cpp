@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Conversion of sounds to the output format, and the copy loop the audio callback runs.
-#include "core/sound_mix.h"
+#include "sound/sound_mix.h"
 
 #include "wav_bytes.h"
 

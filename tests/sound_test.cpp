@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // PlaySoundW: resources, device files and the built-in sounds, the record, cut-off and stop, the samples the
 // device really takes (SDL's disk driver), the device's lifetime, and no allocation on a repeated sound.
-#include "core/builtin_sounds.h"
-#include "core/clock.h"
-#include "core/device_path.h"
-#include "core/message.h"
-#include "core/module.h"
-#include "core/sound.h"
-#include "core/sound_mix.h"
-#include "core/wav.h"
+#include "sound/builtin_sounds.h"
+#include "kernel/tick_source.h"
+#include "kernel/device_path.h"
+#include "user/message.h"
+#include "kernel/module.h"
+#include "sound/sound.h"
+#include "sound/sound_mix.h"
+#include "formats/wav.h"
 
 #include "wav_bytes.h"
 

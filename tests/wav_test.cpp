@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The RIFF/WAVE reader: accepted layouts, refused ones, and that nothing it returns lies outside its input.
-#include "core/wav.h"
+#include "formats/wav.h"
 
 #include "wav_bytes.h"
 

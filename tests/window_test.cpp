@@ -3,9 +3,9 @@
 // the queue hands out posted messages, WM_PAINT and WM_TIMER, input routing and focus.
 #include "message_log.h"
 
-#include "core/backend.h"
-#include "core/screen.h"
-#include "sdl/sdl_video.h"
+#include "backend.h"
+#include "gdi/screen.h"
+#include "sdl_video.h"
 
 #include <win/testing.h>
 
@@ -335,7 +335,7 @@ TEST_F(WindowTest, TheDesktopWindowCarriesTheMainTitleAndItsCloseButtonClosesThe
     close.window.event = SDL_WINDOWEVENT_CLOSE;
     close.window.windowID = SDL_GetWindowID(plat::SdlMainWindow());
     ASSERT_EQ(SDL_PushEvent(&close), 1);
-    plat::SdlVideoBackend().pump();
+    plat::ActiveBackend().video->pump();
     DrainMessages();
     auto msgs = MessagesOf(w);
     EXPECT_NE(std::find(msgs.begin(), msgs.end(), UINT(WM_CLOSE)), msgs.end());

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: MIT
-// The desktop backend: where the screen is shown and where input and wake-ups come from.
+// The seam between the portable core and the host it runs on: one table per host service. The core calls the
+// host only through these tables, and never names the backend that fills them; the build links the backends
+// that exist (backends.cpp lists them) and the first that can work here is chosen once, at first use.
 #pragma once
 
-#include "surface.h"
+#include "gdi/surface.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace plat {
 
+// ---- Video and input: where the screen is shown and where input and wake-ups come from.
 struct VideoBackend {
     // Opens the desktop window for a screen of w x h pixels; false with a reason when there is no display.
     bool (*open)(int w, int h, std::string* error);
@@ -26,7 +31,64 @@ struct VideoBackend {
     void (*wake)();
 };
 
-// The SDL2 backend (used with SDL's dummy drivers under tests).
-const VideoBackend& SdlVideoBackend();
+// ---- Audio: an output device that pulls mono 16-bit samples from the sound core.
+struct AudioFormat {
+    int rate;          // frames per second
+    int bufferFrames;  // frames per device buffer: smaller starts sounds sooner, at more wake-ups
+};
+
+// Fills `out` with `count` mono samples. Called on the backend's audio thread; must not block or allocate.
+using AudioRender = void (*)(int16_t* out, int count);
+
+struct AudioBackend {
+    // Starts the audio system and opens a running output in exactly `format`; false, holding nothing and with a
+    // reason, when no device can be opened.
+    bool (*open)(const AudioFormat& format, AudioRender render, std::string* error);
+    // Stops the audio thread and releases the device and the audio system, so that no audio work remains.
+    void (*close)();
+};
+
+// ---- Fonts: the rasteriser and the system's font catalogue.
+class FontFace;
+struct FontRequest;
+
+struct FontBackend {
+    // The face that best matches the request, opened once per face and size; null when no font can be opened.
+    std::shared_ptr<FontFace> (*open)(const FontRequest& request);
+};
+
+// ---- Idle and power: the desktop's idle countdown, which stands in for the handheld's power manager.
+struct PowerBackend {
+    // The seconds of idleness after which the desktop blanks or locks (0: never); false when it cannot be known.
+    bool (*idleTimeout)(uint32_t* seconds);
+    // Restarts the desktop's idle countdown, as user input would.
+    void (*resetIdle)();
+};
+
+// ---- The host's folders and environment.
+struct HostBackend {
+    // The process environment's value of `name`, or null when it is not set.
+    const char* (*variable)(const char* name);
+    // The user's home folder from the account database (for when HOME is not set); empty when unknown.
+    std::string (*accountHome)();
+};
+
+// One backend: a name for diagnostics and its tables.
+struct Backend {
+    const char* name;
+    // True when this backend can work in this process (checked once, before it is chosen).
+    bool (*available)();
+    const VideoBackend* video;
+    const AudioBackend* audio;
+    const FontBackend* fonts;
+    const PowerBackend* power;
+    const HostBackend* host;
+};
+
+// The backends linked into this program, in order of preference, ending with a null entry.
+extern const Backend* const kBackends[];
+
+// The chosen backend: the first of kBackends that is available, chosen at the first call.
+const Backend& ActiveBackend();
 
 }  // namespace plat

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The SDL2 audio backend. SDL keeps its audio thread running while a device is merely paused, so the device
 // and the audio subsystem are opened only while sounds play and are shut down completely by close.
-#include "core/sound_backend.h"
+#include "backend.h"
+#include "sdl_backend.h"
 
 #include <SDL.h>
 
@@ -48,10 +49,10 @@ void Close() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-const AudioBackend kBackend{Open, Close};
-
 }  // namespace
 
-const AudioBackend& SdlAudioBackend() { return kBackend; }
+const AudioBackend kSdlAudio{Open, Close};
+
+
 
 }  // namespace plat

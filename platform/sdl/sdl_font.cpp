@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The text rasteriser: fontconfig picks the font file, SDL2_ttf opens it at a pixel size and renders glyphs.
-#include "core/font.h"
+#include "gdi/font.h"
+#include "sdl_backend.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -193,9 +194,7 @@ std::shared_ptr<FontFace> OpenFile(const FontFile& file, const FontRequest& r) {
     return face;
 }
 
-}  // namespace
-
-std::shared_ptr<FontFace> OpenFontFace(const FontRequest& r) {
+std::shared_ptr<FontFace> OpenFace(const FontRequest& r) {
     if (!EnsureLibraries()) return nullptr;
     auto file = [&](const std::string& name) -> const FontFile& {
         MatchKey key{name, r.monospace, r.bold, r.italic};
@@ -209,5 +208,9 @@ std::shared_ptr<FontFace> OpenFontFace(const FontRequest& r) {
         if (auto face = OpenFile(file(std::string()), r)) return face;
     return nullptr;
 }
+
+}  // namespace
+
+const FontBackend kSdlFonts{OpenFace};
 
 }  // namespace plat

@@ -3,10 +3,12 @@
 // only where the screen changed (no GL context, no renderer), and SDL's events turned into input events.
 #include "sdl_video.h"
 
-#include "core/backend.h"
-#include "core/input.h"
-#include "core/screen.h"
-#include "sdl/sdl_x11.h"
+#include "backend.h"
+#include "sdl_backend.h"
+#include "gdi/screen.h"
+#include "kernel/host.h"
+#include "sdl_x11.h"
+#include "user/input.h"
 
 #include <win/user.h>
 
@@ -17,9 +19,7 @@
 #include <cstdlib>
 #include <string>
 
-#include <X11/Xlib.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 namespace plat {
@@ -30,12 +30,12 @@ int g_width = 0, g_height = 0, g_scale = 1;
 Uint32 g_wakeEvent = 0;
 // On X11 the loop sleeps in poll() on the display connection and a wake-up pipe of its own, so that a
 // timer's expiry costs one system call rather than a round of SDL's event pumping.
-Display* g_display = nullptr;
+bool g_onX11 = false;
 int g_wakePipe[2] = {-1, -1};
 bool g_shown = false;  // the desktop window appears with the first frame, so a refused start shows nothing
 
 int ChooseScale(int w, int h) {
-    if (const char* s = std::getenv("PENDRALL_SCALE")) {
+    if (const char* s = HostSetting("PENDRALL_SCALE")) {
         int n = std::atoi(s);
         if (n >= 1 && n <= 16) return n;
     }
@@ -91,8 +91,7 @@ bool Open(int w, int h, std::string* error) {
         return false;
     }
     g_wakeEvent = SDL_RegisterEvents(1);
-    g_display = X11Display();
-    if (g_display && pipe2(g_wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) g_display = nullptr;
+    g_onX11 = X11Display() != nullptr && pipe2(g_wakePipe, O_CLOEXEC | O_NONBLOCK) == 0;
     SDL_StopTextInput();
     SDL_EventState(SDL_TEXTINPUT, SDL_DISABLE);
     SDL_EventState(SDL_TEXTEDITING, SDL_DISABLE);
@@ -104,7 +103,7 @@ void Close() {
         if (fd >= 0) close(fd);
         fd = -1;
     }
-    g_display = nullptr;
+    g_onX11 = false;
     if (g_window) SDL_DestroyWindow(g_window);
     g_window = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -282,24 +281,16 @@ void Pump() {
 // Sleeps until the display has something to say, Wake is called or `timeoutMs` passes (-1: no limit).
 void WaitOnDisplay(int timeoutMs) {
     // What SDL or Xlib already holds would not wake poll(): it is handled first.
-    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || XEventsQueued(g_display, QueuedAlready) > 0) {
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || X11EventsQueued()) {
         Pump();
         return;
     }
-    XFlush(g_display);
-    pollfd fds[2] = {{ConnectionNumber(g_display), POLLIN, 0}, {g_wakePipe[0], POLLIN, 0}};
-    int ready = poll(fds, 2, timeoutMs);
-    if (ready <= 0) return;  // a timer is due (or a signal came): the caller's loop looks again
-    if (fds[1].revents) {
-        char drain[64];
-        while (read(g_wakePipe[0], drain, sizeof drain) > 0) {
-        }
-    }
+    if (!X11WaitForConnection(g_wakePipe[0], timeoutMs)) return;  // a timer is due (or a signal came)
     Pump();
 }
 
 void Wait(int timeoutMs) {
-    if (g_display) {
+    if (g_onX11) {
         WaitOnDisplay(timeoutMs);
         return;
     }
@@ -336,9 +327,6 @@ void Wake() {
 
 SDL_Window* SdlMainWindow() { return g_window; }
 
-const VideoBackend& SdlVideoBackend() {
-    static const VideoBackend backend{Open, Close, SetTitle, SetIcon, Present, Pump, Wait, Raise, Wake};
-    return backend;
-}
+const VideoBackend kSdlVideo{Open, Close, SetTitle, SetIcon, Present, Pump, Wait, Raise, Wake};
 
 }  // namespace plat

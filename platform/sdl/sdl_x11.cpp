@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: MIT
-// The X11 display behind SDL's window. SDL's connection is used from the main thread only, as SDL uses it.
-#include "sdl/sdl_x11.h"
+// The X11-only parts of the SDL backend: the display connection behind SDL's window, the wait on it, and the X
+// server's idle countdown. SDL's connection is used from the main thread only, as SDL uses it.
+#include "sdl_x11.h"
 
-#include "sdl/sdl_video.h"
+#include "sdl_video.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 #include <cstring>
+
+#include <poll.h>
+#include <unistd.h>
 
 namespace plat {
 
@@ -49,5 +53,42 @@ Display* X11Display() {
 }
 
 void X11Close() { g_own.Close(); }
+
+bool X11EventsQueued() {
+    Display* display = X11Display();
+    return display && XEventsQueued(display, QueuedAlready) > 0;
+}
+
+bool X11WaitForConnection(int wakeFd, int timeoutMs) {
+    Display* display = X11Display();
+    if (!display) return false;
+    XFlush(display);
+    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    if (poll(fds, 2, timeoutMs) <= 0) return false;
+    if (fds[1].revents) {
+        char drain[64];
+        while (read(wakeFd, drain, sizeof drain) > 0) {
+        }
+    }
+    return true;
+}
+
+bool X11IdleTimeout(uint32_t* seconds) {
+    Display* display = X11Display();
+    if (!display) return false;
+    int timeout = 0, interval = 0, blanking = 0, exposures = 0;
+    XGetScreenSaver(display, &timeout, &interval, &blanking, &exposures);
+    *seconds = timeout > 0 ? uint32_t(timeout) : 0;  // 0: the screen saver is off
+    return true;
+}
+
+// ForceScreenSaver(Reset), the request XResetScreenSaver also sends, restarts the X server's idle countdown,
+// from which both the screen saver and DPMS power saving count; a running screen saver is switched off.
+void X11ResetIdle() {
+    Display* display = X11Display();
+    if (!display) return;
+    XForceScreenSaver(display, ScreenSaverReset);
+    XFlush(display);
+}
 
 }  // namespace plat

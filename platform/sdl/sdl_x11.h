@@ -2,6 +2,8 @@
 // The X11 connection of the desktop, for the power calls that talk to the X server directly.
 #pragma once
 
+#include <cstdint>
+
 struct _XDisplay;  // Xlib's Display, kept out of this header so that Xlib's macros stay in one file
 
 namespace plat {
@@ -11,5 +13,15 @@ namespace plat {
 _XDisplay* X11Display();
 // Closes the connection opened here, if any; a later X11Display opens it again. Also done at process exit.
 void X11Close();
+
+// True when Xlib already holds events that a poll() on the connection would not report.
+bool X11EventsQueued();
+// Flushes, then sleeps until the connection or `wakeFd` is readable or `timeoutMs` passes (-1: no limit); the
+// wake-up pipe is drained. False on a time-out or an interrupted wait.
+bool X11WaitForConnection(int wakeFd, int timeoutMs);
+// The X screen saver's time-out in seconds (0: off); false without an X server.
+bool X11IdleTimeout(uint32_t* seconds);
+// Restarts the X server's idle countdown; nothing without an X server.
+void X11ResetIdle();
 
 }  // namespace plat

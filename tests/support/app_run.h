@@ -5,8 +5,8 @@
 
 #include <win/testing.h>
 
-#include "core/module.h"
-#include "core/window.h"
+#include "kernel/module.h"
+#include "user/window.h"
 #include "resource.h"
 
 #include <cstdio>

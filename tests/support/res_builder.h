@@ -4,7 +4,7 @@
 
 #include <win/platform.h>
 
-#include "core/module.h"
+#include "kernel/module.h"
 
 #include <cstdint>
 #include <cstring>

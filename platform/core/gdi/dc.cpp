@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: MIT
+// The pool of device contexts and their state: selected objects, colours, background mode, device caps.
+#include "gdi/dc.h"
+
+#include "gdi/draw.h"
+#include "gdi/font.h"
+
+
+
+#include <array>
+
+namespace plat {
+namespace {
+
+// Fixed, so that taking a context on the clock's tick allocates nothing.
+constexpr size_t kPoolSize = 32;
+std::array<Dc, kPoolSize> g_pool;
+HGDIOBJ g_defaultFont = nullptr;
+
+// A handle carries its slot and the low bits of the slot's generation, so a released handle stops working.
+constexpr uintptr_t kDcBase = 0x44000000;
+HDC MakeHandle(size_t slot, uint32_t generation) {
+    return reinterpret_cast<HDC>(kDcBase | (uintptr_t(generation & 0xFFFF) << 8) | (slot << 2));
+}
+
+Dc* Lookup(HDC handle) {
+    auto value = reinterpret_cast<uintptr_t>(handle);
+    if ((value & ~uintptr_t(0xFFFFFF)) != kDcBase || (value & 3)) return nullptr;
+    size_t slot = (value >> 2) & 0x3F;
+    if (slot >= kPoolSize) return nullptr;
+    Dc& d = g_pool[slot];
+    if (!d.inUse || (d.generation & 0xFFFF) != ((value >> 8) & 0xFFFF)) return nullptr;
+    return &d;
+}
+
+}  // namespace
+
+HDC DcAcquire(HWND window, const RECT& clipClient) {
+    Window* w = WindowGet(window);
+    Window* top = WindowTopLevel(w);
+    if (window && (!w || !top)) return nullptr;
+    for (size_t i = 0; i < kPoolSize; ++i) {
+        Dc& d = g_pool[i];
+        if (d.inUse) continue;
+        uint32_t generation = d.generation + 1;
+        d = Dc{};
+        d.inUse = true;
+        d.generation = generation;
+        d.window = window;
+        d.font = DefaultFont();
+        d.brush = GetStockObject(WHITE_BRUSH);
+        if (!w) return MakeHandle(i, generation);  // the screen's context: it measures and draws nowhere
+        d.top = top;
+        d.surface = top->surface.get();
+        RECT client = ClientInSurface(*w);
+        d.origin = POINT{client.left, client.top};
+        RECT clip = RectIntersect(RectOffset(clipClient, client.left, client.top), client);
+        // A child cannot draw outside the client areas of the windows that hold it.
+        for (Window* p = w; p != top && (p = WindowGet(p->parent));) clip = RectIntersect(clip, ClientInSurface(*p));
+        d.clip = clip;
+        return MakeHandle(i, generation);
+    }
+    return nullptr;
+}
+
+void DcRelease(HDC handle) {
+    if (Dc* d = Lookup(handle)) {
+        uint32_t generation = d->generation;
+        *d = Dc{};
+        d->generation = generation;
+    }
+}
+
+Dc* DcGet(HDC handle) {
+    Dc* d = Lookup(handle);
+    if (!d) return nullptr;
+    // The window may have gone or been resized since the context was taken; draw only where it still is.
+    Window* top = WindowTopLevel(WindowGet(d->window));
+    d->top = top;
+    d->surface = top ? top->surface.get() : nullptr;
+    return d;
+}
+
+int DcLiveCount() {
+    int n = 0;
+    for (const Dc& d : g_pool) n += d.inUse ? 1 : 0;
+    return n;
+}
+
+void DcTouched(Dc& dc, const RECT& surfaceRect) {
+    if (dc.top && !RectEmpty(surfaceRect)) WindowSurfaceChanged(*dc.top, surfaceRect);
+}
+
+RECT DcDrawable(const Dc& dc) {
+    if (!dc.surface) return RECT{};
+    return RectIntersect(dc.clip, RECT{0, 0, dc.surface->width, dc.surface->height});
+}
+
+void DcResetAll() {
+    for (Dc& d : g_pool) {
+        uint32_t generation = d.generation;
+        d = Dc{};
+        d.generation = generation;
+    }
+}
+
+HGDIOBJ DefaultFont() {
+    if (g_defaultFont && GdiGet(g_defaultFont, OBJ_FONT)) return g_defaultFont;
+    // The platform's system font: an 8-point sans face.
+    LOGFONTW lf{};
+    lf.lfHeight = -((8 * ScreenDpi() + 36) / 72);
+    lf.lfWeight = FW_NORMAL;
+    lf.lfPitchAndFamily = VARIABLE_PITCH;
+    lf.lfQuality = ANTIALIASED_QUALITY;
+    g_defaultFont = CreateFontIndirectW(&lf);
+    if (GdiObject* o = GdiGet(g_defaultFont)) o->stock = true;
+    return g_defaultFont;
+}
+
+}  // namespace plat
+
+using namespace plat;
+
+int WINAPI GetDeviceCaps(HDC dc, int index) {
+    // A null context stands for the screen.
+    if (dc && !DcGet(dc)) return 0;
+    switch (index) {
+    case LOGPIXELSX:
+    case LOGPIXELSY: return ScreenDpi();
+    case HORZRES: return ScreenWidthPixels();
+    case VERTRES: return ScreenHeightPixels();
+    case BITSPIXEL: return 32;
+    default: return 0;
+    }
+}
+
+HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
+    Dc* d = DcGet(dc);
+    GdiObject* o = GdiGet(object);
+    if (!d || !o) return nullptr;
+    HGDIOBJ* slot = nullptr;
+    switch (o->kind) {
+    case OBJ_FONT: slot = &d->font; break;
+    case OBJ_BRUSH: slot = &d->brush; break;
+    case OBJ_BITMAP: slot = &d->bitmap; break;
+    default: return nullptr;
+    }
+    HGDIOBJ previous = *slot;
+    *slot = object;
+    return previous;
+}
+
+COLORREF WINAPI SetBkColor(HDC dc, COLORREF color) {
+    Dc* d = DcGet(dc);
+    if (!d) return CLR_INVALID;
+    COLORREF previous = d->bkColor;
+    d->bkColor = color & 0xFFFFFF;
+    return previous;
+}
+
+COLORREF WINAPI GetBkColor(HDC dc) {
+    Dc* d = DcGet(dc);
+    return d ? d->bkColor : CLR_INVALID;
+}
+
+int WINAPI SetBkMode(HDC dc, int mode) {
+    Dc* d = DcGet(dc);
+    if (!d || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+    int previous = d->bkMode;
+    d->bkMode = mode;
+    return previous;
+}
+
+int WINAPI GetBkMode(HDC dc) {
+    Dc* d = DcGet(dc);
+    return d ? d->bkMode : 0;
+}
+
+COLORREF WINAPI SetTextColor(HDC dc, COLORREF color) {
+    Dc* d = DcGet(dc);
+    if (!d) return CLR_INVALID;
+    COLORREF previous = d->textColor;
+    d->textColor = color & 0xFFFFFF;
+    return previous;
+}
+
+COLORREF WINAPI GetTextColor(HDC dc) {
+    Dc* d = DcGet(dc);
+    return d ? d->textColor : CLR_INVALID;
+}
+
+COLORREF WINAPI GetPixel(HDC dc, int x, int y) {
+    Dc* d = DcGet(dc);
+    if (!d) return CLR_INVALID;
+    int sx = x + d->origin.x, sy = y + d->origin.y;
+    if (!RectContains(DcDrawable(*d), sx, sy)) return CLR_INVALID;
+    return ToColorref(d->surface->row(sy)[sx]);
+}
+
+COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color) {
+    Dc* d = DcGet(dc);
+    if (!d) return CLR_INVALID;
+    int sx = x + d->origin.x, sy = y + d->origin.y;
+    if (!RectContains(DcDrawable(*d), sx, sy)) return CLR_INVALID;
+    d->surface->row(sy)[sx] = ToPixel(color);
+    DcTouched(*d, RECT{sx, sy, sx + 1, sy + 1});
+    return color & 0xFFFFFF;
+}

@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: MIT
+// The screen: its size and dpi, the composition of the windows' surfaces and the presentation of what changed.
+#include "gdi/screen.h"
+
+#include "backend.h"
+#include "kernel/host.h"
+#include "kernel/startup.h"
+#include "user/window.h"
+
+
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace plat {
+namespace {
+
+int g_width = 240, g_height = 320, g_dpi = 96;
+bool g_configured = false;
+Surface g_fb;
+constexpr size_t kMaxDirty = 16;
+
+// A bounded list of rectangles; overlapping or excess ones are merged.
+struct RectList {
+    std::array<RECT, kMaxDirty> rects;
+    size_t count = 0;
+};
+RectList g_dirty;    // marked, not composed yet
+RectList g_changed;  // composed and different from what was shown, not presented yet
+// The whole of what is composed next goes to the backend: set while the framebuffer may differ from the screen.
+bool g_forced = true;
+uint64_t g_presented = 0;
+constexpr uint32_t kDesktop = 0x000000;
+
+bool Touches(const RECT& a, const RECT& b) {
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+void Add(RectList& list, RECT r) {
+    // Merge with every rectangle it touches, so the list stays small and disjoint enough.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < list.count; ++i)
+            if (Touches(list.rects[i], r)) {
+                r = RectUnion(r, list.rects[i]);
+                list.rects[i] = list.rects[--list.count];
+                merged = true;
+                break;
+            }
+    }
+    if (list.count == kMaxDirty) {
+        for (size_t i = 1; i < list.count; ++i) list.rects[0] = RectUnion(list.rects[0], list.rects[i]);
+        list.count = 1;
+        list.rects[0] = RectUnion(list.rects[0], r);
+        return;
+    }
+    list.rects[list.count++] = r;
+}
+
+bool Shown(const Window* w) { return w && w->visible && w->surface; }
+
+// Composes `r` into the framebuffer; returns the part whose rows changed (empty when none did).
+RECT ComposeRect(const RECT& r) {
+    // What lies under the topmost window that covers the whole rectangle is never seen: start from that one.
+    const std::vector<HWND>& order = WindowZOrder();
+    size_t first = order.size();
+    while (first > 0) {
+        const Window* w = WindowGet(order[first - 1]);
+        if (Shown(w) && w->rect.left <= r.left && w->rect.top <= r.top && w->rect.right >= r.right &&
+            w->rect.bottom >= r.bottom)
+            break;
+        --first;
+    }
+    bool desktop = first == 0;
+    if (!desktop) --first;
+    // Each row is composed aside and written only when it differs: an edge drawn over and drawn again within
+    // one tick leaves the screen as it was, and is not presented.
+    size_t width = size_t(r.right - r.left);
+    static std::vector<uint32_t> line;
+    if (line.size() < width) line.resize(width);
+    int top = r.bottom, bottom = r.top;
+    for (int y = r.top; y < r.bottom; ++y) {
+        if (desktop) FillPixels(line.data(), width, kDesktop);
+        for (size_t i = first; i < order.size(); ++i) {
+            Window* w = WindowGet(order[i]);
+            if (!Shown(w) || y < w->rect.top || y >= w->rect.bottom) continue;
+            LONG left = std::max(r.left, w->rect.left), right = std::min(r.right, w->rect.right);
+            if (left >= right) continue;
+            const uint32_t* src = w->surface->row(y - w->rect.top) + (left - w->rect.left);
+            std::memcpy(line.data() + (left - r.left), src, size_t(right - left) * sizeof(uint32_t));
+        }
+        uint32_t* out = g_fb.row(y) + r.left;
+        if (std::memcmp(out, line.data(), width * sizeof(uint32_t)) == 0) continue;
+        std::memcpy(out, line.data(), width * sizeof(uint32_t));
+        top = std::min(top, y);
+        bottom = y + 1;
+    }
+    return top < bottom ? RECT{r.left, top, r.right, bottom} : RECT{};
+}
+
+}  // namespace
+
+void ScreenConfigure() {
+    if (g_configured) return;
+    g_configured = true;
+    if (const char* value = HostSetting("PENDRALL_SCREEN")) {
+        int w = 0, h = 0, dpi = 0;
+        int n = std::sscanf(value, "%dx%d@%d", &w, &h, &dpi);
+        if (n >= 2 && w >= 120 && h >= 160 && w <= 4096 && h <= 4096) {
+            g_width = w;
+            g_height = h;
+            if (n == 3 && dpi >= 48 && dpi <= 960) g_dpi = dpi;
+        } else {
+            std::fprintf(stderr, "pendrall: ignoring PENDRALL_SCREEN=%s (expected WIDTHxHEIGHT@DPI)\n", value);
+        }
+    }
+    g_fb = Surface(g_width, g_height, kDesktop);
+    g_forced = true;
+}
+
+void ScreenMarkDirty(const RECT& screenRect) {
+    RECT r = RectIntersect(screenRect, RECT{0, 0, g_width, g_height});
+    if (RectEmpty(r)) return;
+    Add(g_dirty, r);
+}
+
+void ScreenMarkAllDirty() {
+    // The backend lost what it showed (exposed, resized): everything goes again, changed or not.
+    g_forced = true;
+    ScreenMarkDirty(RECT{0, 0, g_width, g_height});
+}
+
+void ScreenCompose() {
+    for (size_t i = 0; i < g_dirty.count; ++i) {
+        RECT changed = ComposeRect(g_dirty.rects[i]);
+        if (g_forced) changed = g_dirty.rects[i];
+        if (!RectEmpty(changed)) Add(g_changed, changed);
+    }
+    g_dirty.count = 0;
+    g_forced = false;
+}
+
+void ScreenPresent() {
+    ScreenCompose();
+    if (!g_changed.count) return;
+    if (PlatformStarted()) {
+        ActiveBackend().video->present(g_fb, g_changed.rects.data(), int(g_changed.count));
+        for (size_t i = 0; i < g_changed.count; ++i) {
+            const RECT& r = g_changed.rects[i];
+            g_presented += uint64_t(r.right - r.left) * uint64_t(r.bottom - r.top);
+        }
+    }
+    g_changed.count = 0;
+}
+
+const Surface& ScreenFramebuffer() { return g_fb; }
+uint64_t ScreenPresentedPixels() { return g_presented; }
+
+void ScreenReset() {
+    g_dirty.count = 0;
+    g_changed.count = 0;
+    g_presented = 0;
+    g_fb = Surface(g_width, g_height, kDesktop);
+    g_forced = true;
+}
+
+int ScreenWidthPixels() { return g_width; }
+int ScreenHeightPixels() { return g_height; }
+int ScreenDpi() { return g_dpi; }
+
+}  // namespace plat

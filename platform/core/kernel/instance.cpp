@@ -1,0 +1,374 @@
+// SPDX-License-Identifier: MIT
+// The single-instance socket: the running instance's listener thread, and the client a second start uses.
+#include "kernel/instance.h"
+
+#include "user/input.h"
+#include "kernel/host.h"
+#include "kernel/runtime_dir.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace plat {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::atomic<void (*)()> g_raiseHandler{nullptr};
+std::atomic<int> g_readTimeoutMs{0};
+
+bool TraceEnabled() {
+    const char* value = HostSetting("PENDRALL_TRACE");
+    return value && std::strcmp(value, "1") == 0;
+}
+
+// An owned file descriptor.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = other.release();
+        }
+        return *this;
+    }
+    ~Fd() { reset(); }
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    int release() { return std::exchange(fd_, -1); }
+    void reset() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+bool FillAddress(const std::string& path, sockaddr_un* address) {
+    *address = sockaddr_un{};
+    address->sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof(address->sun_path)) return false;
+    std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+// Whether the process at the other end runs as our user, as the kernel recorded at connect or listen time.
+bool PeerIsUs(int fd) {
+    ucred cred{};
+    socklen_t length = sizeof cred;
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 && length == sizeof cred &&
+           cred.uid == geteuid();
+}
+
+// A connected client socket whose peer is our user, connecting and every later call bounded by `timeoutMs`.
+Fd ConnectTo(const std::string& path, int timeoutMs, int* error) {
+    sockaddr_un address;
+    *error = ENAMETOOLONG;
+    if (!FillAddress(path, &address)) return Fd();
+    Fd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    *error = errno;
+    if (!fd.valid()) return Fd();
+    timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);  // a Unix connect waits this long
+    setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        *error = errno;
+        return Fd();
+    }
+    *error = EPERM;
+    if (!PeerIsUs(fd.get())) return Fd();
+    *error = 0;
+    return fd;
+}
+
+// Binds and listens at `path`. Whatever sits there already is replaced only when it is a socket that nobody
+// listens on (left behind by an instance that was killed); a live listener keeps its place.
+Fd BindListening(const std::string& path) {
+    sockaddr_un address;
+    if (!FillAddress(path, &address)) return Fd();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Fd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (!fd.valid()) return Fd();
+        if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            if (listen(fd.get(), 8) == 0) return fd;
+            unlink(path.c_str());
+            return Fd();
+        }
+        if (errno != EADDRINUSE) return Fd();
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0) continue;
+        if (!S_ISSOCK(st.st_mode)) return Fd();
+        int error = 0;
+        Fd probe = ConnectTo(path, kInstanceClientTimeoutMs, &error);
+        if (probe.valid() || error != ECONNREFUSED) return Fd();
+        unlink(path.c_str());
+    }
+    return Fd();
+}
+
+bool SameFile(const std::string& path, dev_t device, ino_t inode) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode;
+}
+
+// The listener of the running instance. One thread serves every peer from one poll(): with no peer it waits
+// without a time-out; each accepted peer has until its deadline to send the request, so a silent one is
+// dropped then and holds up nobody in the meantime.
+class Listener {
+public:
+    static std::unique_ptr<Listener> Start(const std::u16string& className) {
+        std::string path = InstanceSocketPath(className);
+        Fd socket = BindListening(path);
+        int wake[2];
+        if (!socket.valid() || pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+            if (socket.valid()) unlink(path.c_str());
+            if (TraceEnabled()) std::fprintf(stderr, "pendrall: no single-instance socket at %s\n", path.c_str());
+            return nullptr;
+        }
+        struct stat st {};
+        lstat(path.c_str(), &st);
+        auto listener = std::make_unique<Listener>(className, path, std::move(socket), wake, st);
+        // Signals stay with the program's own thread.
+        sigset_t all, previous;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &previous);
+        listener->thread_ = std::thread([l = listener.get()] { l->Run(); });
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        if (listener->trace_) std::fprintf(stderr, "pendrall: listening for other instances\n");
+        return listener;
+    }
+
+    Listener(const std::u16string& className, const std::string& path, Fd socket, const int wake[2],
+             const struct stat& st)
+        : className_(className),
+          path_(path),
+          listen_(std::move(socket)),
+          wakeRead_(wake[0]),
+          wakeWrite_(wake[1]),
+          device_(st.st_dev),
+          inode_(st.st_ino),
+          trace_(TraceEnabled()) {}
+
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+    ~Listener() {
+        char byte = 1;
+        while (write(wakeWrite_.get(), &byte, 1) < 0 && errno == EINTR) {
+        }
+        if (thread_.joinable()) thread_.join();
+        listen_.reset();
+        // Only our own file: after a replacement the path may belong to a newer listener.
+        if (SameFile(path_, device_, inode_)) unlink(path_.c_str());
+    }
+
+    const std::u16string& className() const { return className_; }
+
+private:
+    static constexpr size_t kMaxPeers = 8;
+    static constexpr size_t kMaxRequest = 32;  // room past the request, so that a longer one shows as such
+
+    struct Peer {
+        Fd fd;
+        Clock::time_point deadline;
+        std::array<uint8_t, kMaxRequest> data{};
+        size_t size = 0;
+    };
+
+    void Run() {
+        std::vector<Peer> peers;
+        std::vector<pollfd> fds;
+        for (;;) {
+            fds.clear();
+            fds.push_back({wakeRead_.get(), POLLIN, 0});
+            fds.push_back({listen_.get(), short(peers.size() < kMaxPeers ? POLLIN : 0), 0});
+            for (const Peer& p : peers) fds.push_back({p.fd.get(), POLLIN, 0});
+            int timeout = -1;
+            if (!peers.empty()) {
+                auto first = std::min_element(peers.begin(), peers.end(), [](const Peer& a, const Peer& b) {
+                                 return a.deadline < b.deadline;
+                             })->deadline;
+                auto wait = std::chrono::ceil<std::chrono::milliseconds>(first - Clock::now()).count();
+                timeout = int(std::max<decltype(wait)>(wait, 0));
+            }
+            if (poll(fds.data(), fds.size(), timeout) < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (fds[0].revents) return;
+            auto now = Clock::now();
+            for (size_t i = 0; i < peers.size(); ++i) {
+                if (fds[2 + i].revents ? Serve(peers[i]) : now >= peers[i].deadline) peers[i].fd.reset();
+            }
+            std::erase_if(peers, [](const Peer& p) { return !p.fd.valid(); });
+            if (fds[1].revents & POLLIN) Accept(peers, now);
+        }
+    }
+
+    void Accept(std::vector<Peer>& peers, Clock::time_point now) {
+        Fd fd(accept4(listen_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!fd.valid() || !PeerIsUs(fd.get())) return;
+        int ms = g_readTimeoutMs.load();
+        Peer peer;
+        peer.fd = std::move(fd);
+        peer.deadline = now + std::chrono::milliseconds(ms > 0 ? ms : kInstanceReadTimeoutMs);
+        peers.push_back(std::move(peer));
+    }
+
+    // Reads what the peer has sent; true when the peer is done with (answered or dropped).
+    bool Serve(Peer& peer) {
+        ssize_t n = recv(peer.fd.get(), peer.data.data() + peer.size, peer.data.size() - peer.size, 0);
+        if (n < 0) return errno != EAGAIN && errno != EINTR;
+        bool ended = n == 0;
+        bool lineEnd = std::memchr(peer.data.data() + peer.size, '\n', size_t(n)) != nullptr;
+        peer.size += size_t(n);
+        if (!ended && !lineEnd && peer.size < peer.data.size()) return false;
+        if (ParseInstanceRequest(std::span(peer.data.data(), peer.size))) {
+            // The raise is on its way before the peer hears "OK".
+            if (auto handler = g_raiseHandler.load()) handler();
+            else InputRequestRaise();
+            if (trace_) std::fprintf(stderr, "pendrall: raised by another instance\n");
+            send(peer.fd.get(), kInstanceReply.data(), kInstanceReply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
+        return true;
+    }
+
+    std::u16string className_;
+    std::string path_;
+    Fd listen_, wakeRead_, wakeWrite_;
+    dev_t device_;
+    ino_t inode_;
+    bool trace_;
+    std::thread thread_;
+};
+
+std::mutex g_listenerLock;
+std::unique_ptr<Listener> g_listener;
+
+// Proxies are odd values, which no handle table hands out; each names the class it was found for.
+constexpr uintptr_t kProxyBase = 0x7F5E0001;
+constexpr size_t kProxySlots = 8;
+std::mutex g_proxyLock;
+std::array<std::u16string, kProxySlots> g_proxyNames;
+size_t g_proxiesMade = 0;
+
+HWND ProxyFor(const std::u16string& className) {
+    std::lock_guard lock(g_proxyLock);
+    size_t used = std::min(g_proxiesMade, kProxySlots);
+    size_t slot = std::find(g_proxyNames.begin(), g_proxyNames.begin() + used, className) - g_proxyNames.begin();
+    if (slot == used) {
+        slot = g_proxiesMade++ % kProxySlots;
+        g_proxyNames[slot] = className;
+    }
+    return reinterpret_cast<HWND>(kProxyBase + 2 * slot);
+}
+
+bool ProxyClass(HWND window, std::u16string* className) {
+    uintptr_t value = reinterpret_cast<uintptr_t>(window);
+    if (value < kProxyBase || (value - kProxyBase) % 2 != 0) return false;
+    size_t slot = (value - kProxyBase) / 2;
+    std::lock_guard lock(g_proxyLock);
+    if (slot >= std::min(g_proxiesMade, kProxySlots)) return false;
+    if (className) *className = g_proxyNames[slot];
+    return true;
+}
+
+// Reads until a line end, end of stream or the deadline; at most `limit` bytes.
+std::string ReadReply(int fd, Clock::time_point deadline, size_t limit) {
+    std::string reply;
+    char buffer[16];
+    while (reply.size() < limit && reply.find('\n') == std::string::npos) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) break;
+        pollfd p{fd, POLLIN, 0};
+        int ready = poll(&p, 1, int(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        ssize_t n = recv(fd, buffer, std::min(sizeof buffer, limit - reply.size()), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        reply.append(buffer, size_t(n));
+    }
+    return reply;
+}
+
+}  // namespace
+
+bool ParseInstanceRequest(std::span<const uint8_t> bytes) {
+    return bytes.size() == kInstanceRequest.size() &&
+           std::memcmp(bytes.data(), kInstanceRequest.data(), bytes.size()) == 0;
+}
+
+std::string InstanceSocketPath(const std::u16string& className) {
+    constexpr size_t kPathRoom = sizeof(sockaddr_un::sun_path) - 1;  // the terminator needs its byte
+    constexpr size_t kNameRoom = 32;  // a short class name as it is, a long one as its prefix and hash
+    std::string folder = RuntimeFolder();
+    // A socket address holds 107 bytes: a deep $XDG_RUNTIME_DIR leaves the socket in the private /tmp folder,
+    // which every instance of ours picks the same way.
+    if (!folder.empty() && folder.size() + 1 + kNameRoom > kPathRoom) folder = RuntimeFolderFrom(nullptr, "/tmp");
+    if (folder.empty() || folder.size() + 1 >= kPathRoom) return {};
+    std::string file = SafeFileName(className, ".sock", kPathRoom - folder.size() - 1);
+    return file.empty() ? std::string() : folder + "/" + file;
+}
+
+void InstanceListen(const std::u16string& className) {
+    std::lock_guard lock(g_listenerLock);
+    if (g_listener && g_listener->className() == className) return;
+    g_listener.reset();
+    g_listener = Listener::Start(className);
+}
+
+void InstanceStop() {
+    std::lock_guard lock(g_listenerLock);
+    g_listener.reset();
+}
+
+HWND InstanceFindRemote(const std::u16string& className) {
+    int error = 0;
+    Fd fd = ConnectTo(InstanceSocketPath(className), kInstanceClientTimeoutMs, &error);
+    return fd.valid() ? ProxyFor(className) : nullptr;
+}
+
+bool InstanceIsRemote(HWND window) { return ProxyClass(window, nullptr); }
+
+bool InstanceRaiseRemote(HWND proxy) {
+    std::u16string className;
+    if (!ProxyClass(proxy, &className)) return false;
+    auto deadline = Clock::now() + std::chrono::milliseconds(kInstanceClientTimeoutMs);
+    int error = 0;
+    Fd fd = ConnectTo(InstanceSocketPath(className), kInstanceClientTimeoutMs, &error);
+    if (!fd.valid()) return false;
+    if (send(fd.get(), kInstanceRequest.data(), kInstanceRequest.size(), MSG_NOSIGNAL) !=
+        ssize_t(kInstanceRequest.size()))
+        return false;
+    return ReadReply(fd.get(), deadline, 8) == kInstanceReply;
+}
+
+void SetInstanceRaiseHandlerForTest(void (*handler)()) { g_raiseHandler.store(handler); }
+
+void SetInstanceReadTimeoutForTest(int milliseconds) { g_readTimeoutMs.store(milliseconds); }
+
+}  // namespace plat

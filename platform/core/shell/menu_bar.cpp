@@ -1,0 +1,386 @@
+// SPDX-License-Identifier: MIT
+// SHCreateMenuBar: the shell's menu bar over the bottom rows of the screen. Its buttons come from the menu-bar
+// data resource: drop-down buttons open a popup of the bar's menu above the bar, check buttons flip their
+// pressed look at each tap, and every command goes to the bar's parent as WM_COMMAND.
+#include "shell/menu_bar.h"
+
+#include "formats/bmp.h"
+#include "user/controls.h"
+#include "kernel/module.h"
+#include "user/popup_menu.h"
+#include "user/window.h"
+
+#include <win/kernel.h>
+#include <win/resource.h>
+#include <win/shell.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+namespace {
+
+constexpr char16_t kBarClass[] = u"#menubar";
+constexpr int kTextPad = 8;       // each side of a label
+constexpr int kImagePad = 4;      // each side of a button image
+constexpr int kSeparatorWidth = 6;
+constexpr int kFontPoints = 9;
+// Button images are drawn on light grey; that grey lets the button's own face show through, as toolbar
+// images do.
+constexpr uint32_t kImageFace = 0xC0C0C0;
+
+struct ButtonImage {
+    Surface image;
+    std::vector<uint8_t> alpha;  // 0 where the image shows its face grey, 255 elsewhere
+};
+
+struct BarButton {
+    MenuBarButton def;
+    std::u16string label;
+    int image = -1;  // index into the image strip, -1 for none
+    RECT rect{};     // client coordinates
+    bool checked = false;
+};
+
+struct BarState : WindowExtra {
+    HWND parent = nullptr;
+    std::vector<BarButton> buttons;
+    std::vector<MenuItem> menu;  // the top level of the bar's menu: its popups
+    std::vector<ButtonImage> images;
+    int pressed = -1;  // a push or check button held by the stylus
+    bool pressedInside = false;
+    int open = -1;  // the drop-down button whose popup is open
+    HWND popup = nullptr;
+};
+
+BarState* StateOf(HWND bar) {
+    Window* w = WindowGet(bar);
+    return w ? dynamic_cast<BarState*>(w->extra.get()) : nullptr;
+}
+
+bool IsDropDown(const BarButton& b) { return (b.def.style & TBSTYLE_DROPDOWN) != 0; }
+bool IsSeparator(const BarButton& b) { return (b.def.style & TBSTYLE_SEP) != 0; }
+bool IsEnabled(const BarButton& b) { return (b.def.state & TBSTATE_ENABLED) != 0; }
+
+int ButtonAt(const BarState& s, int x, int y) {
+    for (size_t i = 0; i < s.buttons.size(); ++i)
+        if (!IsSeparator(s.buttons[i]) && RectContains(s.buttons[i].rect, x, y)) return int(i);
+    return -1;
+}
+
+// Everything the bar needs, read and checked before any window exists; nullopt when anything is missing.
+struct BarContent {
+    std::vector<BarButton> buttons;
+    std::vector<MenuItem> menu;
+    std::vector<ButtonImage> images;
+};
+
+std::optional<BarContent> ReadContent(const SHMENUBARINFO& info) {
+    HINSTANCE module = info.hInstRes;
+    auto data = ModuleFind(module, RT_RCDATA, MAKEINTRESOURCEW(info.nToolBarId));
+    if (data.empty()) return std::nullopt;
+    auto bar = ParseMenuBarResource(data);
+    if (!bar) return std::nullopt;
+    BarContent c;
+    bool needsMenu = false, needsImages = false;
+    for (const MenuBarButton& def : bar->buttons) {
+        if (def.style & TBSTYLE_SEP) continue;
+        if (def.style & TBSTYLE_DROPDOWN) needsMenu = true;
+        if (def.image != I_IMAGENONE) needsImages = true;
+    }
+    if (needsMenu) {
+        auto menu = ParseMenuResource(ModuleFind(module, RT_MENU, MAKEINTRESOURCEW(bar->menuId)));
+        if (!menu) return std::nullopt;
+        c.menu = std::move(*menu);
+    }
+    if (needsImages) {
+        if (info.cBmpImages <= 0 || info.nBmpId <= 0 || info.nBmpId > 0xFFFF) return std::nullopt;
+        auto dib = DecodeDib(ModuleFind(module, RT_BITMAP, MAKEINTRESOURCEW(info.nBmpId)));
+        if (!dib) return std::nullopt;
+        int width = dib->image.width / info.cBmpImages;
+        if (width <= 0) return std::nullopt;
+        for (int i = 0; i < info.cBmpImages; ++i) {
+            ButtonImage b{Surface(width, dib->image.height), {}};
+            for (int y = 0; y < b.image.height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    uint32_t p = dib->image.row(y)[i * width + x];
+                    b.image.row(y)[x] = p;
+                    b.alpha.push_back(p == kImageFace ? 0 : 255);
+                }
+            c.images.push_back(std::move(b));
+        }
+    }
+    for (const MenuBarButton& def : bar->buttons) {
+        BarButton b;
+        b.def = def;
+        b.checked = (def.state & TBSTATE_CHECKED) != 0;
+        if (!(def.style & TBSTYLE_SEP)) {
+            if (def.stringId) {
+                WCHAR text[256] = {};
+                if (LoadStringW(module, def.stringId, text, 256) <= 0) return std::nullopt;
+                b.label = text;
+            }
+            if (def.image != I_IMAGENONE) {
+                if (def.image >= c.images.size()) return std::nullopt;
+                b.image = def.image;
+            }
+            if (def.style & TBSTYLE_DROPDOWN) {
+                // The popup must be one of the menu's popups.
+                if (def.popup >= c.menu.size() || !(c.menu[def.popup].flags & kMenuPopup)) return std::nullopt;
+            }
+        }
+        c.buttons.push_back(std::move(b));
+    }
+    return c;
+}
+
+void LayOut(HWND bar, BarState& s) {
+    RECT all;
+    GetClientRect(bar, &all);
+    HDC dc = GetDC(bar);
+    HGDIOBJ old = dc ? SelectObject(dc, UiFont(kFontPoints, FW_BOLD)) : nullptr;
+    int x = 0;
+    for (BarButton& b : s.buttons) {
+        int width = kSeparatorWidth;
+        if (!IsSeparator(b)) {
+            int content = 0;
+            if (b.image >= 0) content = s.images[size_t(b.image)].image.width + 2 * kImagePad;
+            if (!b.label.empty()) {
+                int text = dc ? TextWidth(dc, WithoutPrefix(b.label)) : int(b.label.size()) * 7;
+                content += text + 2 * kTextPad - (b.image >= 0 ? kImagePad : 0);
+            }
+            width = std::max(content, all.bottom - all.top);
+        }
+        b.rect = RECT{x, all.top, x + width, all.bottom};
+        x += width;
+    }
+    if (dc) {
+        SelectObject(dc, old);
+        ReleaseDC(bar, dc);
+    }
+}
+
+void PaintButton(HDC dc, const BarState& s, size_t index) {
+    const BarButton& b = s.buttons[index];
+    if (IsSeparator(b)) return;  // a gap of the bar's own face
+    RECT r{b.rect.left, b.rect.top + 1, b.rect.right, b.rect.bottom};  // below the parting line
+    bool open = int(index) == s.open;
+    bool held = int(index) == s.pressed && s.pressedInside;
+    bool sunken = held || ((b.def.style & TBSTYLE_CHECK) && b.checked);
+    if (open) FillSolid(dc, r, GetSysColor(COLOR_HIGHLIGHT));
+    if (sunken) {
+        FillSolid(dc, r, b.checked && !held ? GetSysColor(COLOR_3DLIGHT) : GetSysColor(COLOR_BTNFACE));
+        RECT edge = r;
+        DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
+    }
+    int shift = sunken ? 1 : 0;
+    RECT text = RectOffset(r, shift, shift);
+    if (b.image >= 0) {
+        // Alone the image sits in the middle; with a label it leads it.
+        const ButtonImage& picture = s.images[size_t(b.image)];
+        const Surface& image = picture.image;
+        int ix = b.label.empty() ? (r.left + r.right - image.width) / 2 : r.left + kImagePad;
+        int iy = (r.top + r.bottom - image.height) / 2;
+        BlitImage(dc, ix + shift, iy + shift, image, picture.alpha.data());
+        if (!b.label.empty()) text.left = ix + shift + image.width;
+    }
+    if (!b.label.empty()) {
+        SetBkMode(dc, TRANSPARENT);
+        COLORREF ink = !IsEnabled(b) ? GetSysColor(COLOR_GRAYTEXT) : open ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                                                                        : GetSysColor(COLOR_BTNTEXT);
+        SetTextColor(dc, ink);
+        DrawTextW(dc, b.label.c_str(), int(b.label.size()), &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+}
+
+void OnPaint(HWND bar) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(bar, &ps);
+    if (!dc) return;
+    if (BarState* s = StateOf(bar)) {
+        RECT all;
+        GetClientRect(bar, &all);
+        FillSolid(dc, all, GetSysColor(COLOR_BTNFACE));
+        // A dark line parts the bar from the window above it.
+        FillSolid(dc, RECT{all.left, all.top, all.right, all.top + 1}, GetSysColor(COLOR_BTNSHADOW));
+        HGDIOBJ old = SelectObject(dc, UiFont(kFontPoints, FW_BOLD));
+        for (size_t i = 0; i < s->buttons.size(); ++i) PaintButton(dc, *s, i);
+        SelectObject(dc, old);
+    }
+    EndPaint(bar, &ps);
+}
+
+void OpenPopup(HWND bar, BarState& s, int index) {
+    const BarButton& b = s.buttons[size_t(index)];
+    RECT screen;
+    GetWindowRect(bar, &screen);
+    HWND target = s.parent;
+    // The items are copied into the popup; the bar's state may change while it is open.
+    std::vector<MenuItem> items = s.menu[b.def.popup].items;
+    s.open = index;
+    InvalidateRect(bar, nullptr, FALSE);
+    HWND popup = PopupMenuOpen(bar, items, screen.left + b.rect.left, screen.top, target);
+    if (BarState* now = StateOf(bar)) {
+        now->popup = popup;
+        if (!popup) now->open = -1;
+    }
+}
+
+// Left and Right in an open popup: the next drop-down button that way, round the end of the bar, opens instead.
+void StepToNeighbour(HWND bar, BarState& s, int direction) {
+    int n = int(s.buttons.size()), at = s.open;
+    for (int tries = 1; tries < n; ++tries) {
+        int next = ((at + direction * tries) % n + n) % n;
+        const BarButton& b = s.buttons[size_t(next)];
+        if (!IsDropDown(b) || !IsEnabled(b)) continue;
+        if (s.popup) PopupMenuClose(s.popup);
+        if (BarState* now = StateOf(bar)) OpenPopup(bar, *now, next);
+        return;
+    }
+}
+
+void OnButtonDown(HWND bar, BarState& s, int x, int y) {
+    // A modal box or dialog over the parent takes the input; the bar waits, as its parent does.
+    if (!WindowEffectivelyEnabled(WindowGet(s.parent))) return;
+    int at = ButtonAt(s, x, y);
+    if (at < 0 || !IsEnabled(s.buttons[size_t(at)])) return;
+    if (IsDropDown(s.buttons[size_t(at)])) {
+        if (s.open == at && s.popup) {
+            PopupMenuClose(s.popup);
+            return;
+        }
+        if (s.popup) PopupMenuClose(s.popup);
+        if (BarState* now = StateOf(bar)) OpenPopup(bar, *now, at);
+        return;
+    }
+    s.pressed = at;
+    s.pressedInside = true;
+    InvalidateRect(bar, nullptr, FALSE);
+}
+
+void OnButtonUp(HWND bar, BarState& s, int x, int y) {
+    int pressed = s.pressed;
+    bool inside = s.pressedInside && ButtonAt(s, x, y) == pressed;
+    s.pressed = -1;
+    s.pressedInside = false;
+    InvalidateRect(bar, nullptr, FALSE);
+    if (pressed < 0 || !inside) return;
+    BarButton& b = s.buttons[size_t(pressed)];
+    if (b.def.style & TBSTYLE_CHECK) b.checked = !b.checked;
+    WORD command = b.def.command;
+    HWND parent = s.parent;
+    SendMessageW(parent, WM_COMMAND, MAKEWPARAM(command, 0), reinterpret_cast<LPARAM>(bar));
+}
+
+LRESULT CALLBACK MenuBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
+    BarState* s = StateOf(bar);
+    int x = int16_t(LOWORD(lParam)), y = int16_t(HIWORD(lParam));
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1;  // WM_PAINT covers the whole bar
+    case WM_PAINT:
+        OnPaint(bar);
+        return 0;
+    case WM_LBUTTONDOWN:
+        if (s) OnButtonDown(bar, *s, x, y);
+        return 0;
+    case WM_MOUSEMOVE:
+        if (s && s->pressed >= 0) {
+            bool inside = ButtonAt(*s, x, y) == s->pressed;
+            if (inside != s->pressedInside) {
+                s->pressedInside = inside;
+                InvalidateRect(bar, nullptr, FALSE);
+            }
+        }
+        return 0;
+    case WM_LBUTTONUP:
+        if (s) OnButtonUp(bar, *s, x, y);
+        return 0;
+    case kPopupStepMessage:
+        if (s && reinterpret_cast<HWND>(wParam) == s->popup && s->open >= 0) StepToNeighbour(bar, *s, int(lParam));
+        return 0;
+    case kPopupClosedMessage:
+        if (s && reinterpret_cast<HWND>(wParam) == s->popup) {
+            s->popup = nullptr;
+            s->open = -1;
+            InvalidateRect(bar, nullptr, FALSE);
+        }
+        return 0;
+    default:
+        return DefWindowProcW(bar, message, wParam, lParam);
+    }
+}
+
+}  // namespace
+
+HWND MenuBarOf(HWND parent) {
+    if (!parent) return nullptr;
+    for (HWND h : WindowZOrder()) {
+        BarState* s = StateOf(h);
+        if (s && s->parent == parent && !WindowGet(h)->destroying) return h;
+    }
+    return nullptr;
+}
+
+RECT MenuBarButtonRect(HWND bar, size_t index) {
+    BarState* s = StateOf(bar);
+    Window* w = WindowGet(bar);
+    if (!s || !w || index >= s->buttons.size()) return RECT{0, 0, 0, 0};
+    return RectOffset(s->buttons[index].rect, w->client.left, w->client.top);
+}
+
+HWND MenuBarOpenPopup(HWND bar) {
+    BarState* s = StateOf(bar);
+    return s && IsWindow(s->popup) ? s->popup : nullptr;
+}
+
+bool MenuBarButtonChecked(HWND bar, size_t index) {
+    BarState* s = StateOf(bar);
+    return s && index < s->buttons.size() && s->buttons[index].checked;
+}
+
+}  // namespace plat
+
+BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* info) {
+    using namespace plat;
+    if (!info || info->cbSize < sizeof(SHMENUBARINFO) || !WindowGet(info->hwndParent)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    info->hwndMB = nullptr;
+    auto content = ReadContent(*info);
+    if (!content) {
+        SetLastError(ERROR_INVALID_DATA);
+        return FALSE;
+    }
+    // A window has one menu bar: a second one replaces the first.
+    if (HWND old = MenuBarOf(info->hwndParent)) DestroyWindow(old);
+
+    if (!WindowFindClass(kBarClass)) {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = MenuBarProc;
+        wc.lpszClassName = kBarClass;
+        RegisterClassW(&wc);
+    }
+    int width = ScreenWidthPixels(), height = ScreenHeightPixels();
+    HWND bar = CreateWindowExW(0, kBarClass, u"", WS_POPUP, 0, height - kMenuBarHeight, width, kMenuBarHeight,
+                               nullptr, nullptr, info->hInstRes, nullptr);
+    Window* w = WindowGet(bar);
+    if (!w) return FALSE;
+    auto state = std::make_unique<BarState>();
+    state->parent = info->hwndParent;
+    state->buttons = std::move(content->buttons);
+    state->menu = std::move(content->menu);
+    state->images = std::move(content->images);
+    w->extra = std::move(state);
+    w->topmost = true;                  // over the program's windows, as the shell's own strips are
+    w->boundTo = info->hwndParent;      // and gone with its parent
+    WindowBringToTop(bar);
+    if (BarState* s = StateOf(bar)) LayOut(bar, *s);
+    ShowWindow(bar, SW_SHOW);
+    info->hwndMB = bar;
+    return TRUE;
+}

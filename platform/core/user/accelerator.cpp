@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: MIT
+// Accelerator tables: LoadAcceleratorsW, TranslateAcceleratorW, DestroyAcceleratorTable.
+#include "user/accelerator.h"
+
+#include "kernel/handle_table.h"
+#include "user/input.h"
+#include "kernel/module.h"
+
+#include <win/kernel.h>
+#include <win/resource.h>
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace plat {
+
+namespace {
+
+struct AccelTable {
+    std::vector<res::AccelEntry> entries;
+};
+
+// Tables loaded from resources are shared, as on the platform: loading the same table again gives the same
+// handle (keyed by module and data), until DestroyAcceleratorTable lets it go.
+struct Tables {
+    HandleTable<AccelTable> table{0x61430000};
+    std::map<std::pair<HINSTANCE, const uint8_t*>, HACCEL> shared;
+};
+
+Tables& AllTables() {
+    static Tables tables;
+    return tables;
+}
+
+constexpr BYTE kModifierMask = FSHIFT | FCONTROL | FALT;
+
+}  // namespace
+
+std::optional<WORD> MatchAccelerator(std::span<const res::AccelEntry> table, UINT message, WPARAM key,
+                                     BYTE modifiers) {
+    bool virtualKey = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+    bool character = message == WM_CHAR || message == WM_SYSCHAR;
+    if (!virtualKey && !character) return std::nullopt;
+    bool altDown = message == WM_SYSCHAR || (modifiers & FALT);
+    for (const res::AccelEntry& e : table) {
+        if (e.key != key) continue;
+        if (virtualKey && (e.flags & FVIRTKEY) && (e.flags & kModifierMask) == (modifiers & kModifierMask))
+            return e.command;
+        if (character && !(e.flags & FVIRTKEY) && bool(e.flags & FALT) == altDown) return e.command;
+    }
+    return std::nullopt;
+}
+
+}  // namespace plat
+
+HACCEL WINAPI LoadAcceleratorsW(HINSTANCE instance, LPCWSTR name) {
+    std::span<const uint8_t> data = plat::ModuleFind(instance, RT_ACCELERATOR, name);
+    if (data.empty()) return nullptr;
+    plat::Tables& tables = plat::AllTables();
+    auto key = std::make_pair(instance ? instance : plat::ModuleMain(), data.data());
+    if (auto it = tables.shared.find(key); it != tables.shared.end()) return it->second;
+    auto entries = plat::res::ParseAccelerators(data);
+    if (!entries) {
+        SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
+    auto table = std::make_unique<plat::AccelTable>(plat::AccelTable{std::move(*entries)});
+    HACCEL handle = reinterpret_cast<HACCEL>(tables.table.insert(std::move(table)));
+    tables.shared.emplace(key, handle);
+    return handle;
+}
+
+int WINAPI TranslateAcceleratorW(HWND window, HACCEL table, LPMSG msg) {
+    plat::AccelTable* accel = plat::AllTables().table.get(reinterpret_cast<uintptr_t>(table));
+    if (!accel || !msg || !IsWindow(window)) return 0;
+    auto command = plat::MatchAccelerator(accel->entries, msg->message, msg->wParam, plat::InputModifiers());
+    if (!command) return 0;
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(*command, IDM_NOTIFY_ACCELERATOR), 0);
+    return 1;
+}
+
+BOOL WINAPI DestroyAcceleratorTable(HACCEL table) {
+    plat::Tables& tables = plat::AllTables();
+    if (!tables.table.remove(reinterpret_cast<uintptr_t>(table))) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::erase_if(tables.shared, [table](const auto& entry) { return entry.second == table; });
+    return TRUE;
+}

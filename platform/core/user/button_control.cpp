@@ -1,0 +1,218 @@
+// SPDX-License-Identifier: MIT
+// The "button" class: push buttons (the message box's OK), automatic check boxes toggled by a tap or Space,
+// and group boxes.
+#include "user/controls.h"
+
+#include <algorithm>
+
+namespace plat {
+
+namespace {
+
+constexpr int kCheckSize = 13;
+
+DWORD Type(HWND window) { return DWORD(GetWindowLongW(window, GWL_STYLE)) & BS_TYPEMASK; }
+bool IsCheckBox(DWORD type) { return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX; }
+
+std::u16string Label(HWND window) {
+    ButtonState* s = ButtonStateOf(window);
+    if (s && s->useLabel) return s->label;
+    Window* w = WindowGet(window);
+    return w ? w->text : std::u16string();
+}
+
+void Redraw(HWND window) { InvalidateRect(window, nullptr, TRUE); }
+
+void Click(HWND window) {
+    ButtonState* s = ButtonStateOf(window);
+    if (!s) return;
+    if (Type(window) == BS_AUTOCHECKBOX) s->checked = !s->checked;
+    Redraw(window);
+    NotifyParent(window, BN_CLICKED);
+}
+
+void PaintCheckMark(HDC dc, const RECT& box, COLORREF ink) {
+    // A tick: down from the left to the low point, then up to the right.
+    int x = box.left + 3, y = box.top + 5;
+    for (int i = 0; i < 3; ++i) FillSolid(dc, RECT{x + i, y + i, x + i + 1, y + i + 3}, ink);
+    for (int i = 0; i < 5; ++i) FillSolid(dc, RECT{x + 3 + i, y + 1 - i, x + 4 + i, y + 4 - i}, ink);
+}
+
+void PaintCheckBox(HDC dc, HWND window, const RECT& all, ButtonState& s, bool enabled, bool focused) {
+    int top = (all.bottom - all.top - kCheckSize) / 2;
+    RECT box{0, top, kCheckSize, top + kCheckSize};
+    COLORREF ink = GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
+    FillSolid(dc, box, GetSysColor(s.pressed && s.inside ? COLOR_BTNFACE : COLOR_WINDOW));
+    FrameSolid(dc, box, ink);
+    if (s.checked) PaintCheckMark(dc, box, ink);
+    std::u16string label = Label(window);
+    RECT text{kCheckSize + 4, all.top, all.right, all.bottom};
+    SetTextColor(dc, ink);
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextW(dc, label.c_str(), int(label.size()), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    if (focused && !label.empty()) {
+        int width = TextWidth(dc, label), height = LineHeight(dc);
+        int y = (all.bottom - all.top - height) / 2;
+        RECT ring{text.left - 2, y - 1, std::min<LONG>(text.left + width + 2, all.right), y + height + 1};
+        DottedFrame(dc, ring, ink);
+    }
+}
+
+void PaintPushButton(HDC dc, HWND window, const RECT& all, ButtonState& s, bool enabled, bool focused) {
+    bool down = s.pressed && s.inside;
+    FillSolid(dc, all, GetSysColor(COLOR_BTNFACE));
+    RECT edge = all;
+    if (Type(window) == BS_DEFPUSHBUTTON || focused) {
+        FrameSolid(dc, edge, GetSysColor(COLOR_WINDOWFRAME));
+        edge = RECT{edge.left + 1, edge.top + 1, edge.right - 1, edge.bottom - 1};
+    }
+    DrawEdge(dc, &edge, down ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+    std::u16string label = Label(window);
+    RECT text = all;
+    if (down) text = RectOffset(text, 1, 1);
+    SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextW(dc, label.c_str(), int(label.size()), &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    if (focused) DottedFrame(dc, RECT{all.left + 4, all.top + 4, all.right - 4, all.bottom - 4}, GetSysColor(COLOR_BTNTEXT));
+}
+
+void OnPaint(HWND window) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    ButtonState* s = ButtonStateOf(window);
+    if (!dc || !s) {
+        if (dc) EndPaint(window, &ps);
+        return;
+    }
+    RECT all;
+    GetClientRect(window, &all);
+    bool enabled = IsWindowEnabled(window) != FALSE, focused = GetFocus() == window;
+    HGDIOBJ old = SelectObject(dc, ControlFont(window));
+    DWORD type = Type(window);
+    if (type == BS_GROUPBOX) {
+        // The frame and its caption only: a group box lies under the controls it groups.
+        std::u16string label = Label(window);
+        int height = LineHeight(dc);
+        FrameSolid(dc, RECT{all.left, all.top + height / 2, all.right, all.bottom}, GetSysColor(COLOR_BTNSHADOW));
+        if (!label.empty()) {
+            RECT text{6, 0, std::min<LONG>(6 + TextWidth(dc, label) + 4, all.right - 2), height};
+            FillSolid(dc, text, GetSysColor(COLOR_WINDOW));
+            text.left += 2;
+            SetTextColor(dc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+            SetBkMode(dc, TRANSPARENT);
+            DrawTextW(dc, label.c_str(), int(label.size()), &text, DT_LEFT | DT_TOP | DT_SINGLELINE);
+        }
+    } else if (IsCheckBox(type)) {
+        PaintCheckBox(dc, window, all, *s, enabled, focused);
+    } else {
+        PaintPushButton(dc, window, all, *s, enabled, focused);
+    }
+    SelectObject(dc, old);
+    EndPaint(window, &ps);
+    FramePaintChildBorder(window);
+}
+
+bool PointInside(HWND window, LPARAM lParam) {
+    RECT all;
+    GetClientRect(window, &all);
+    return RectContains(all, int16_t(LOWORD(lParam)), int16_t(HIWORD(lParam)));
+}
+
+}  // namespace
+
+ButtonState* ButtonStateOf(HWND window) {
+    Window* w = WindowGet(window);
+    return w ? dynamic_cast<ButtonState*>(w->extra.get()) : nullptr;
+}
+
+void ButtonCancelPress(HWND window) {
+    ButtonState* s = ButtonStateOf(window);
+    if (!s || !s->pressed) return;
+    s->pressed = s->inside = s->keyPressed = false;
+    Redraw(window);
+}
+
+LRESULT CALLBACK ButtonWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    ButtonState* s = ButtonStateOf(window);
+    DWORD type = Type(window);
+    switch (message) {
+    case WM_CREATE:
+        if (!s)
+            if (Window* w = WindowGet(window)) w->extra = std::make_unique<ButtonState>();
+        return 0;
+    case WM_ERASEBKGND:
+        // A group box leaves what lies inside it alone.
+        if (type != BS_GROUPBOX) EraseControl(window, reinterpret_cast<HDC>(wParam));
+        return 1;
+    case WM_PAINT:
+        OnPaint(window);
+        return 0;
+    case WM_LBUTTONDOWN:
+        if (!s || type == BS_GROUPBOX) return 0;
+        SetFocus(window);
+        s->pressed = s->inside = true;
+        s->keyPressed = false;
+        Redraw(window);
+        return 0;
+    case WM_MOUSEMOVE:
+        if (s && s->pressed && !s->keyPressed && s->inside != PointInside(window, lParam)) {
+            s->inside = !s->inside;
+            Redraw(window);
+        }
+        return 0;
+    case WM_LBUTTONUP:
+        if (s && s->pressed && !s->keyPressed) {
+            bool click = PointInside(window, lParam);
+            s->pressed = s->inside = false;
+            if (click)
+                Click(window);
+            else
+                Redraw(window);
+        }
+        return 0;
+    case WM_KEYDOWN:
+        if (s && wParam == VK_SPACE && type != BS_GROUPBOX && !s->pressed) {
+            s->pressed = s->inside = s->keyPressed = true;
+            Redraw(window);
+        }
+        return 0;
+    case WM_KEYUP:
+        if (s && wParam == VK_SPACE && s->keyPressed) {
+            s->pressed = s->inside = s->keyPressed = false;
+            Click(window);
+        }
+        return 0;
+    case WM_SETFOCUS:
+        Redraw(window);
+        return 0;
+    case WM_KILLFOCUS:
+        if (s && s->pressed) ButtonCancelPress(window);
+        Redraw(window);
+        return 0;
+    case WM_ENABLE:
+        Redraw(window);
+        return 0;
+    case BM_GETCHECK:
+        return s && s->checked ? BST_CHECKED : BST_UNCHECKED;
+    case BM_SETCHECK:
+        if (s && IsCheckBox(type)) {
+            s->checked = wParam == BST_CHECKED;
+            Redraw(window);
+        }
+        return 0;
+    case WM_GETDLGCODE:
+        if (type == BS_GROUPBOX) return DLGC_STATIC;
+        if (type == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+        if (type == BS_PUSHBUTTON) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+        return DLGC_BUTTON;
+    case WM_SETTEXT: {
+        LRESULT r = DefWindowProcW(window, message, wParam, lParam);
+        Redraw(window);
+        return r;
+    }
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+}  // namespace plat
