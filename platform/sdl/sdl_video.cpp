@@ -185,108 +185,15 @@ void Present(const Surface& screen, const RECT* rects, int count) {
     if (n) SDL_UpdateWindowSurfaceRects(g_window, out.data(), n);
 }
 
-BYTE Modifiers(Uint16 mod) {
-    BYTE m = 0;
-    if (mod & KMOD_SHIFT) m |= FSHIFT;
-    if (mod & KMOD_CTRL) m |= FCONTROL;
-    if (mod & KMOD_ALT) m |= FALT;
-    return m;
-}
-
-// The virtual key of an SDL key, and the character it types (US layout for shifted symbols).
-void MapKey(const SDL_Keysym& k, WORD* vk, char16_t* ch) {
-    bool shift = (k.mod & KMOD_SHIFT) != 0;
-    SDL_Keycode c = k.sym;
-    *ch = 0;
-    *vk = 0;
-    if (c >= SDLK_a && c <= SDLK_z) {
-        *vk = WORD('A' + (c - SDLK_a));
-        *ch = char16_t(shift ? 'A' + (c - SDLK_a) : c);
-    } else if (c >= SDLK_0 && c <= SDLK_9) {
-        *vk = WORD(c);
-        *ch = shift ? char16_t(u")!@#$%^&*("[c - SDLK_0]) : char16_t(c);
-    } else if (c >= SDLK_KP_1 && c <= SDLK_KP_0) {
-        int d = c == SDLK_KP_0 ? 0 : int(c - SDLK_KP_1) + 1;
-        *vk = WORD(0x60 + d);
-        *ch = char16_t('0' + d);
-    } else if (c >= SDLK_F1 && c <= SDLK_F12) {
-        *vk = WORD(VK_F1 + (c - SDLK_F1));
-    } else {
-        switch (c) {
-        case SDLK_BACKSPACE: *vk = VK_BACK, *ch = 8; break;
-        case SDLK_TAB: *vk = VK_TAB, *ch = 9; break;
-        case SDLK_RETURN: case SDLK_KP_ENTER: *vk = VK_RETURN, *ch = 13; break;
-        case SDLK_ESCAPE: *vk = VK_ESCAPE, *ch = 27; break;
-        case SDLK_SPACE: *vk = VK_SPACE, *ch = ' '; break;
-        case SDLK_LEFT: *vk = VK_LEFT; break;
-        case SDLK_RIGHT: *vk = VK_RIGHT; break;
-        case SDLK_UP: *vk = VK_UP; break;
-        case SDLK_DOWN: *vk = VK_DOWN; break;
-        case SDLK_HOME: *vk = VK_HOME; break;
-        case SDLK_END: *vk = VK_END; break;
-        case SDLK_DELETE: *vk = VK_DELETE; break;
-        case SDLK_LSHIFT: case SDLK_RSHIFT: *vk = VK_SHIFT; break;
-        case SDLK_LCTRL: case SDLK_RCTRL: *vk = VK_CONTROL; break;
-        case SDLK_LALT: case SDLK_RALT: *vk = VK_MENU; break;
-        case SDLK_SLASH: *vk = 0xBF, *ch = shift ? '?' : '/'; break;
-        case SDLK_MINUS: *vk = 0xBD, *ch = shift ? '_' : '-'; break;
-        case SDLK_PERIOD: *vk = 0xBE, *ch = shift ? '>' : '.'; break;
-        case SDLK_COMMA: *vk = 0xBC, *ch = shift ? '<' : ','; break;
-        default: break;
-        }
-    }
-}
-
-void Handle(const SDL_Event& e) {
-    switch (e.type) {
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        if (e.button.button == SDL_BUTTON_LEFT)
-            InputPush(InputEvent{e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::MouseDown : InputEvent::MouseUp,
-                                 e.button.x / g_scale, e.button.y / g_scale});
-        break;
-    case SDL_MOUSEMOTION:
-        if (e.motion.state & SDL_BUTTON_LMASK)
-            InputPush(InputEvent{InputEvent::MouseMove, e.motion.x / g_scale, e.motion.y / g_scale});
-        break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-        WORD vk;
-        char16_t ch;
-        MapKey(e.key.keysym, &vk, &ch);
-        if (vk)
-            InputPush(InputEvent{e.type == SDL_KEYDOWN ? InputEvent::KeyDown : InputEvent::KeyUp, 0, 0, vk,
-                                 e.type == SDL_KEYDOWN ? ch : char16_t(0), Modifiers(e.key.keysym.mod)});
-        break;
-    }
-    case SDL_QUIT:
-        InputPush(InputEvent{InputEvent::CloseRequest});
-        break;
-    case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) InputPush(InputEvent{InputEvent::CloseRequest});
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-            e.window.event == SDL_WINDOWEVENT_RESTORED)
-            ScreenMarkAllDirty();
-        break;
-    default:
-        break;
-    }
-}
-
-void Pump() {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) Handle(e);
-}
-
 // Sleeps until the display has something to say, Wake is called or `timeoutMs` passes (-1: no limit).
 void WaitOnDisplay(int timeoutMs) {
     // What SDL or Xlib already holds would not wake poll(): it is handled first.
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || X11EventsQueued()) {
-        Pump();
+        SdlPumpEvents();
         return;
     }
     if (!X11WaitForConnection(g_wakePipe[0], timeoutMs)) return;  // a timer is due (or a signal came)
-    Pump();
+    SdlPumpEvents();
 }
 
 void Wait(int timeoutMs) {
@@ -299,8 +206,8 @@ void Wait(int timeoutMs) {
     // A wait that timed out (a timer is due) found nothing to read: pumping again would only ask the display
     // once more, at every clock tick. Events that come meanwhile are read by the next wait.
     if (!got) return;
-    Handle(e);
-    Pump();
+    SdlHandleEvent(e);
+    SdlPumpEvents();
 }
 
 void Raise() {
@@ -327,6 +234,8 @@ void Wake() {
 
 SDL_Window* SdlMainWindow() { return g_window; }
 
-const VideoBackend kSdlVideo{Open, Close, SetTitle, SetIcon, Present, Pump, Wait, Raise, Wake};
+int SdlWindowScale() { return g_scale; }
+
+const VideoBackend kSdlVideo{Open, Close, SetTitle, SetIcon, Present, SdlPumpEvents, Wait, Raise, Wake};
 
 }  // namespace plat
