@@ -23,14 +23,28 @@ rm -rf "$probe"
 CC=clang CXX=clang++ cmake -S . -B "$build" -DPENDRALL_FUZZ=ON -DPENDRALL_SANITIZE=ON -DPENDRALL_TESTS=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 for t in $targets; do cmake --build "$build" -j "$(nproc)" --target "fuzz_$t" >/dev/null; done
+cmake --build "$build" --target pendrall_res_file >/dev/null
+
+# Seeds that are the program's own files are read from where they live, not kept as copies: the pictures and
+# sounds from resources/, the compiled resource file from the build.
+seeds_of() {
+    case "$1" in
+    bmp) ls resources/*.bmp ;;
+    wav) ls resources/*.wav ;;
+    res) ls "$build/resources/pendrall.res" ;;
+    esac
+}
 
 status=0
 for t in $targets; do
     scratch=$(mktemp -d)
+    own=$(mktemp -d)
+    for f in $(seeds_of "$t"); do cp "$f" "$own/"; done
+    [ -d "fuzz/corpus/$t" ] && cp fuzz/corpus/"$t"/* "$own/"
     log=$(mktemp)
     if UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
-        -artifact_prefix="fuzz/$t-" "$scratch" "fuzz/corpus/$t" >"$log" 2>&1; then
+        -artifact_prefix="fuzz/$t-" "$scratch" "$own" >"$log" 2>&1; then
         runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
         cover=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | grep -o '[0-9]*$' || echo "?")
         echo "fuzz_$t: $runs executions in ${seconds}s, coverage $cover, no crash"
@@ -39,6 +53,6 @@ for t in $targets; do
         tail -n 60 "$log"
         status=1
     fi
-    rm -rf "$scratch" "$log"
+    rm -rf "$scratch" "$own" "$log"
 done
 exit $status
