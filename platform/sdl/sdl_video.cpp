@@ -7,6 +7,7 @@
 #include "sdl_backend.h"
 #include "gdi/screen.h"
 #include "kernel/host.h"
+#include "kernel/utf.h"
 #include "sdl_x11.h"
 #include "user/input.h"
 
@@ -111,20 +112,7 @@ void Close() {
 
 void SetTitle(const std::u16string& title) {
     if (!g_window) return;
-    std::string utf8;
-    for (char16_t c : title) {
-        if (c < 0x80) {
-            utf8 += char(c);
-        } else if (c < 0x800) {
-            utf8 += char(0xC0 | (c >> 6));
-            utf8 += char(0x80 | (c & 0x3F));
-        } else {
-            utf8 += char(0xE0 | (c >> 12));
-            utf8 += char(0x80 | ((c >> 6) & 0x3F));
-            utf8 += char(0x80 | (c & 0x3F));
-        }
-    }
-    SDL_SetWindowTitle(g_window, utf8.c_str());
+    SDL_SetWindowTitle(g_window, Utf16ToUtf8Lenient(title).c_str());
 }
 
 void SetIcon(const Surface& icon) {

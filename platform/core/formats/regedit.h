@@ -64,7 +64,5 @@ std::string SerializeRegistry(const RegistryModel& model);
 
 // Case-insensitive equality of UTF-8 names (ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic letters fold).
 bool RegistryNamesEqual(std::string_view a, std::string_view b);
-// UTF-16 to UTF-8; false on an unpaired surrogate.
-bool Utf16ToUtf8(std::u16string_view in, std::string& out);
 
 }  // namespace plat

@@ -3,6 +3,7 @@
 #include "gdi/font.h"
 
 #include "backend.h"
+#include "kernel/utf.h"
 #include "user/window.h"
 
 #include <algorithm>
@@ -27,21 +28,12 @@ protected:
     void Render(char32_t, Glyph& out) override { out.advance = std::max(1, emPixels / 2); }
 };
 
+// A name with an unpaired surrogate names no face: the generic one is asked for.
 std::string FaceNameUtf8(const WCHAR* name) {
+    size_t length = 0;
+    while (length < LF_FACESIZE && name[length]) ++length;
     std::string out;
-    for (int i = 0; i < LF_FACESIZE && name[i]; ++i) {
-        char32_t c = name[i];
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0xD800 || c > 0xDFFF) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }  // lone surrogates cannot name a face
-    }
+    if (!Utf16ToUtf8(std::u16string_view(name, length), out)) out.clear();
     return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include "formats/regedit.h"
 #include "kernel/host.h"
+#include "kernel/utf.h"
 
 #include <cstdlib>
 

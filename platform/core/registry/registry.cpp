@@ -9,6 +9,7 @@
 #include "formats/regedit.h"
 #include "kernel/handle_table.h"
 #include "kernel/host.h"
+#include "kernel/utf.h"
 
 #include <win/kernel.h>
 #include <win/registry.h>
