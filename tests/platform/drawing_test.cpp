@@ -6,6 +6,7 @@
 
 #include <win/testing.h>
 
+#include "alloc_counter.h"
 #include "paint_window.h"
 
 #include "kernel/module.h"
@@ -19,26 +20,7 @@
 
 // ---- Counting allocations: the glyph cache promises that text drawn before allocates nothing ----
 
-namespace {
-std::atomic<bool> g_countAllocations{false};
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (g_countAllocations.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-// These replace the library's operators, so what the new ones take from malloc the delete ones give back to free;
-// the compiler, seeing only a new-expression paired with free, would warn.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+// Allocations are counted by alloc_counter.h, on the drawing thread.
 
 namespace {
 
@@ -721,29 +703,23 @@ TEST_F(Drawing, DrawingCharactersDrawnBeforeAllocatesNothing) {
     };
     draw(time, u"0:05:00", u"Move No. 12  ");  // renders the glyphs
 
-    g_allocations = 0;
-    g_countAllocations = true;
+    alloc_counter::Start();
     draw(time, u"2:10:05", u"No. 2021 Move");  // the same characters in another order
-    g_countAllocations = false;
-    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(alloc_counter::Stop(), 0);
 
     // A font made again for the next game finds the glyphs of the first.
     DeleteObject(time);
     HFONT again = CreateFontIndirectW(&lf);
-    g_allocations = 0;
-    g_countAllocations = true;
+    alloc_counter::Start();
     draw(again, u"5:02:10", u"Move No. 21  ");
-    g_countAllocations = false;
-    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(alloc_counter::Stop(), 0);
     DeleteObject(again);
 
     // A character never drawn before is rendered, and so allocates.
-    g_allocations = 0;
-    g_countAllocations = true;
+    alloc_counter::Start();
     HFONT third = CreateFontIndirectW(&lf);
     draw(third, u"Q", u"Qqqqqqqqqqqqq");
-    g_countAllocations = false;
-    EXPECT_GT(g_allocations.load(), 0);
+    EXPECT_GT(alloc_counter::Stop(), 0);
     DeleteObject(third);
 }
 

@@ -10,6 +10,7 @@
 #include "sound/sound_mix.h"
 #include "formats/wav.h"
 
+#include "alloc_counter.h"
 #include "wav_bytes.h"
 
 #include <win/platform.h>
@@ -31,16 +32,6 @@
 using namespace wav_bytes;
 namespace fs = std::filesystem;
 
-// Counts every allocation made through operator new, on any thread. Kept out of line, so that the compiler
-// does not pair a new-expression with the free inside.
-static std::atomic<long> g_allocations{0};
-__attribute__((noinline)) void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -456,13 +447,13 @@ TEST_F(SoundTest, RepeatingASoundWhileTheDeviceIsOpenDoesNotAllocate) {
     ASSERT_TRUE(PlaySoundW(u"SHORT", TestModule(), kResAsync));
     ASSERT_TRUE(PlaySoundW(u"LONG", TestModule(), kResAsync));
     ASSERT_TRUE(plat::SoundDeviceOpen());
-    long before = g_allocations.load();
+    alloc_counter::Start(alloc_counter::Threads::All);
     for (int i = 0; i < 20; ++i) {
         PlaySoundW(u"SHORT", TestModule(), kResAsync);
         PlaySoundW(u"LONG", TestModule(), kResAsync);
         PlaySoundW(nullptr, nullptr, SND_ASYNC);
     }
-    EXPECT_EQ(g_allocations.load() - before, 0);
+    EXPECT_EQ(alloc_counter::Stop(), 0);
     EXPECT_EQ(platform_test::SoundRecord().size(), 62u);
 }
 

@@ -3,6 +3,7 @@
 // the keep-awake timer, and no allocation on the tap and tick paths.
 #include <gtest/gtest.h>
 
+#include "alloc_counter.h"
 #include "app_run.h"
 #include "clock/clock.h"
 #include "sound/sound.h"
@@ -19,78 +20,8 @@
 
 using namespace app_test;
 
-// ---- Allocation counting: every operator new, and malloc where the C library lets it be wrapped. ----
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-pthread_t g_countedThread;
-
-void NoteAllocation() {
-    if (g_counting.load(std::memory_order_relaxed) && pthread_equal(pthread_self(), g_countedThread))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-}
-
-void StartCounting() {
-    g_countedThread = pthread_self();
-    g_allocations = 0;
-    g_counting = true;
-}
-
-void StopCounting() { g_counting = false; }
-}  // namespace
-
-#if !defined(__SANITIZE_ADDRESS__) && defined(__GLIBC__)
-#define PENDRALL_TEST_WRAPS_MALLOC 1
-#endif
-
-// Where malloc itself is wrapped it counts; operator new only counts on its own where it is not.
-static void NoteNew() {
-#ifndef PENDRALL_TEST_WRAPS_MALLOC
-    NoteAllocation();
-#endif
-}
-
-void* operator new(std::size_t size) {
-    NoteNew();
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    NoteNew();
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-// GCC under ASan cannot see that these pair with the replacements above.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-
-#ifdef PENDRALL_TEST_WRAPS_MALLOC
-// glibc's own entry points; wrapping them catches the C allocations of SDL, SDL_ttf and fontconfig too.
-extern "C" void* __libc_malloc(size_t size);
-extern "C" void* __libc_calloc(size_t count, size_t size);
-extern "C" void* __libc_realloc(void* p, size_t size);
-extern "C" void __libc_free(void* p);
-extern "C" void* malloc(size_t size) noexcept {
-    NoteAllocation();
-    return __libc_malloc(size);
-}
-extern "C" void* calloc(size_t count, size_t size) noexcept {
-    NoteAllocation();
-    return __libc_calloc(count, size);
-}
-extern "C" void* realloc(void* p, size_t size) noexcept {
-    NoteAllocation();
-    return __libc_realloc(p, size);
-}
-extern "C" void free(void* p) noexcept { __libc_free(p); }
-#endif
+// Allocation counting comes from alloc_counter.h: the calling thread only, malloc included where it can.
+static void StartCounting() { alloc_counter::Start(); }
 
 namespace {
 
@@ -760,8 +691,7 @@ TEST(SteadyState, TapsAndTicksAllocateNothing) {
     }
     run.Advance(10000);
     run.Step([&] {
-        StopCounting();
-        allocations = g_allocations;
+        allocations = alloc_counter::Stop();
     });
     EXPECT_EQ(run.Run(), 0);
     EXPECT_EQ(allocations, 0);
