@@ -32,6 +32,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+import xvfb  # noqa: E402  the shared Xvfb starter
+
 SIDE_A = 0xDAC87E     # side A's colour (218, 200, 126) as a 24-bit root-window pixel
 DESKTOP = (1600, 1200)
 TASKBAR = 26
@@ -53,18 +56,10 @@ def fail(message):
 
 
 def start_xvfb(work):
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % DESKTOP,
-                               "-nolisten", "tcp", "-br", "-noreset"], pass_fds=[write_end],
-                              stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "xvfb.log"), "wb"))
-    os.close(write_end)
-    ready, _, _ = select.select([read_end], [], [], 20)
-    if not ready:
-        server.kill()
-        fail("Xvfb did not report a display")
-    number = os.read(read_end, 64).decode().strip()
-    os.close(read_end)
-    return server, ":" + number
+    try:
+        return xvfb.start(DESKTOP[0], DESKTOP[1], os.path.join(work, "xvfb.log"))
+    except xvfb.XvfbError as e:
+        fail(str(e))
 
 
 class Program:

@@ -28,6 +28,9 @@ import threading
 import time
 import wave
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import xvfb  # noqa: E402  the shared Xvfb starter
+
 SKIP = 77
 
 # The board's colours and geometry, as the program draws them at the default 240 x 320 screen.
@@ -286,14 +289,10 @@ class Desktop:
     def __init__(self, work, width, height):
         self.work = work
         self.width, self.height = width, height
-        # Servers started at the same moment can race for one display number; a loser is started again.
-        for attempt in range(5):
-            self.server, self.display = self._start_server(width, height)
-            if self.display and self._answers():
-                break
-            self.close()
-        else:
-            raise CheckFailed("no Xvfb could be started (see xvfb.log)")
+        try:
+            self.server, self.display = xvfb.start(width, height, os.path.join(work, "xvfb.log"))
+        except xvfb.XvfbError as e:
+            raise CheckFailed(str(e))
         log("Xvfb on", self.display, "%dx%d" % (width, height))
 
         home = os.path.join(work, "home")
@@ -314,43 +313,6 @@ class Desktop:
             "LANG": "C.UTF-8",
         }
 
-    def _start_server(self, width, height):
-        read_end, write_end = os.pipe()
-        server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
-             "-nolisten", "tcp", "-br", "-noreset"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.work, "xvfb.log"), "ab"))
-        os.close(write_end)
-        ready, _, _ = select.select([read_end], [], [], 20)
-        number = os.read(read_end, 64).decode().strip() if ready else ""
-        os.close(read_end)
-        return server, (":" + number if number.isdigit() else None)
-
-    def _owns_display(self):
-        """Whether our server is the one listening on the display it reported: another server started at
-        the same moment may hold that number, and a loser tries the next one."""
-        paths = {"/tmp/.X11-unix/X" + self.display[1:], "@/tmp/.X11-unix/X" + self.display[1:]}
-        try:
-            with open("/proc/net/unix") as f:
-                inodes = {p[6] for p in (line.split() for line in f.readlines()[1:]) if len(p) >= 8 and p[7] in paths}
-            links = {os.readlink("/proc/%d/fd/%s" % (self.server.pid, fd))
-                     for fd in os.listdir("/proc/%d/fd" % self.server.pid)}
-        except OSError:
-            return False
-        return any("socket:[%s]" % inode in links for inode in inodes)
-
-    def _answers(self):
-        """Whether the display it reported is our server's and takes connections."""
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": self.display}
-        for _ in range(20):
-            if self.server.poll() is not None:
-                return False
-            if self._owns_display() and subprocess.run(
-                    ["xdotool", "getdisplaygeometry"], env=env, capture_output=True, timeout=10).returncode == 0:
-                return self.server.poll() is None
-            time.sleep(0.1)
-        return False
-
     def run(self, *args, timeout=20, check_rc=True):
         result = subprocess.run(list(args), env=self.env, capture_output=True, timeout=timeout)
         if check_rc and result.returncode != 0:
@@ -364,12 +326,7 @@ class Desktop:
         return Image.from_ppm(blob)
 
     def close(self):
-        if self.server.poll() is None:
-            self.server.terminate()
-            try:
-                self.server.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.server.kill()
+        xvfb.stop(self.server)
         if getattr(self, "runtime", None):
             shutil.rmtree(self.runtime, ignore_errors=True)
 

@@ -152,33 +152,22 @@ pid_t SpawnTied(char* const argv[], int keepFd = -1) {
     _exit(127);
 }
 
-// A private Xvfb, started for the test and ended by its process id.
+// A private Xvfb from the suite's shared starter (tests/support/xvfb.py), ended by its process id.
 class XvfbTest : public PowerTest {
 protected:
     void SetUp() override {
         PowerTest::SetUp();
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "320x240x24",
-                              nullptr};
-        server_ = SpawnTied(const_cast<char**>(argv), fds[1]);
-        close(fds[1]);
-        ASSERT_GT(server_, 0);
-        // Xvfb writes its display number and a newline once it accepts connections; a read may return only
-        // part of it.
-        std::string number;
-        char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (number.empty()) {
-            int status = 0;
-            waitpid(server_, &status, 0);
-            server_ = 0;
-            if (WIFEXITED(status) && WEXITSTATUS(status) == 127) GTEST_SKIP() << "Xvfb is not installed";
-            FAIL() << "Xvfb did not start";
-        }
-        display_ = ":" + number;
+        std::string command = "python3 '" PENDRALL_SOURCE_DIR "/tests/support/xvfb.py' 320x240 /dev/null";
+        FILE* starter = popen(command.c_str(), "r");
+        ASSERT_NE(starter, nullptr);
+        char line[64] = {};
+        bool got = std::fgets(line, sizeof line, starter) != nullptr;
+        int status = pclose(starter);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 127) GTEST_SKIP() << "Xvfb is not installed";
+        int number = -1, pid = 0;
+        ASSERT_TRUE(got && std::sscanf(line, ":%d %d", &number, &pid) == 2) << "Xvfb did not start";
+        server_ = pid_t(pid);
+        display_ = ":" + std::to_string(number);
         setenv("DISPLAY", display_.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
@@ -193,7 +182,8 @@ protected:
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         if (server_ > 0) {
             kill(server_, SIGTERM);
-            waitpid(server_, nullptr, 0);
+            // Not our child (the starter left it in a session of its own): wait for it to be gone.
+            for (int i = 0; i < 500 && kill(server_, 0) == 0; ++i) usleep(10000);
         }
     }
 
