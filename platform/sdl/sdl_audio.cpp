@@ -53,6 +53,4 @@ void Close() {
 
 const AudioBackend kSdlAudio{Open, Close};
 
-
-
 }  // namespace plat

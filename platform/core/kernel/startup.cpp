@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Start, shutdown and the test reset of the platform as a whole.
+// Start and shutdown of the platform as a whole.
 #include "kernel/startup.h"
 
 #include "backend.h"
@@ -15,13 +15,10 @@
 #include "user/taskbar.h"
 #include "user/window.h"
 
-
-
 #include <cstdio>
 #include <cstdlib>
 
 namespace plat {
-
 
 namespace {
 bool g_started = false;
