@@ -225,7 +225,9 @@ if [ -f "$manpage" ]; then
     grep -q "Pendrall $version" "$scratch/man.txt" || fail "pendrall(6) does not name version $version"
     # Every variable the program's --help lists is described in the page, and so are the exit codes.
     sed -n '/^ENVIRONMENT$/,/^[A-Z]/p' "$scratch/man.txt" >"$scratch/man-env.txt"
-    for variable in $("$usr/bin/pendrall" --help | sed -n 's/^ *\([A-Z][A-Z_]*\)=.*/\1/p'); do
+    help_variables=$("$installed" --help | sed -n 's/^ *\([A-Z][A-Z_]*\)=.*/\1/p')
+    [ -n "$help_variables" ] || fail "pendrall --help lists no environment variables to look up in pendrall(6)"
+    for variable in $help_variables; do
         grep -q "^ *$variable\b" "$scratch/man-env.txt" || fail "pendrall(6) ENVIRONMENT lacks $variable"
     done
     for variable in PENDRALL_TRACE XDG_CONFIG_HOME XDG_DATA_HOME XDG_RUNTIME_DIR SDL_VIDEODRIVER; do
@@ -241,7 +243,9 @@ fi
 # Every source, script and build file the repository tracks names its licence on its first line, or on the
 # second after a #! line. Without git (an unpacked tarball) the files of the source tree are read instead.
 if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    (cd "$source" && git ls-files -z) >"$scratch/tracked"
+    # A tracked file deleted in the work tree is no file to read.
+    (cd "$source" && git ls-files -z | xargs -0 sh -c 'for f; do [ -f "$f" ] && printf "%s\0" "$f"; done' sh) \
+        >"$scratch/tracked"
 else
     (cd "$source" && find . -path ./.git -prune -o -path './build*' -prune -o -type f -print0 | sed -z 's:^\./::') \
         >"$scratch/tracked"
@@ -264,7 +268,7 @@ unlicensed=$(cd "$source" && xargs -0 awk '
 # hardening-check (devscripts) reads the program for the marks of each protection it was built with.
 # Control-flow protection shows in the program's note only when every object linked in carries it, the C
 # runtime's start files too; where they do not (Debian 12), no program can show it, so the check is then the
-# branch markers in the program's own code.
+# branch marker that opens the program's own main (read where the symbols are still there).
 hardening() {
     binary=$1
     command -v hardening-check >/dev/null 2>&1 || {
@@ -276,11 +280,22 @@ hardening() {
     amd64 | i386)
         if ! readelf -n "$("$cc" -print-file-name=Scrt1.o)" 2>/dev/null | grep -q 'x86 feature: IBT, SHSTK'; then
             skip=--nocfprotection
-            markers=$(objdump -d --no-show-raw-insn "$binary" | grep -c 'endbr\(64\|32\)')
-            [ "$markers" -gt 0 ] || fail "${binary#"$scratch"} has no control-flow protection markers"
+            first=$(objdump -d --no-show-raw-insn --disassemble=main "$binary" 2>/dev/null |
+                awk '/^[0-9a-f]+ <main>:/ { getline; print $2; exit }')
+            if [ -n "$first" ] || nm "$binary" 2>/dev/null | grep -q ' T main$'; then
+                case "$first" in
+                endbr64 | endbr32) ;;
+                *) fail "${binary#"$scratch"} is built without -fcf-protection: its main opens with '$first'" ;;
+                esac
+            fi
         fi
         ;;
     *) skip=--nocfprotection ;;
+    esac
+    # _FORTIFY_SOURCE needs the optimiser, so a build that does not optimise goes without it.
+    case $build_type in
+    Release | RelWithDebInfo | MinSizeRel) ;;
+    *) skip="$skip --nofortify" ;;
     esac
     out=$(hardening-check $skip "$binary" 2>&1) || fail "hardening-check $skip: $out"
 }
