@@ -417,7 +417,10 @@ grep -l -E '@?example\.(org|com|net)' "$scratch/control" "$pkgdoc/copyright" "$s
     2>/dev/null | grep . >/dev/null && fail "the package names an example.* address"
 
 # lintian as Debian runs it: every error or warning fails; informational, pedantic, experimental and overridden
-# tags are listed. Each override in the shipped file has its reason on a comment line above it.
+# tags are listed. Each override in the shipped file has its reason on a comment line above it. lintian counts
+# an overridden tag towards its exit status when it shows it, so one run judges and a second lists.
+lintian -EIL +pedantic --fail-on error,warning "$deb" >"$scratch/lintian.raw" 2>&1 ||
+    fail "lintian -EIL +pedantic fails the package: $(grep -v '^running with root privileges' "$scratch/lintian.raw")"
 lintian -EIL +pedantic --show-overrides "$deb" 2>&1 | grep -v '^running with root privileges' >"$scratch/lintian.out"
 while IFS= read -r line; do
     case "$line" in
