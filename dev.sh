@@ -1,23 +1,24 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Builds Pendrall and then runs it (./dev.sh run) or its whole test suite (./dev.sh test).
-# Installs the Debian packages the step needs when they are missing.
+# Builds Pendrall and then runs it (./dev.sh run) or its whole test suite (./dev.sh test), or makes the Debian
+# package in build-deb/ (./dev.sh deb). Installs the Debian packages the step needs when they are missing.
 set -eu
 
 cd "$(dirname "$0")"
 what=${1:-}
 case "$what" in
-run|test|bench) ;;
-*) echo "usage: ./dev.sh run|test|bench" >&2; exit 2 ;;
+run|test|bench|deb) ;;
+*) echo "usage: ./dev.sh run|test|bench|deb" >&2; exit 2 ;;
 esac
 
 build_packages="g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev fonts-dejavu-core fonts-liberation2 llvm clang"
-test_packages="libgtest-dev python3 xvfb xauth xdotool x11-utils imagemagick sox desktop-file-utils appstream man-db dpkg-dev file libclang-rt-14-dev"
+test_packages="libgtest-dev python3 xvfb xauth xdotool x11-utils imagemagick sox desktop-file-utils appstream man-db dpkg-dev file libclang-rt-14-dev librsvg2-bin lintian devscripts"
 bench_packages="libbenchmark-dev python3 xvfb xauth xdotool x11-apps"
 
 packages=$build_packages
 [ "$what" = test ] && packages="$packages $test_packages"
 [ "$what" = bench ] && packages="$packages $test_packages $bench_packages"
+[ "$what" = deb ] && packages="$packages dpkg-dev file"
 
 missing=""
 for p in $packages; do
@@ -37,6 +38,12 @@ target=pendrall
 [ "$what" = test ] && tests=ON && target=all
 [ "$what" = bench ] && bench=ON && target=all
 jobs=$(nproc 2>/dev/null || echo 2)
+if [ "$what" = deb ]; then
+    # The package's own tree: the Debian layout puts the program in /usr/games.
+    cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENDRALL_TESTS=OFF -DPENDRALL_DEBIAN_LAYOUT=ON >/dev/null
+    cmake --build build-deb -j "$jobs"
+    cd build-deb && exec cpack -G DEB
+fi
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENDRALL_TESTS=$tests -DPENDRALL_BENCH=$bench >/dev/null
 cmake --build build -j "$jobs" --target $target
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """Draws the pictures and makes the sounds of resources/ (the files pendrall.rc names), and the larger
-renderings of the icon in resources/icons/. Run it from anywhere; the outputs are committed, so the build
+renderings of the icon in resources/icons/, with its scalable drawing. Run it from anywhere; the outputs are committed, so the build
 does not need it. Drawing the knights needs ImageMagick and the DejaVu Sans font."""
 
 import os
@@ -50,6 +50,8 @@ def main():
     for size in (48, 64, 128, 256):
         rgba = [[(c[0], c[1], c[2], int(round(a * 255))) for c, a in row] for row in pictures.render_clock(size)]
         formats.write_png(out(os.path.join("icons", "pendrall-%d.png" % size)), size, size, rgba)
+    with open(out(os.path.join("icons", "pendrall.svg")), "w", encoding="utf-8", newline="\n") as svg:
+        svg.write(pictures.clock_svg())
 
     for name, make in (("push.wav", sounds.push_click), ("pop.wav", sounds.pop_click),
                        ("gameover.wav", sounds.game_over_alarm)):

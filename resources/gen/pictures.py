@@ -191,13 +191,23 @@ def _segment_distance(x, y, ax, ay, bx, by):
     return math.hypot(x - ax - t * vx, y - ay - t * vy)
 
 
+# The shapes in unit coordinates, shared by the pixel renderings and the scalable drawing.
+CLOCK_OUTLINE = (48, 26, 12)
+CLOCK_DIALS = [(0.285, 0.625, 0.0), (0.715, 0.625, 62.0)]  # centre x, y, hand angle (degrees from 12)
+CLOCK_DIAL_RADIUS = 0.205
+CLOCK_BODY = (0.03, 0.35, 0.97, 0.93, 0.11)  # x0, y0, x1, y1, corner radius
+CLOCK_BUTTONS = [(0.17, 0.40, 0.18, (226, 60, 48)), (0.60, 0.83, 0.285, (178, 40, 32))]  # x0, x1, top, colour
+CLOCK_BUTTON_BOTTOM, CLOCK_BUTTON_RADIUS = 0.37, 0.045
+CLOCK_SHIFT = 0.05  # the whole picture sits this far up, so the buttons and the case fill it evenly
+
+
 def _clock_scene(size):
     """Returns colour(x, y) in unit coordinates (None outside the picture) for a picture of `size` pixels."""
     px = 1.0 / size
     stroke = max(1.0, size * 0.035) * px
-    outline = (48, 26, 12)
-    dials = [(0.285, 0.625, 0.0), (0.715, 0.625, 62.0)]  # centre x, y, hand angle (degrees from 12)
-    radius = 0.205
+    outline = CLOCK_OUTLINE
+    dials = CLOCK_DIALS
+    radius = CLOCK_DIAL_RADIUS
     hand_w = max(2.0 if size >= 32 else 1.0, size * 0.045) * px
     detail = size >= 32
 
@@ -237,19 +247,21 @@ def _clock_scene(size):
                 shade = int(18 * max(0.0, (x - cx + y - cy) / (2 * radius)))
                 return (252 - shade, 250 - shade, 240 - shade)
         # Body: a wooden case with rounded corners.
-        if _round_rect(x, y, 0.03, 0.35, 0.97, 0.93, 0.11):
-            if not _round_rect(x, y, 0.03 + stroke, 0.35 + stroke, 0.97 - stroke, 0.93 - stroke, 0.11 - stroke):
+        bx0, by0, bx1, by1, br = CLOCK_BODY
+        if _round_rect(x, y, bx0, by0, bx1, by1, br):
+            if not _round_rect(x, y, bx0 + stroke, by0 + stroke, bx1 - stroke, by1 - stroke, br - stroke):
                 return outline
-            t = (y - 0.35) / 0.58
-            if y < 0.35 + stroke + max(1.0, size * 0.04) * px:
+            t = (y - by0) / (by1 - by0)
+            if y < by0 + stroke + max(1.0, size * 0.04) * px:
                 return (214, 150, 86)  # lit top edge
             return (int(186 - 70 * t), int(112 - 48 * t), int(54 - 26 * t))
         # Buttons on top: the left one up, the right one pressed down.
-        for x0, x1, y0 in ((0.17, 0.40, 0.18), (0.60, 0.83, 0.285)):
-            if _round_rect(x, y, x0, y0, x1, 0.37, 0.045):
-                if not _round_rect(x, y, x0 + stroke, y0 + stroke, x1 - stroke, 0.37, max(0.0, 0.045 - stroke)):
+        for x0, x1, y0, fill in CLOCK_BUTTONS:
+            bottom, r = CLOCK_BUTTON_BOTTOM, CLOCK_BUTTON_RADIUS
+            if _round_rect(x, y, x0, y0, x1, bottom, r):
+                if not _round_rect(x, y, x0 + stroke, y0 + stroke, x1 - stroke, bottom, max(0.0, r - stroke)):
                     return outline
-                return (226, 60, 48) if x0 < 0.5 else (178, 40, 32)
+                return fill
         return None
 
     return colour
@@ -289,7 +301,7 @@ def render_clock(size):
             sr = sg = sb = hits = 0
             for sy in range(n):
                 for sx in range(n):
-                    c = colour((px_ + (sx + 0.5) / n) / size, (py + (sy + 0.5) / n) / size + 0.05)
+                    c = colour((px_ + (sx + 0.5) / n) / size, (py + (sy + 0.5) / n) / size + CLOCK_SHIFT)
                     if c is not None:
                         sr += c[0]
                         sg += c[1]
@@ -301,3 +313,81 @@ def render_clock(size):
                 row.append(((0, 0, 0), 0.0))
         rows.append(row)
     return rows
+
+
+def clock_svg():
+    """The icon as a scalable SVG drawing of the same shapes, at the sizes the large renderings use."""
+    unit = 256.0
+    stroke = 0.035
+    hand_w = 0.045
+
+    def n(v):
+        return ("%.2f" % (v * unit)).rstrip("0").rstrip(".")
+
+    def rgb(c):
+        return "#%02x%02x%02x" % c
+
+    def round_rect(x0, y0, x1, y1, r, **attrs):
+        extra = "".join(' %s="%s"' % (k.replace("_", "-"), v) for k, v in attrs.items())
+        return '<rect x="%s" y="%s" width="%s" height="%s" rx="%s"%s/>' % (
+            n(x0), n(y0), n(x1 - x0), n(y1 - y0), n(r), extra)
+
+    out = ['<?xml version="1.0" encoding="UTF-8"?>',
+           '<!-- Pendrall\'s icon, a chess clock; made by resources/gen/make_resources.py. -->',
+           '<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">',
+           '<defs>',
+           '<linearGradient id="case" x1="0" y1="0" x2="0" y2="1">'
+           '<stop offset="0" stop-color="%s"/><stop offset="1" stop-color="%s"/></linearGradient>'
+           % (rgb((186, 112, 54)), rgb((116, 64, 28))),
+           '<linearGradient id="face" x1="0.5" y1="0.5" x2="1" y2="1">'
+           '<stop offset="0" stop-color="%s"/><stop offset="1" stop-color="%s"/></linearGradient>'
+           % (rgb((252, 250, 240)), rgb((234, 232, 222)))]
+    bx0, by0, bx1, by1, br = CLOCK_BODY
+    half = stroke / 2
+    out.append('<clipPath id="inside">%s</clipPath>' % round_rect(bx0 + stroke, by0 + stroke, bx1 - stroke,
+                                                                 by1 - stroke, br - stroke))
+    out.append('</defs>')
+    out.append('<g transform="translate(0 %s)">' % n(-CLOCK_SHIFT))
+    outline = rgb(CLOCK_OUTLINE)
+    # Buttons first: the case covers their lower ends. Strokes are centred on the path, so every outlined shape
+    # is drawn half a stroke inside its edge.
+    for x0, x1, y0, fill in CLOCK_BUTTONS:
+        out.append(round_rect(x0 + half, y0 + half, x1 - half, CLOCK_BUTTON_BOTTOM + CLOCK_BUTTON_RADIUS,
+                              CLOCK_BUTTON_RADIUS - half, fill=rgb(fill), stroke=outline, stroke_width=n(stroke)))
+    out.append(round_rect(bx0, by0, bx1, by1, br, fill="url(#case)"))
+    out.append('<rect x="0" y="%s" width="256" height="%s" fill="%s" clip-path="url(#inside)"/>'
+               % (n(by0), n(stroke + 0.04), rgb((214, 150, 86))))
+    out.append(round_rect(bx0 + half, by0 + half, bx1 - half, by1 - half, br - half, fill="none",
+                          stroke=outline, stroke_width=n(stroke)))
+    radius = CLOCK_DIAL_RADIUS
+    face_r = radius - stroke
+    for cx, cy, angle in CLOCK_DIALS:
+        out.append('<circle cx="%s" cy="%s" r="%s" fill="url(#face)"/>' % (n(cx), n(cy), n(face_r)))
+        if cx < 0.5:
+            # The red flag that falls when this clock runs out.
+            fx, fy = cx + face_r * 0.30, cy - face_r * 0.70
+            w, h = face_r * 0.22, face_r * 0.30
+            out.append('<polygon points="%s,%s %s,%s %s,%s %s,%s" fill="%s"/>' % (
+                n(fx), n(fy), n(fx + w), n(fy), n(fx + w), n(fy + h - w * 0.6), n(fx), n(fy + h),
+                rgb((210, 30, 30))))
+        for k in range(12):
+            ta = math.radians(k * 30)
+            r0 = face_r * (0.72 if k % 3 == 0 else 0.80)
+            r1 = face_r * 0.88
+            out.append('<line x1="%s" y1="%s" x2="%s" y2="%s" stroke="%s" stroke-width="%s" '
+                       'stroke-linecap="round"/>' % (
+                           n(cx + math.sin(ta) * r0), n(cy - math.cos(ta) * r0), n(cx + math.sin(ta) * r1),
+                           n(cy - math.cos(ta) * r1), rgb((70, 70, 76)), n(0.025)))
+        a = math.radians(angle)
+        out.append('<line x1="%s" y1="%s" x2="%s" y2="%s" stroke="%s" stroke-width="%s" stroke-linecap="round"/>'
+                   % (n(cx), n(cy), n(cx + math.sin(a) * face_r * 0.78), n(cy - math.cos(a) * face_r * 0.78),
+                      rgb((20, 20, 24)), n(hand_w)))
+        out.append('<circle cx="%s" cy="%s" r="%s" fill="%s"/>' % (n(cx), n(cy), n(hand_w * 0.9), rgb((20, 20, 24))))
+        bezel = 0.03
+        out.append('<circle cx="%s" cy="%s" r="%s" fill="none" stroke="%s" stroke-width="%s"/>'
+                   % (n(cx), n(cy), n(face_r - bezel / 2), rgb((196, 198, 206)), n(bezel)))
+        out.append('<circle cx="%s" cy="%s" r="%s" fill="none" stroke="%s" stroke-width="%s"/>'
+                   % (n(cx), n(cy), n(radius - half), outline, n(stroke)))
+    out.append('</g>')
+    out.append('</svg>')
+    return "\n".join(out) + "\n"
