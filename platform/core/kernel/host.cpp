@@ -35,6 +35,12 @@ std::string HostHomeFolder() {
 std::string HostConfigHome() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
 std::string HostDataHome() { return XdgFolder("XDG_DATA_HOME", "/.local/share"); }
 const char* HostRuntimeDir() { return Variable("XDG_RUNTIME_DIR"); }
+
+std::string HostTempFolder() {
+    std::string folder = AbsoluteVariable("TMPDIR");
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder.empty() ? std::string("/tmp") : folder;
+}
 const char* HostSetting(const char* name) { return Variable(name); }
 
 }  // namespace plat

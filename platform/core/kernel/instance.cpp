@@ -328,7 +328,7 @@ std::string InstanceSocketPath(const std::u16string& className) {
     std::string folder = RuntimeFolder();
     // A socket address holds 107 bytes: a deep $XDG_RUNTIME_DIR leaves the socket in the private /tmp folder,
     // which every instance of ours picks the same way.
-    if (!folder.empty() && folder.size() + 1 + kNameRoom > kPathRoom) folder = RuntimeFolderFrom(nullptr, "/tmp");
+    if (!folder.empty() && folder.size() + 1 + kNameRoom > kPathRoom) folder = RuntimeFolderFrom(nullptr, HostTempFolder());
     if (folder.empty() || folder.size() + 1 >= kPathRoom) return {};
     std::string file = SafeFileName(className, ".sock", kPathRoom - folder.size() - 1);
     return file.empty() ? std::string() : folder + "/" + file;
