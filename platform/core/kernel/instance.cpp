@@ -38,10 +38,7 @@ using Clock = std::chrono::steady_clock;
 std::atomic<void (*)()> g_raiseHandler{nullptr};
 std::atomic<int> g_readTimeoutMs{0};
 
-bool TraceEnabled() {
-    const char* value = HostSetting("PENDRALL_TRACE");
-    return value && std::strcmp(value, "1") == 0;
-}
+bool TraceEnabled() { return HostTraceEnabled(); }
 
 // An owned file descriptor.
 class Fd {
