@@ -4,6 +4,8 @@
 
 #include <win/platform.h>
 
+#include "gdi/screen.h"
+#include "kernel/host.h"
 #include "kernel/kernel_objects.h"
 #include "kernel/runtime_dir.h"
 
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -437,6 +440,108 @@ TEST(Mutex, ResetClosesEveryHandleAndReleasesTheLocks) {
     EXPECT_EQ(plat::KernelHandleCount(), 0u);
     MutexHolder other(u"Pendrall");
     EXPECT_EQ(other.error(), ERROR_SUCCESS);
+}
+
+// ---- The program's environment variables ----
+
+// Whole numbers in range, nothing else: a bad value is named on stderr with its variable, once, and the default
+// holds. The values that used to slip through (wrapped, with a tail, signed) are among the rows.
+TEST(HostSettings, NumbersAreWholeAndInRangeOrRefusedAloud) {
+    struct Case {
+        const char* name;
+        const char* value;  // null: unset
+        long min, max;
+        std::optional<long> taken;
+    };
+    const Case cases[] = {
+        {"PENDRALL_SCALE", nullptr, 1, 16, std::nullopt},
+        {"PENDRALL_SCALE", "", 1, 16, std::nullopt},
+        {"PENDRALL_SCALE", "1", 1, 16, 1},
+        {"PENDRALL_SCALE", "16", 1, 16, 16},
+        {"PENDRALL_SCALE", "03", 1, 16, 3},
+        {"PENDRALL_SCALE", "0", 1, 16, std::nullopt},
+        {"PENDRALL_SCALE", "-1", 1, 16, std::nullopt},
+        {"PENDRALL_SCALE", "17", 1, 16, std::nullopt},
+        {"PENDRALL_SCALE", "abc", 1, 16, std::nullopt},
+        {"PENDRALL_SCALE", "4294967299", 1, 16, std::nullopt},
+        {"PENDRALL_SCALE", "99999999999999999999999", 1, 16, std::nullopt},
+        {"PENDRALL_SCALE", "3abc", 1, 16, std::nullopt},
+        {"PENDRALL_SCALE", " 3", 1, 16, std::nullopt},
+        {"PENDRALL_SCALE", "+3", 1, 16, std::nullopt},
+        {"PENDRALL_TRACE", "1", 0, 1, 1},
+        {"PENDRALL_TRACE", "0", 0, 1, 0},
+        {"PENDRALL_TRACE", "yes", 0, 1, std::nullopt},
+        {"PENDRALL_TRACE", "2", 0, 1, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "=" + (c.value ? c.value : "(unset)"));
+        if (c.value)
+            setenv(c.name, c.value, 1);
+        else
+            unsetenv(c.name);
+        for (int time = 0; time < 2; ++time) {
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(plat::HostNumberSetting(c.name, c.min, c.max, "the default"), c.taken);
+            std::string said = testing::internal::GetCapturedStderr();
+            bool refused = c.value && *c.value && !c.taken;
+            std::string expected = "pendrall: ignoring " + std::string(c.name) + "=" + (c.value ? c.value : "") +
+                                   " (expected a whole number from " + std::to_string(c.min) + " to " +
+                                   std::to_string(c.max) + "); using the default\n";
+            EXPECT_EQ(said, refused && time == 0 ? expected : "") << "said once per value";
+        }
+        unsetenv(c.name);
+    }
+    setenv("PENDRALL_TRACE", "1", 1);
+    EXPECT_TRUE(plat::HostTraceEnabled());
+    for (const char* off : {"0", "true", "11"}) {
+        setenv("PENDRALL_TRACE", off, 1);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(plat::HostTraceEnabled()) << off;
+        testing::internal::GetCapturedStderr();
+    }
+    unsetenv("PENDRALL_TRACE");
+    EXPECT_FALSE(plat::HostTraceEnabled());
+}
+
+TEST(HostSettings, TheScreenIsWidthByHeightAtDpiInRange) {
+    struct Case {
+        const char* value;
+        int width, height, dpi;  // 0: refused
+        const char* why;
+    };
+    const Case cases[] = {
+        {"240x320", 240, 320, 96, nullptr},
+        {"480x640@192", 480, 640, 192, nullptr},
+        {"120x160@48", 120, 160, 48, nullptr},
+        {"4096x4096@960", 4096, 4096, 960, nullptr},
+        {"240x320@5000", 0, 0, 0, "the dots per inch must be 48 to 960"},
+        {"240x320@47", 0, 0, 0, "the dots per inch must be 48 to 960"},
+        {"240x320@-5", 0, 0, 0, "expected WIDTHxHEIGHT"},
+        {"240x320garbage", 0, 0, 0, "expected WIDTHxHEIGHT"},
+        {"240x320@96x", 0, 0, 0, "expected WIDTHxHEIGHT"},
+        {"240x320@", 0, 0, 0, "expected WIDTHxHEIGHT"},
+        {"4294967536x320", 0, 0, 0, "the width must be 120 to 4096"},
+        {"119x320", 0, 0, 0, "the width must be 120 to 4096"},
+        {"240x4097", 0, 0, 0, "the height must be 160 to 4096"},
+        {"240", 0, 0, 0, "expected WIDTHxHEIGHT"},
+        {"240X320", 0, 0, 0, "expected WIDTHxHEIGHT"},
+        {" 240x320", 0, 0, 0, "expected WIDTHxHEIGHT"},
+        {"-240x320", 0, 0, 0, "expected WIDTHxHEIGHT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        int w = -1, h = -1, dpi = -1;
+        std::string why;
+        EXPECT_EQ(plat::ParseScreenSetting(c.value, &w, &h, &dpi, &why), c.width != 0);
+        if (c.width) {
+            EXPECT_EQ(w, c.width);
+            EXPECT_EQ(h, c.height);
+            EXPECT_EQ(dpi, c.dpi);
+        } else {
+            EXPECT_EQ(w, -1) << "a refused value changes nothing";
+            EXPECT_EQ(why.rfind(c.why, 0), 0u) << why;
+        }
+    }
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ RECT ComposeRect(const RECT& r) {
 
 bool ParseScreenSetting(std::string_view text, int* width, int* height, int* dpi, std::string* why) {
     long w = 0, h = 0, d = 96;
-    constexpr long kDigitsRoom = 99999;  // beyond every range, so that a long number is out of range, not garbage
+    constexpr long kDigitsRoom = 99999;  // beyond every range: a longer number is out of range, not garbage
     bool form = TakeWholeNumber(text, kDigitsRoom, &w) && !text.empty() && text.front() == 'x';
     if (form) text.remove_prefix(1);
     form = form && TakeWholeNumber(text, kDigitsRoom, &h);

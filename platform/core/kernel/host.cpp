@@ -52,8 +52,8 @@ bool TakeWholeNumber(std::string_view& text, long max, long* value) {
     long number = 0;
     for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9'; ++digits) {
         int digit = text[digits] - '0';
-        if (number > (max - digit) / 10) return false;
-        number = number * 10 + digit;
+        // Past `max` the number stays at max + 1: too large, however many digits follow (none wraps around).
+        number = number > max / 10 || number * 10 > max - digit ? max + 1 : number * 10 + digit;
     }
     if (digits == 0) return false;
     text.remove_prefix(digits);
@@ -74,7 +74,7 @@ std::optional<long> HostNumberSetting(const char* name, long min, long max, cons
     if (!value || !*value) return std::nullopt;
     std::string_view text(value);
     long number = 0;
-    if (TakeWholeNumber(text, max, &number) && text.empty() && number >= min) return number;
+    if (TakeWholeNumber(text, max, &number) && text.empty() && number >= min && number <= max) return number;
     HostRefuseSetting(name, value, "expected a whole number from " + std::to_string(min) + " to " + std::to_string(max),
                       instead);
     return std::nullopt;

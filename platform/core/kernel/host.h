@@ -27,8 +27,8 @@ const char* HostSetting(const char* name);
 // within their range. A bad value is refused with one line on stderr naming the variable and the value, once per
 // value, and the default is used; an empty value counts as unset.
 //
-// Takes the decimal digits at the front of `text` as a number of at most `max`; false when there are none or
-// the number is larger.
+// Takes the decimal digits at the front of `text` as a number; one larger than `max` (which must leave room for
+// one more) reads as max + 1. False when there are none.
 bool TakeWholeNumber(std::string_view& text, long max, long* value);
 // "pendrall: ignoring NAME=VALUE (why); using instead", once per variable and value.
 void HostRefuseSetting(const char* name, const char* value, const std::string& why, const std::string& instead);
