@@ -5,6 +5,7 @@
 
 #include <win/platform.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,17 +26,24 @@ void PrintHelp() {
         "  PENDRALL_SCALE=N         whole magnification of the desktop window (default: largest that fits)\n");
 }
 
+// The exit code once an answer was printed: 1 when it did not reach standard output (a full disk, a closed pipe).
+int Written(const char* what) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    std::fprintf(stderr, "pendrall: cannot write %s: %s\n", what, std::strerror(errno));
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
             PrintHelp();
-            return 0;
+            return Written("the help");
         }
         if (!std::strcmp(argv[i], "--version")) {
             std::printf("pendrall %s\n", PENDRALL_VERSION);
-            return 0;
+            return Written("the version");
         }
         std::fprintf(stderr, "pendrall: unknown option '%s' (try --help)\n", argv[i]);
         return 2;

@@ -36,15 +36,22 @@ int g_wakePipe[2] = {-1, -1};
 bool g_shown = false;  // the desktop window appears with the first frame, so a refused start shows nothing
 
 int ChooseScale(int w, int h) {
-    if (const char* s = HostSetting("PENDRALL_SCALE")) {
-        int n = std::atoi(s);
-        if (n >= 1 && n <= 16) return n;
+    constexpr int kMaxWindowSide = 16384;  // SDL refuses to make a larger window
+    int most = std::max(1, kMaxWindowSide / std::max(w, h));
+    if (auto n = HostNumberSetting("PENDRALL_SCALE", 1, 16, "the largest scale that fits")) {
+        if (*n <= most) return int(*n);
+        std::string value = std::to_string(*n);
+        HostRefuseSetting("PENDRALL_SCALE", value.c_str(),
+                          "a " + std::to_string(w) + "x" + std::to_string(h) + " screen " + value +
+                              " times over is larger than the " + std::to_string(kMaxWindowSide) +
+                              " pixels a window may have",
+                          "the largest scale that fits");
     }
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
     // Leave room for the desktop's window decorations.
     int scale = std::min(usable.w / w, (usable.h - 48) / h);
-    return std::max(1, std::min(scale, 8));
+    return std::max(1, std::min({scale, 8, most}));
 }
 
 // Whether the chosen video driver puts a window on a real desktop. The drivers that draw nowhere count only

@@ -1082,6 +1082,51 @@ def scenario_corrupt_settings(session):
     check(p.wait_exit(10) == 0, "the program did not end with exit code 0")
 
 
+def scenario_hostile_files(session):
+    """Pipes in place of the two device sounds do not freeze the program: the pause goes on and off at once, the
+    built-in sounds standing in, each said in one trace line. Without XDG_RUNTIME_DIR, a folder open to all that
+    another user made under the usual name in the temporary folder leaves the single-instance rule in force, and
+    the runtime folders the program made for itself are gone after it ends."""
+    windows = os.path.join(session.work, "data", "pendrall", "device", "windows")
+    os.makedirs(windows)
+    for name in ("type.wav", "online.wav"):
+        os.mkfifo(os.path.join(windows, name))
+    tmp = os.path.join(session.desktop.runtime, "tmp")
+    usual = os.path.join(tmp, "pendrall-%d" % os.geteuid())
+    os.makedirs(usual)
+    os.chmod(usual, 0o777)
+    if os.geteuid() == 0:
+        os.chown(usual, 65534, 65534)  # another user's, as root can make it
+    env = {"XDG_RUNTIME_DIR": None, "TMPDIR": tmp, "PENDRALL_TRACE": "1"}
+    p = session.start_and_wait_board(extra_env=env)
+    check("pendrall: %s is not a private folder of this user" % usual in p.stderr()
+          and "; using %s.2" % usual in p.stderr(), "the folder passed over was not named: " + p.stderr())
+
+    start_tap(p)
+    watch = ClockWatch(p)
+    tap_pause(p)
+    time.sleep(0.5)
+    changes, _, img, _ = watch.watch(2.0)
+    session.keep(img, "paused")
+    check(changes["A"] == 0, "the clock ran on after the pause: %r" % changes)
+    tap_pause(p)
+    changes, _, _, _ = watch.watch(2.5)
+    check(changes["A"] >= 1, "the clock did not run again after the pause: the program froze")
+    for name in ("type.wav", "online.wav"):
+        line = "pendrall: device sound \\windows\\%s: not a regular file; the built-in sound plays" % name
+        check(line in p.stderr().splitlines(), "no trace line %r in: %s" % (line, p.stderr()))
+
+    second = session.start("second", extra_env=env)
+    rc = second.wait_exit(10)
+    check(rc == 0, "the second start ended with exit code %d: %s" % (rc, second.stderr()))
+    check("listening for other instances" not in second.stderr(), "a second clock runs: " + second.stderr())
+
+    p.keys("alt+F4")
+    check(p.wait_exit(10) == 0, "the program did not end with exit code 0")
+    check(not os.path.exists(usual + ".2"), "the runtime folder was left behind: %r" % os.listdir(tmp))
+    check(os.path.isdir(usual) and not os.listdir(usual), "the other user's folder was touched")
+
+
 SCENARIOS = {
     "whole_game": scenario_whole_game,
     "options_sound": scenario_options_sound,
@@ -1089,6 +1134,7 @@ SCENARIOS = {
     "exit_alt_f4": scenario_exit_alt_f4,
     "exit_menu": scenario_exit_menu,
     "corrupt_settings": scenario_corrupt_settings,
+    "hostile_files": scenario_hostile_files,
 }
 
 

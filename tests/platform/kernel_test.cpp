@@ -4,6 +4,8 @@
 
 #include <win/platform.h>
 
+#include "gdi/screen.h"
+#include "kernel/host.h"
 #include "kernel/kernel_objects.h"
 #include "kernel/runtime_dir.h"
 
@@ -11,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -308,31 +312,97 @@ TEST_F(RuntimeFolderTest, FallsBackToAPrivateTmpFolderWhenXdgIsNotUsable) {
     EXPECT_EQ(plat::RuntimeFolderFrom((RuntimeEnv() + "/").c_str(), root_), RuntimeEnv() + "/pendrall");
 }
 
-TEST_F(RuntimeFolderTest, RefusesAFallbackFolderThatIsNotSafelyOurs) {
-    fs::create_directories(root_ + "/elsewhere");
-    fs::create_symlink(root_ + "/elsewhere", own_);
-    EXPECT_EQ(plat::RuntimeFolderFrom(nullptr, root_), "") << "a symlink, even to a folder of ours";
-    EXPECT_FALSE(fs::exists(root_ + "/elsewhere/pendrall"));
-    fs::remove(own_);
+// Whatever stands under the usual name in the shared temporary folder, the program finds a private folder of
+// its own, the same one at every start, and says which; what it passed over is left as it was.
+TEST_F(RuntimeFolderTest, PassesOverAFallbackFolderThatIsNotSafelyOursAndSaysWhich) {
+    const bool root = geteuid() == 0;
+    struct Case {
+        const char* label;
+        std::function<void()> make;
+        const char* why;
+        bool needsRoot;
+    };
+    const std::string elsewhere = root_ + "/elsewhere";
+    const Case cases[] = {
+        {"a symlink, even to a folder of ours",
+         [&] {
+             fs::create_directories(elsewhere);
+             fs::create_symlink(elsewhere, own_);
+         },
+         "a symbolic link", false},
+        {"a plain file", [&] { std::fclose(std::fopen(own_.c_str(), "w")); }, "not a folder", false},
+        {"our own folder, open to all",
+         [&] {
+             fs::create_directory(own_);
+             chmod(own_.c_str(), 0777);
+         },
+         "mode 0777, not 0700", false},
+        {"another user's folder",
+         [&] {
+             fs::create_directory(own_);
+             chmod(own_.c_str(), 0700);
+             ASSERT_EQ(chown(own_.c_str(), 65534, 65534), 0);
+         },
+         "owned by user 65534", true},
+        {"another user's folder open to all, and the next name too",
+         [&] {
+             for (const std::string& path : {own_, own_ + ".2"}) {
+                 fs::create_directory(path);
+                 chmod(path.c_str(), 0777);
+                 ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+             }
+         },
+         "owned by user 65534", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.needsRoot && !root) continue;  // folders of another user need root to make
+        for (const std::string& path : {own_, own_ + ".2", own_ + ".3", elsewhere}) fs::remove_all(path);
+        c.make();
+        struct stat before {};
+        lstat(own_.c_str(), &before);
+        const std::string expected = fs::exists(fs::symlink_status(own_ + ".2")) ? own_ + ".3" : own_ + ".2";
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(plat::RuntimeFolderFrom(nullptr, root_), expected + "/pendrall");
+        EXPECT_EQ(plat::RuntimeFolderFrom(nullptr, root_), expected + "/pendrall") << "the same at every start";
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, "pendrall: " + own_ + " is not a private folder of this user (" + c.why + "); using " +
+                            expected + "\n");
+        EXPECT_EQ(ModeOf(expected), 0700u);
+        struct stat after {};
+        lstat(own_.c_str(), &after);
+        EXPECT_EQ(after.st_mode, before.st_mode) << "what was passed over is left as it was";
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_FALSE(fs::exists(elsewhere + "/pendrall"));
+    }
 
-    { std::FILE* f = std::fopen(own_.c_str(), "w"); std::fclose(f); }
-    EXPECT_EQ(plat::RuntimeFolderFrom(nullptr, root_), "") << "a plain file";
-    fs::remove(own_);
-
-    fs::create_directory(own_);
-    chmod(own_.c_str(), 0777);
-    EXPECT_EQ(plat::RuntimeFolderFrom(nullptr, root_), own_ + "/pendrall");
-    EXPECT_EQ(ModeOf(own_), 0700u) << "our own folder is narrowed to 0700";
-
-    if (geteuid() != 0) GTEST_SKIP() << "folders of another user need root to make";
-    ASSERT_EQ(chown(own_.c_str(), 65534, 65534), 0);
-    EXPECT_EQ(plat::RuntimeFolderFrom(nullptr, root_), "") << "owned by another user";
+    if (!root) GTEST_SKIP() << "the rest needs another user's folders";
+    for (const std::string& path : {own_, own_ + ".2", own_ + ".3"}) fs::remove_all(path);
     std::string foreignXdg = root_ + "/foreign-xdg";
     fs::create_directory(foreignXdg);
     ASSERT_EQ(chown(foreignXdg.c_str(), 65534, 65534), 0);
-    EXPECT_EQ(plat::RuntimeFolderFrom(foreignXdg.c_str(), root_), "") << "not used, and the fallback is refused";
-    fs::remove_all(own_);
-    EXPECT_EQ(plat::RuntimeFolderFrom(foreignXdg.c_str(), root_), own_ + "/pendrall");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(plat::RuntimeFolderFrom(foreignXdg.c_str(), root_), own_ + "/pendrall") << "not used";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "pendrall: ignoring XDG_RUNTIME_DIR=" + foreignXdg + " (not an absolute folder of this user); using " +
+                  own_ + "\n");
+    EXPECT_FALSE(fs::exists(foreignXdg + "/pendrall"));
+}
+
+TEST_F(RuntimeFolderTest, EmptyFoldersGoAtExitAndOthersFilesKeepTheirs) {
+    const std::string folder = plat::RuntimeFolderFrom(nullptr, root_);
+    ASSERT_EQ(folder, own_ + "/pendrall");
+    const std::string xdg = plat::RuntimeFolderFrom(RuntimeEnv().c_str(), root_);
+    ASSERT_EQ(xdg, RuntimeEnv() + "/pendrall");
+    std::fclose(std::fopen((xdg + "/another-instance.lock").c_str(), "w"));
+    plat::RuntimeFoldersRemoveIfEmpty();
+    EXPECT_FALSE(fs::exists(own_)) << "the private temporary folder and the one inside it go";
+    EXPECT_TRUE(fs::exists(xdg + "/another-instance.lock")) << "another instance's file keeps its folder";
+    fs::remove(xdg + "/another-instance.lock");
+    EXPECT_EQ(plat::RuntimeFolderFrom(RuntimeEnv().c_str(), root_), xdg);
+    plat::RuntimeFoldersRemoveIfEmpty();
+    EXPECT_FALSE(fs::exists(xdg));
+    EXPECT_TRUE(fs::is_directory(RuntimeEnv())) << "$XDG_RUNTIME_DIR is the session's, never removed";
 }
 
 TEST(Mutex, NoSafeFolderMeansNoMutex) {
@@ -370,6 +440,108 @@ TEST(Mutex, ResetClosesEveryHandleAndReleasesTheLocks) {
     EXPECT_EQ(plat::KernelHandleCount(), 0u);
     MutexHolder other(u"Pendrall");
     EXPECT_EQ(other.error(), ERROR_SUCCESS);
+}
+
+// ---- The program's environment variables ----
+
+// Whole numbers in range, nothing else: a bad value is named on stderr with its variable, once, and the default
+// holds. The values that used to slip through (wrapped, with a tail, signed) are among the rows.
+TEST(HostSettings, NumbersAreWholeAndInRangeOrRefusedAloud) {
+    struct Case {
+        const char* name;
+        const char* value;  // null: unset
+        long min, max;
+        std::optional<long> taken;
+    };
+    const Case cases[] = {
+        {"PENDRALL_SCALE", nullptr, 1, 16, std::nullopt},
+        {"PENDRALL_SCALE", "", 1, 16, std::nullopt},
+        {"PENDRALL_SCALE", "1", 1, 16, 1},
+        {"PENDRALL_SCALE", "16", 1, 16, 16},
+        {"PENDRALL_SCALE", "03", 1, 16, 3},
+        {"PENDRALL_SCALE", "0", 1, 16, std::nullopt},
+        {"PENDRALL_SCALE", "-1", 1, 16, std::nullopt},
+        {"PENDRALL_SCALE", "17", 1, 16, std::nullopt},
+        {"PENDRALL_SCALE", "abc", 1, 16, std::nullopt},
+        {"PENDRALL_SCALE", "4294967299", 1, 16, std::nullopt},
+        {"PENDRALL_SCALE", "99999999999999999999999", 1, 16, std::nullopt},
+        {"PENDRALL_SCALE", "3abc", 1, 16, std::nullopt},
+        {"PENDRALL_SCALE", " 3", 1, 16, std::nullopt},
+        {"PENDRALL_SCALE", "+3", 1, 16, std::nullopt},
+        {"PENDRALL_TRACE", "1", 0, 1, 1},
+        {"PENDRALL_TRACE", "0", 0, 1, 0},
+        {"PENDRALL_TRACE", "yes", 0, 1, std::nullopt},
+        {"PENDRALL_TRACE", "2", 0, 1, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "=" + (c.value ? c.value : "(unset)"));
+        if (c.value)
+            setenv(c.name, c.value, 1);
+        else
+            unsetenv(c.name);
+        for (int time = 0; time < 2; ++time) {
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(plat::HostNumberSetting(c.name, c.min, c.max, "the default"), c.taken);
+            std::string said = testing::internal::GetCapturedStderr();
+            bool refused = c.value && *c.value && !c.taken;
+            std::string expected = "pendrall: ignoring " + std::string(c.name) + "=" + (c.value ? c.value : "") +
+                                   " (expected a whole number from " + std::to_string(c.min) + " to " +
+                                   std::to_string(c.max) + "); using the default\n";
+            EXPECT_EQ(said, refused && time == 0 ? expected : "") << "said once per value";
+        }
+        unsetenv(c.name);
+    }
+    setenv("PENDRALL_TRACE", "1", 1);
+    EXPECT_TRUE(plat::HostTraceEnabled());
+    for (const char* off : {"0", "true", "11"}) {
+        setenv("PENDRALL_TRACE", off, 1);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(plat::HostTraceEnabled()) << off;
+        testing::internal::GetCapturedStderr();
+    }
+    unsetenv("PENDRALL_TRACE");
+    EXPECT_FALSE(plat::HostTraceEnabled());
+}
+
+TEST(HostSettings, TheScreenIsWidthByHeightAtDpiInRange) {
+    struct Case {
+        const char* value;
+        int width, height, dpi;  // 0: refused
+        const char* why;
+    };
+    const Case cases[] = {
+        {"240x320", 240, 320, 96, nullptr},
+        {"480x640@192", 480, 640, 192, nullptr},
+        {"120x160@48", 120, 160, 48, nullptr},
+        {"4096x4096@960", 4096, 4096, 960, nullptr},
+        {"240x320@5000", 0, 0, 0, "the dots per inch must be 48 to 960"},
+        {"240x320@47", 0, 0, 0, "the dots per inch must be 48 to 960"},
+        {"240x320@-5", 0, 0, 0, "expected WIDTHxHEIGHT"},
+        {"240x320garbage", 0, 0, 0, "expected WIDTHxHEIGHT"},
+        {"240x320@96x", 0, 0, 0, "expected WIDTHxHEIGHT"},
+        {"240x320@", 0, 0, 0, "expected WIDTHxHEIGHT"},
+        {"4294967536x320", 0, 0, 0, "the width must be 120 to 4096"},
+        {"119x320", 0, 0, 0, "the width must be 120 to 4096"},
+        {"240x4097", 0, 0, 0, "the height must be 160 to 4096"},
+        {"240", 0, 0, 0, "expected WIDTHxHEIGHT"},
+        {"240X320", 0, 0, 0, "expected WIDTHxHEIGHT"},
+        {" 240x320", 0, 0, 0, "expected WIDTHxHEIGHT"},
+        {"-240x320", 0, 0, 0, "expected WIDTHxHEIGHT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        int w = -1, h = -1, dpi = -1;
+        std::string why;
+        EXPECT_EQ(plat::ParseScreenSetting(c.value, &w, &h, &dpi, &why), c.width != 0);
+        if (c.width) {
+            EXPECT_EQ(w, c.width);
+            EXPECT_EQ(h, c.height);
+            EXPECT_EQ(dpi, c.dpi);
+        } else {
+            EXPECT_EQ(w, -1) << "a refused value changes nothing";
+            EXPECT_EQ(why.rfind(c.why, 0), 0u) << why;
+        }
+    }
 }
 
 }  // namespace

@@ -454,13 +454,13 @@ TEST_F(RegistryTest, OpenFindsOnlyExistingKeysAndNeverWrites) {
     EXPECT_EQ(open(reinterpret_cast<HKEY>(0x1234), u"A", key), ERROR_INVALID_HANDLE);
 
     // A damaged file is left alone; its keys open, and their reads fail.
-    WriteText(File(), "REGEDIT4\nrubbish\n");
+    WriteText(File(), "rubbish\n");
     testing::internal::CaptureStderr();
     ASSERT_EQ(open(HKEY_CURRENT_USER, u"Software\\Anything", key), ERROR_SUCCESS);
     EXPECT_EQ(RegQueryValueExW(key, u"Depth", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_BADDB);
     RegCloseKey(key);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("is damaged"), std::string::npos);
-    EXPECT_EQ(ReadText(File()), "REGEDIT4\nrubbish\n");
+    EXPECT_EQ(ReadText(File()), "rubbish\n");
 }
 
 TEST_F(RegistryTest, ValidatesHandles) {
@@ -640,7 +640,7 @@ TEST_F(RegistryTest, ARewriteKeepsWhatItDoesNotKnow) {
 }
 
 TEST_F(RegistryTest, ADamagedFileIsReportedOnceAndMovedAsideByTheFirstWrite) {
-    const std::string damaged = "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Orvane\\Pendrall]\n\"PlayTime\"=dword:zz\n";
+    const std::string damaged = "[HKEY_CURRENT_USER\\Software\\Orvane\\Pendrall]\n\"PlayTime\"=dword:1e\n";
     WriteText(File(), damaged);
 
     testing::internal::CaptureStderr();
@@ -652,17 +652,17 @@ TEST_F(RegistryTest, ADamagedFileIsReportedOnceAndMovedAsideByTheFirstWrite) {
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "pendrall: settings file " + File() +
-                  " is damaged (line 3: a dword needs 1 to 8 hex digits); using defaults\n");
+                  " is damaged (line 1: expected the REGEDIT4 header); using defaults\n");
     EXPECT_EQ(ReadText(File()), damaged);  // reads never touch it
 
     // Another damaged state is another report.
-    const std::string other = "REGEDIT4\n\nmore rubbish\n";
+    const std::string other = "\nREGEDIT 4\nmore rubbish\n";
     WriteText(File(), other);
     testing::internal::CaptureStderr();
     EXPECT_EQ(RegQueryValueExW(key, u"PlayTime", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
               ERROR_BADDB);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "pendrall: settings file " + File() + " is damaged (line 3: expected a [key] or a value); using defaults\n");
+              "pendrall: settings file " + File() + " is damaged (line 2: expected the REGEDIT4 header); using defaults\n");
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(SetDword(key, u"DisablePowerSave", 1), ERROR_SUCCESS);
@@ -779,6 +779,182 @@ TEST_F(RegistryTest, OversizedFilesAndValuesAreRefused) {
     RegCloseKey(key);
 }
 
+// ---- the kinds of settings file ----
+
+std::string Head() { return "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orvane\\Pendrall]\n"; }
+std::string Home() { return std::getenv("HOME"); }
+
+// The one file kept aside under the bad- name beside `file`, or "" when there is none.
+std::string KeptAside(const std::string& file) {
+    std::string found;
+    for (const auto& entry : fs::directory_iterator(fs::path(file).parent_path())) {
+        if (entry.path().filename().string().rfind(fs::path(file).filename().string() + ".bad-", 0) != 0) continue;
+        if (!found.empty()) return "more than one";
+        found = ReadText(entry.path().string());
+    }
+    return found;
+}
+
+std::optional<DWORD> QueryDword(const char16_t* name) {
+    HKEY key = OpenKey();
+    DWORD value = 0, size = 4;
+    LONG result = RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS ? std::optional<DWORD>(value) : std::nullopt;
+}
+
+struct FileKind {
+    const char* label;
+    std::function<void()> make;        // puts the settings file in place
+    std::optional<DWORD> playTime;     // what the file gives for PlayTime; nullopt: no value
+    std::vector<std::string> readSays; // each said exactly once on stderr by the reads ({} for silence)
+    LONG save;                         // the result of storing DisablePowerSave = 1
+    std::vector<std::string> saveSays; // each said exactly once by two such saves ({} for silence)
+    std::function<void()> after;       // what else holds after the saves
+};
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// What each kind of file gives, says and becomes: what loads can be written back, nothing that can be kept is
+// lost, and every refusal is said once.
+TEST_F(RegistryTest, EachKindOfSettingsFileLoadsSavesAndSaysWhatItMust) {
+    const std::string half = Head() + "\"PlayTime\"=dword:1e\n";
+    const std::string commented = "; my settings\nREGEDIT4\n\n; the clock\n[HKEY_CURRENT_USER\\Software\\Orvane\\"
+                                  "Pendrall]\n; half an hour\n\"PlayTime\"=dword:1e\n\n; the end\n";
+    const std::string badValue = Head() + "\"PlayTime\"=dword:1e\n\"Broken\"=dword:zz\n\"Other\"=dword:2\n";
+    const std::string badKey = "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Orvane\\Pendrall\n\"PlayTime\"=dword:1\n"
+                               "[HKEY_CURRENT_USER\\Software\\Orvane\\Pendrall]\n\"PlayTime\"=dword:1e\n";
+    const std::string runOn = Head() + "\"Bin\"=hex:01,02,\\\n\"PlayTime\"=dword:1e\n";
+    const std::string notUtf8 = Head() + "\"Name\"=\"\xff\"\n\"PlayTime\"=dword:1e\n";
+    std::string manyBad = Head();
+    for (int i = 0; i < 25; ++i) manyBad += "junk\n";
+    manyBad += "\"PlayTime\"=dword:1e\n";
+    std::string bytes;
+    for (int i = 0; i < 320000; ++i) bytes += "0,";
+    const std::string nearTheLimit = half + "\"Bin\"=hex:" + bytes + "0\n";
+    bytes += bytes.substr(0, 2 * 30000);
+    const std::string rewriteTooLarge = half + "\"Bin\"=hex:" + bytes + "0\n";
+    const std::string dotfile = Home() + "/dotfiles/hkcu.reg";
+    auto put = [](const std::string& text) { return [text] { WriteText(File(), text); }; };
+    auto link = [&](const std::string& text, mode_t mode) {
+        return [&dotfile, text, mode] {
+            if (!text.empty()) WriteText(dotfile, text);
+            fs::create_directories(fs::path(dotfile).parent_path());
+            if (!text.empty()) chmod(dotfile.c_str(), mode);
+            fs::create_directories(Folder());
+            fs::create_symlink("../../dotfiles/hkcu.reg", File());  // relative, as dotfile managers make them
+        };
+    };
+    auto keptAside = [](const std::string& text) { return [text] { EXPECT_EQ(KeptAside(File()), text); }; };
+    auto stillALink = [&](const std::string& check) {
+        return [&dotfile, check] {
+            EXPECT_TRUE(fs::is_symlink(File()));
+            EXPECT_NE(ReadText(dotfile).find(check), std::string::npos) << ReadText(dotfile);
+            EXPECT_FALSE(fs::exists(dotfile + ".tmp"));
+            EXPECT_FALSE(fs::exists(File() + ".tmp"));
+        };
+    };
+    const std::string skipped = "pendrall: settings file " + File() + ": skipped ";
+    const FileKind kinds[] = {
+        {"a plain file", put(half), 30, {}, ERROR_SUCCESS, {}, [] {}},
+        {"comments and blank lines", put(commented), 30, {}, ERROR_SUCCESS, {},
+         [] {
+             EXPECT_EQ(ReadText(File()), "; my settings\nREGEDIT4\n\n; the clock\n[HKEY_CURRENT_USER\\Software\\"
+                                         "Orvane\\Pendrall]\n; half an hour\n\"PlayTime\"=dword:0000001e\n"
+                                         "\"DisablePowerSave\"=dword:00000001\n\n; the end\n");
+         }},
+        {"a bad value line", put(badValue), 30, {skipped + "line 5: a dword needs 1 to 8 hex digits\n"},
+         ERROR_SUCCESS, {"pendrall: kept the settings file with its skipped lines as " + File() + ".bad-"},
+         [&] {
+             keptAside(badValue)();
+             EXPECT_EQ(QueryDword(u"Other"), 2u);
+         }},
+        {"a bad key line", put(badKey), 30,
+         {skipped + "line 2: a key line must end with ']'\n",
+          skipped + "line 3: value of the key on line 2, which was skipped\n"},
+         ERROR_SUCCESS, {"kept the settings file with its skipped lines"}, keptAside(badKey)},
+        {"hex data running into the next value", put(runOn), 30,
+         {skipped + "line 4: hex data continued, but the next line holds no bytes\n"}, ERROR_SUCCESS,
+         {"kept the settings file"}, keptAside(runOn)},
+        {"a line that is not UTF-8", put(notUtf8), 30, {skipped + "line 4: not valid UTF-8\n"}, ERROR_SUCCESS,
+         {"kept the settings file"}, keptAside(notUtf8)},
+        {"many bad lines", put(manyBad), 30,
+         {skipped + "line 4: expected a [key] or a value\n", skipped + "line 13: expected",
+          "pendrall: settings file " + File() + ": skipped 15 more bad lines\n"},
+         ERROR_SUCCESS, {"kept the settings file"}, keptAside(manyBad)},
+        {"no REGEDIT4 line", put(half.substr(10)), std::nullopt,
+         {"is damaged (line 1: expected the REGEDIT4 header); using defaults\n"}, ERROR_SUCCESS,
+         {"pendrall: moved damaged settings file to " + File() + ".bad-"}, keptAside(half.substr(10))},
+        {"a rewrite near the limit", put(nearTheLimit), 30, {}, ERROR_SUCCESS, {}, [] {}},
+        {"a rewrite beyond the limit", put(rewriteTooLarge), std::nullopt,
+         {"is damaged (its rewrite would be too large ("}, ERROR_SUCCESS, {"moved damaged settings file"},
+         keptAside(rewriteTooLarge)},
+        {"a link to a file elsewhere", link(half, 0644), 30, {}, ERROR_SUCCESS, {},
+         stillALink("\"DisablePowerSave\"=dword:00000001")},
+        {"a link to a file not made yet", link("", 0), std::nullopt, {}, ERROR_SUCCESS, {},
+         stillALink("\"DisablePowerSave\"=dword:00000001")},
+        {"a link to a file with a bad line", link(badValue, 0600), 30, {skipped + "line 5:"}, ERROR_SUCCESS,
+         {"kept the settings file with its skipped lines as " + dotfile + ".bad-"},
+         [&] {
+             stillALink("\"Other\"=dword:00000002")();
+             EXPECT_EQ(KeptAside(dotfile), badValue);
+         }},
+        {"a read-only file", [&] { put(half)(); chmod(File().c_str(), 0444); }, 30, {}, ERROR_ACCESS_DENIED,
+         {"pendrall: cannot save the settings to " + File() + ": the file is read-only\n"},
+         [&] {
+             EXPECT_EQ(ReadText(File()), half);
+             struct stat info;
+             ASSERT_EQ(stat(File().c_str(), &info), 0);
+             EXPECT_EQ(info.st_mode & 0777, 0444u);
+         }},
+        {"a link to a read-only file", link(half, 0444), 30, {}, ERROR_ACCESS_DENIED,
+         {": " + dotfile + ", which it links to, is read-only\n"},
+         [&] {
+             EXPECT_TRUE(fs::is_symlink(File()));
+             EXPECT_EQ(ReadText(dotfile), half);
+         }},
+    };
+    for (const FileKind& kind : kinds) {
+        SCOPED_TRACE(kind.label);
+        plat::RegistryReset();
+        fs::remove_all(Folder());
+        fs::remove_all(Home() + "/dotfiles");
+        kind.make();
+
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(QueryDword(u"PlayTime"), kind.playTime);
+        EXPECT_EQ(QueryDword(u"PlayTime"), kind.playTime);
+        std::string said = testing::internal::GetCapturedStderr();
+        if (kind.readSays.empty()) {
+            EXPECT_EQ(said, "");
+        }
+        for (const std::string& part : kind.readSays) EXPECT_EQ(Occurrences(said, part), 1u) << part << "\n" << said;
+
+        testing::internal::CaptureStderr();
+        HKEY key = OpenKey();
+        EXPECT_EQ(SetDword(key, u"DisablePowerSave", 1), kind.save);
+        EXPECT_EQ(SetDword(key, u"DisablePowerSave", 1), kind.save);
+        RegCloseKey(key);
+        said = testing::internal::GetCapturedStderr();
+        if (kind.saveSays.empty()) {
+            EXPECT_EQ(said, "");
+        }
+        for (const std::string& part : kind.saveSays) EXPECT_EQ(Occurrences(said, part), 1u) << part << "\n" << said;
+
+        if (kind.save == ERROR_SUCCESS) {
+            EXPECT_EQ(QueryDword(u"DisablePowerSave"), 1u);
+            EXPECT_EQ(QueryDword(u"PlayTime"), kind.playTime) << "what loaded is written back";
+        }
+        kind.after();
+        chmod(dotfile.c_str(), 0600);
+        chmod(File().c_str(), 0600);
+    }
+}
+
 TEST_F(RegistryTest, LongAndNonAsciiNames) {
     HKEY key = OpenKey();
     const std::u16string longest(plat::kRegistryValueNameLimit, u'n');
@@ -810,7 +986,7 @@ TEST_F(RegistryTest, LongAndNonAsciiNames) {
     RegCloseKey(key);
 }
 
-TEST_F(RegistryTest, AnUnreachableFolderFailsQuietly) {
+TEST_F(RegistryTest, AnUnreachableFolderFailsSayingSoOnce) {
     // The configuration folder lies under a plain file, so nothing can be created there.
     const std::string saved = std::getenv("XDG_CONFIG_HOME");
     const std::string blocker = saved + "/blocker";
@@ -822,7 +998,11 @@ TEST_F(RegistryTest, AnUnreachableFolderFailsQuietly) {
     EXPECT_TRUE(result == ERROR_ACCESS_DENIED || result == ERROR_WRITE_FAULT) << result;
     EXPECT_EQ(key, nullptr);
     EXPECT_EQ(SetDword(HKEY_CURRENT_USER, u"Top", 1), result);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(SetDword(HKEY_CURRENT_USER, u"Top", 2), result);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind("pendrall: cannot save the settings to " + blocker + "/config/pendrall/hkcu.reg: ", 0), 0u)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "one lasting fault, said once: " << said;
     setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
 }
 

@@ -25,9 +25,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace wav_bytes;
 namespace fs = std::filesystem;
@@ -309,7 +312,93 @@ TEST_F(SoundTest, DeviceFilesWinOverTheBuiltInSounds) {
     EXPECT_TRUE(PlaySoundW(u"\\windows\\online.wav", nullptr, SND_ASYNC));
     EXPECT_EQ(plat::SoundLastStartedFrames(), kLong.size());
     PutDeviceFile("windows/type.wav", Bytes{'n', 'o', 'p', 'e'});
-    EXPECT_FALSE(PlaySoundW(u"\\windows\\type.wav", nullptr, SND_ASYNC)) << "a broken device file is not replaced";
+    EXPECT_TRUE(PlaySoundW(u"\\windows\\type.wav", nullptr, SND_ASYNC)) << "a broken device file is replaced";
+    EXPECT_EQ(plat::SoundLastStartedFrames(), plat::MixFrames(plat::BuiltinTick()));
+}
+
+// Whatever makes a device sound unusable, the built-in sound plays in its place, at once and the same way for
+// every cause; PENDRALL_TRACE=1 says in one line which file and why. A pipe would block an open() without
+// O_NONBLOCK, and links are never followed, so none can lead out of the device folder.
+TEST_F(SoundTest, EveryUnusableDeviceSoundFallsBackTheSameWay) {
+    const fs::path windows = fs::path(device_) / "windows";
+    const fs::path outside = fs::path(device_).parent_path() / "outside";
+    auto file = [&](const Bytes& bytes) { return [&, bytes] { PutDeviceFile("windows/type.wav", bytes); }; };
+    struct Kind {
+        const char* label;
+        std::function<void()> make;
+        const char* why;  // in the trace line; null for a sound that plays as it is
+    };
+    const Kind kinds[] = {
+        {"a good sound", file(kShortWav), nullptr},
+        {"missing", [] {}, "missing"},
+        {"no folder either", [&] { fs::remove_all(device_); }, "missing"},
+        {"malformed", file(Bytes{'n', 'o', 'p', 'e'}), "not a sound this platform plays"},
+        {"empty", file({}), "not a sound this platform plays"},
+        {"a folder", [&] { fs::create_directories(windows / "type.wav"); }, "not a regular file"},
+        {"a pipe",
+         [&] {
+             fs::create_directories(windows);
+             ASSERT_EQ(mkfifo((windows / "type.wav").c_str(), 0600), 0);
+         },
+         "not a regular file"},
+        {"too large",
+         [&] {
+             fs::create_directories(windows);
+             std::ofstream(windows / "type.wav", std::ios::binary)
+                 .write(reinterpret_cast<const char*>(kShortWav.data()), long(kShortWav.size()));
+             fs::resize_file(windows / "type.wav", (16u << 20) + 1);
+         },
+         "too large"},
+        {"a link out of the device folder",
+         [&] {
+             fs::create_directories(outside);
+             std::ofstream(outside / "good.wav", std::ios::binary)
+                 .write(reinterpret_cast<const char*>(kShortWav.data()), long(kShortWav.size()));
+             fs::create_directories(windows);
+             fs::create_symlink(outside / "good.wav", windows / "type.wav");
+         },
+         "a symbolic link"},
+        {"a link within the device folder",
+         [&] {
+             PutDeviceFile("good.wav", kShortWav);
+             fs::create_directories(windows);
+             fs::create_symlink("../good.wav", windows / "type.wav");
+         },
+         "a symbolic link"},
+        {"a linked folder",
+         [&] {
+             fs::create_directories(outside);
+             std::ofstream(outside / "type.wav", std::ios::binary)
+                 .write(reinterpret_cast<const char*>(kShortWav.data()), long(kShortWav.size()));
+             fs::create_directories(device_);
+             fs::create_directory_symlink(outside, windows);
+         },
+         "a symbolic link"},
+    };
+    const size_t tick = plat::MixFrames(plat::BuiltinTick());
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.label);
+        fs::remove_all(device_);
+        fs::remove_all(outside);
+        kind.make();
+        for (bool trace : {false, true}) {
+            setenv("PENDRALL_TRACE", trace ? "1" : "0", 1);
+            testing::internal::CaptureStderr();
+            EXPECT_TRUE(PlaySoundW(u"\\windows\\type.wav", nullptr, SND_ASYNC));
+            std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(plat::SoundLastStartedFrames(), kind.why ? tick : kShort.size());
+            if (!trace || !kind.why) {
+                EXPECT_EQ(said, "");
+                continue;
+            }
+            EXPECT_EQ(said.rfind("pendrall: device sound \\windows\\type.wav: ", 0), 0u) << said;
+            EXPECT_NE(said.find(kind.why), std::string::npos) << said;
+            EXPECT_NE(said.find("; the built-in sound plays\n"), std::string::npos) << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        }
+        unsetenv("PENDRALL_TRACE");
+    }
+    fs::remove_all(outside);
 }
 
 // Zero crossings per second of a stretch of 16-bit samples: twice the pitch of a pure tone.

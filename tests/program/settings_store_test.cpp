@@ -206,8 +206,8 @@ TEST_F(SettingsStoreTest, WithNoStoreReachableTheDefaultsHold) {
 TEST_F(SettingsStoreTest, ADamagedFileGivesDefaultsUntilTheNextWrite) {
     const std::string file = plat::RegistryFilePath();
     fs::create_directories(fs::path(file).parent_path());
-    std::ofstream(file) << "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Orvane\\Pendrall]\n\"PlayTime\"=dword:1e\n"
-                           "\"DisablePowerSave\"=dword:1\ngarbage\n";
+    std::ofstream(file) << "[HKEY_CURRENT_USER\\Software\\Orvane\\Pendrall]\n\"PlayTime\"=dword:1e\n"
+                           "\"DisablePowerSave\"=dword:1\n";
     testing::internal::CaptureStderr();
     gameState.playMinutes = 77;
     EXPECT_FALSE(LoadPlayTime());
@@ -215,7 +215,7 @@ TEST_F(SettingsStoreTest, ADamagedFileGivesDefaultsUntilTheNextWrite) {
     DWORD value = 0;
     EXPECT_FALSE(AccessSettingDword(u"DisablePowerSave", &value, 0));
     std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, "pendrall: settings file " + file + " is damaged (line 5: expected a [key] or a value); using defaults\n");
+    EXPECT_EQ(said, "pendrall: settings file " + file + " is damaged (line 1: expected the REGEDIT4 header); using defaults\n");
 
     testing::internal::CaptureStderr();
     value = 1;
@@ -226,6 +226,38 @@ TEST_F(SettingsStoreTest, ADamagedFileGivesDefaultsUntilTheNextWrite) {
     EXPECT_TRUE(AccessSettingDword(u"DisableGameOverSound", &value, 0));
     EXPECT_EQ(value, 1u);
     EXPECT_FALSE(AccessSettingDword(u"DisablePowerSave", &value, 0));
+}
+
+// One line that cannot be read costs that line alone: the stored play time and option around it hold.
+TEST_F(SettingsStoreTest, ABadLineIsSkippedAndTheSettingsAroundItHold) {
+    const std::string file = plat::RegistryFilePath();
+    fs::create_directories(fs::path(file).parent_path());
+    const std::string text = "REGEDIT4\n; tuned by hand\n[HKEY_CURRENT_USER\\Software\\Orvane\\Pendrall]\n"
+                             "\"PlayTime\"=dword:1e\ngarbage\n\"DisablePowerSave\"=dword:1\n";
+    std::ofstream(file) << text;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(LoadPlayTime());
+    EXPECT_EQ(gameState.playMinutes, 30);
+    DWORD value = 0;
+    EXPECT_TRUE(AccessSettingDword(u"DisablePowerSave", &value, 0));
+    EXPECT_EQ(value, 1u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "pendrall: settings file " + file + ": skipped line 5: expected a [key] or a value\n");
+    EXPECT_EQ(ReadText(file), text) << "reads leave the file as it is";
+
+    testing::internal::CaptureStderr();
+    value = 1;
+    EXPECT_TRUE(AccessSettingDword(u"DisableGameOverSound", &value, 1));
+    std::string said = testing::internal::GetCapturedStderr();
+    const std::string prefix = "pendrall: kept the settings file with its skipped lines as " + file + ".bad-";
+    ASSERT_EQ(said.rfind(prefix, 0), 0u) << said;
+    EXPECT_EQ(ReadText(said.substr(said.find(file), said.size() - said.find(file) - 1)), text);
+    EXPECT_TRUE(LoadPlayTime());
+    EXPECT_EQ(gameState.playMinutes, 30);
+    EXPECT_TRUE(AccessSettingDword(u"DisablePowerSave", &value, 0));
+    EXPECT_EQ(value, 1u);
+    EXPECT_NE(ReadText(file).find("; tuned by hand\n"), std::string::npos) << ReadText(file);
+    EXPECT_EQ(ReadText(file).find("garbage"), std::string::npos);
 }
 
 }  // namespace

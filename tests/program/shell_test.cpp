@@ -357,6 +357,54 @@ TEST(Launcher, HelpAndVersionAnswerOnStdoutBeforeAnythingOpens) {
     EXPECT_EQ(version.err, "");
 }
 
+TEST(Launcher, HelpAndVersionThatCannotBeWrittenExitOne) {
+    for (const char* option : {"--help", "--version"}) {
+        for (const char* redirect : {">/dev/full", ">&-"}) {
+            SCOPED_TRACE(std::string(option) + " " + redirect);
+            std::string err = std::string(std::getenv("HOME")) + "/err";
+            std::string command = std::string("'") + PENDRALL_BINARY + "' " + option + " " + redirect + " 2>'" + err + "'";
+            int status = std::system(command.c_str());
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 1);
+            std::string said = ReadAll(err);
+            EXPECT_EQ(said.rfind("pendrall: cannot write the ", 0), 0u) << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        }
+    }
+}
+
+// Bad values of the program's variables are named on stderr and the defaults used; the program runs on. A screen
+// and scale that would make a window larger than SDL allows refuse the scale, not the display.
+TEST(Launcher, BadEnvironmentValuesAreNamedAndTheProgramRunsOn) {
+    const struct {
+        const char* env;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"PENDRALL_SCREEN=240x320garbage PENDRALL_SCALE=3abc PENDRALL_TRACE=yes",
+         {"pendrall: ignoring PENDRALL_SCREEN=240x320garbage (expected WIDTHxHEIGHT or WIDTHxHEIGHT@DPI in whole "
+          "numbers); using 240x320@96\n",
+          "pendrall: ignoring PENDRALL_SCALE=3abc (expected a whole number from 1 to 16); using the largest scale "
+          "that fits\n",
+          "pendrall: ignoring PENDRALL_TRACE=yes (expected a whole number from 0 to 1); using 0\n"}},
+        {"PENDRALL_SCREEN=4096x4096 PENDRALL_SCALE=8",
+         {"pendrall: ignoring PENDRALL_SCALE=8 (a 4096x4096 screen 8 times over is larger than the 16384 pixels a "
+          "window may have); using the largest scale that fits\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env);
+        // The program runs until it is stopped: two seconds are plenty for what it says at start.
+        LaunchResult r = Launch("", std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") + c.env +
+                                        " timeout -s KILL 2");
+        EXPECT_EQ(r.code, 137) << "the program ran until it was stopped: " << r.err;
+        EXPECT_EQ(r.err.find("cannot open the display"), std::string::npos) << r.err;
+        for (const std::string& line : c.said) EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+        size_t notes = 0;
+        for (size_t at = r.err.find("pendrall: "); at != std::string::npos; at = r.err.find("pendrall: ", at + 1))
+            ++notes;
+        EXPECT_EQ(notes, c.said.size()) << "nothing else said: " << r.err;
+    }
+}
+
 TEST(Launcher, WithoutADisplayItSaysSoInOneLineAndExitsOne) {
     LaunchResult r = Launch("");
     EXPECT_EQ(r.code, 1);

@@ -7,7 +7,9 @@
 #include <win/platform.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -143,6 +146,43 @@ TEST_F(SingleInstanceTest, StartWhileTheNameIsHeldWithoutAWindowEndsQuietly) {
     EXPECT_EQ(program.WaitForExit(10000), 0) << program.errors();
     EXPECT_EQ(program.errors().find(kListening), std::string::npos) << program.errors();
     CloseHandle(lock);
+}
+
+// Without $XDG_RUNTIME_DIR the instances meet in a private folder of the temporary folder. Another user who
+// made the usual name first, open to all, neither switches the rule off nor gets to see it: the program takes
+// the next private name, says so, and a second start still finds the first.
+TEST_F(SingleInstanceTest, AnotherUsersFolderInTheTemporaryFolderLeavesTheRuleInForce) {
+    const std::string tmp = std::string(std::getenv("HOME")) + "/tmp";
+    const std::string usual = tmp + "/pendrall-" + std::to_string(geteuid());
+    std::filesystem::create_directories(usual);
+    ASSERT_EQ(chmod(usual.c_str(), 0777), 0);
+    // As root, "another user" is nobody; otherwise the folder is our own, but it was open to all all the same.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(usual.c_str(), 65534, 65534), 0);
+    }
+    const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("TMPDIR", tmp.c_str(), 1);
+
+    Program first;
+    ASSERT_TRUE(first.WaitForLine(kListening, 20000)) << first.errors();
+    const std::string why = geteuid() == 0 ? "owned by user 65534" : "mode 0777, not 0700";
+    EXPECT_TRUE(first.WaitForLine("pendrall: " + usual + " is not a private folder of this user (" + why +
+                                      "); using " + usual + ".2",
+                                  0))
+        << first.errors();
+    struct stat st {};
+    ASSERT_EQ(stat((usual + ".2").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_TRUE(std::filesystem::is_empty(usual)) << "nothing of ours in the folder open to all";
+
+    Program second;
+    EXPECT_EQ(second.WaitForExit(10000), 0) << second.errors();
+    EXPECT_EQ(second.errors().find(kListening), std::string::npos) << "a second clock runs: " << second.errors();
+    EXPECT_TRUE(first.WaitForLine(kRaised, 5000)) << first.errors();
+    first.Kill();
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    unsetenv("TMPDIR");
 }
 
 }  // namespace

@@ -109,55 +109,76 @@ bool TakeHex(std::string_view& s, size_t maxDigits, uint32_t& value) {
     return true;
 }
 
+// Reads a text line by line. A bad line is noted and skipped; what stands around it is kept. Comment and
+// blank lines are collected and handed to the entry that follows them.
 class Parser {
 public:
-    Parser(std::string_view text, RegistryModel& model) : text_(text), model_(model) {}
+    Parser(std::string_view text, RegistryModel& model, RegistryTextReport& report)
+        : text_(text), model_(model), report_(report) {}
 
+    // False when the text as a whole cannot be used (the report says why).
     bool Run() {
         if (text_.size() > kRegistryFileLimit) {
-            return Fail("file too large (" + std::to_string(text_.size()) + " bytes; the limit is " +
-                        std::to_string(kRegistryFileLimit) + ")");
+            return Fault("file too large (" + std::to_string(text_.size()) + " bytes; the limit is " +
+                         std::to_string(kRegistryFileLimit) + ")");
         }
-        if (!CheckEncoding()) return false;
         if (text_.substr(0, 3) == "\xEF\xBB\xBF") text_.remove_prefix(3);
         bool header = false;
+        std::string head;
         std::string_view line;
         while (NextLine(line)) {
-            line = Trim(line);
-            if (line.empty() || line.front() == ';') continue;
-            if (!header) {
-                if (line != "REGEDIT4") return FailHere("expected the REGEDIT4 header");
-                header = true;
-            } else if (line.front() == '[') {
-                if (!ParseSection(line)) return false;
-            } else if (line.front() == '@' || line.front() == '"') {
-                if (!ParseValue(line)) return false;
-            } else {
-                return FailHere("expected a [key] or a value");
+            if (!lineFault_.empty()) {
+                if (!header) return Fault(Here(lineFault_));
+                Skip(Here(lineFault_));
+                continue;
             }
+            line = Trim(line);
+            if (line.empty() || line.front() == ';') {
+                pending_ += line;
+                pending_ += '\n';
+                continue;
+            }
+            if (!header) {
+                if (line != "REGEDIT4") return Fault(Here("expected the REGEDIT4 header"));
+                header = true;
+                head = std::move(pending_);
+                pending_.clear();
+                continue;
+            }
+            bool ok;
+            if (line.front() == '[') {
+                ok = ParseSection(line);
+            } else if (line.front() == '@' || line.front() == '"') {
+                ok = ParseValue(line);
+            } else {
+                ok = FailHere("expected a [key] or a value");
+            }
+            if (!ok) Skip(error_);
         }
+        if (!header) {
+            head = std::move(pending_);
+            pending_.clear();
+        }
+        model_.SetHeadAndTail(std::move(head), std::move(pending_));
         return true;
     }
-
-    const std::string& error() const { return error_; }
 
 private:
-    bool Fail(std::string message) {
-        error_ = std::move(message);
+    bool Fault(std::string message) {
+        report_.fault = std::move(message);
         return false;
     }
-    bool FailHere(const std::string& message) { return Fail("line " + std::to_string(line_) + ": " + message); }
-
-    bool CheckEncoding() {
-        int line = 1;
-        for (size_t i = 0; i < text_.size();) {
-            if (text_[i] == '\n') ++line;
-            if (text_[i] == '\0') return Fail("line " + std::to_string(line) + ": NUL byte");
-            if (DecodeUtf8(text_, i) < 0) return Fail("line " + std::to_string(line) + ": not valid UTF-8");
-        }
-        return true;
+    void Skip(std::string message) {
+        if (report_.badLines.size() < kRegistryBadLinesListed) report_.badLines.push_back(std::move(message));
+        ++report_.badLineCount;
+    }
+    std::string Here(const std::string& message) const { return "line " + std::to_string(line_) + ": " + message; }
+    bool FailHere(const std::string& message) {
+        error_ = Here(message);
+        return false;
     }
 
+    // The next line, with `lineFault_` saying what makes it unreadable (a NUL byte, bad UTF-8), if anything.
     bool NextLine(std::string_view& line) {
         if (pos_ >= text_.size()) return false;
         size_t end = text_.find('\n', pos_);
@@ -165,10 +186,17 @@ private:
         line = text_.substr(pos_, end - pos_);
         pos_ = end + 1;
         ++line_;
+        lineFault_.clear();
+        for (size_t i = 0; i < line.size() && lineFault_.empty();) {
+            if (line[i] == '\0') lineFault_ = "NUL byte";
+            else if (DecodeUtf8(line, i) < 0) lineFault_ = "not valid UTF-8";
+        }
         return true;
     }
 
     bool ParseSection(std::string_view line) {
+        haveKey_ = false;
+        skippedKeyLine_ = line_;
         if (line.back() != ']') return FailHere("a key line must end with ']'");
         std::string_view path = line.substr(1, line.size() - 2);
         if (!path.empty() && path.front() == '-') return FailHere("deleting keys is not supported here");
@@ -185,7 +213,8 @@ private:
             start = end + 1;
         }
         keyPath_ = std::string(path);
-        model_.AddKeySection(keyPath_);
+        // The lines above a repeated key line go to the next value, so that none is lost.
+        if (model_.AddKeySection(keyPath_, pending_)) pending_.clear();
         haveKey_ = true;
         return true;
     }
@@ -210,7 +239,11 @@ private:
     }
 
     bool ParseValue(std::string_view line) {
-        if (!haveKey_) return FailHere("value outside of any [key]");
+        if (!haveKey_) {
+            if (skippedKeyLine_ > 0)
+                return FailHere("value of the key on line " + std::to_string(skippedKeyLine_) + ", which was skipped");
+            return FailHere("value outside of any [key]");
+        }
         RegistryValue value;
         std::string_view rest = line;
         if (rest.front() == '@') {
@@ -223,7 +256,8 @@ private:
         if (rest.empty() || rest.front() != '=') return FailHere("expected '=' after the value name");
         rest = Trim(rest.substr(1));
         if (!ParseData(rest, value)) return false;
-        model_.SetValue(keyPath_, std::move(value));
+        model_.SetValue(keyPath_, std::move(value), std::move(pending_));
+        pending_.clear();
         return true;
     }
 
@@ -261,13 +295,23 @@ private:
         return FailHere("expected a quoted text, dword: or hex:");
     }
 
-    // Comma-separated byte pairs; a line may end in '\' after the ':' or a ',' to go on on the next line.
+    // Comma-separated byte pairs; a line may end in '\' after the ':' or a ',' to go on on the next line. A
+    // next line that is no continuation (blank, a comment, a key or a value) is left to be read as itself.
     bool ParseHexBytes(std::string_view rest, std::vector<uint8_t>& data) {
         bool wantByte = false;
         for (;;) {
             rest = Trim(rest);
             if (rest == "\\" && (wantByte || data.empty())) {
+                size_t pos = pos_;
+                int line = line_;
                 if (!NextLine(rest)) return FailHere("hex data continued past the end of the file");
+                if (!lineFault_.empty()) return FailHere(lineFault_);
+                std::string_view next = Trim(rest);
+                if (next.empty() || std::string_view(";[@\"").find(next.front()) != std::string_view::npos) {
+                    pos_ = pos;
+                    line_ = line;
+                    return FailHere("hex data continued, but the next line holds no bytes");
+                }
                 wantByte = true;
                 continue;
             }
@@ -290,10 +334,14 @@ private:
 
     std::string_view text_;
     RegistryModel& model_;
+    RegistryTextReport& report_;
     size_t pos_ = 0;
     int line_ = 0;
+    std::string lineFault_;
     bool haveKey_ = false;
+    int skippedKeyLine_ = 0;  // the last key line, while it was skipped
     std::string keyPath_;
+    std::string pending_;  // comment and blank lines not yet given to an entry
     std::string error_;
 };
 
@@ -388,11 +436,20 @@ bool RegistryModel::KeyExists(std::string_view path) const {
     return false;
 }
 
-void RegistryModel::AddKeySection(std::string_view path) { AddKey(path); }
+bool RegistryModel::AddKeySection(std::string_view path, std::string linesAbove) {
+    RegistryKey& key = keys_[AddKey(path)];
+    if (key.fromText) return false;
+    key.fromText = true;
+    key.above = std::move(linesAbove);
+    return true;
+}
 
 size_t RegistryModel::AddKey(std::string_view path) {
     auto [it, added] = keyIndex_.emplace(Fold(path), keys_.size());
-    if (added) keys_.push_back(RegistryKey{std::string(path), {}});
+    if (added) {
+        keys_.emplace_back();
+        keys_.back().path = std::string(path);
+    }
     return it->second;
 }
 
@@ -414,10 +471,11 @@ const RegistryValue* RegistryModel::FindValue(std::string_view path, std::string
     return value == valueIndex_.end() ? nullptr : &keys_[key->second].values[value->second];
 }
 
-void RegistryModel::SetValue(std::string_view path, RegistryValue value) {
+void RegistryModel::SetValue(std::string_view path, RegistryValue value, std::string linesAbove) {
     CreateKey(path);
     size_t keyAt = AddKey(path);
-    auto& values = keys_[keyAt].values;
+    RegistryKey& key = keys_[keyAt];
+    auto& values = key.values;
     auto [it, added] = valueIndex_.emplace(std::to_string(keyAt) + '\0' + Fold(value.name), values.size());
     if (added) {
         values.push_back(std::move(value));
@@ -425,9 +483,21 @@ void RegistryModel::SetValue(std::string_view path, RegistryValue value) {
         values[it->second].type = value.type;
         values[it->second].data = std::move(value.data);
     }
+    if (linesAbove.empty()) return;
+    if (key.aboveValue.size() <= it->second) key.aboveValue.resize(it->second + 1);
+    key.aboveValue[it->second] += linesAbove;
+}
+
+void RegistryModel::SetHeadAndTail(std::string head, std::string tail) {
+    head_ = std::move(head);
+    tail_ = std::move(tail);
+    fromText_ = true;
 }
 
 void RegistryModel::Clear() {
+    head_.clear();
+    tail_.clear();
+    fromText_ = false;
     keys_.clear();
     keyIndex_.clear();
     valueIndex_.clear();
@@ -435,27 +505,44 @@ void RegistryModel::Clear() {
 
 // ---- entry points ----
 
+bool ReadRegistryText(std::string_view text, RegistryModel& model, RegistryTextReport* report) {
+    RegistryTextReport ignored;
+    RegistryTextReport& out = report ? *report : ignored;
+    out = RegistryTextReport{};
+    model.Clear();
+    Parser parser(text, model, out);
+    if (parser.Run()) {
+        size_t rewrite = SerializeRegistry(model).size();
+        if (rewrite <= kRegistryFileLimit) return true;
+        out.fault = "its rewrite would be too large (" + std::to_string(rewrite) + " bytes; the limit is " +
+                    std::to_string(kRegistryFileLimit) + ")";
+    }
+    model.Clear();
+    return false;
+}
+
 bool ParseRegistryText(std::string_view text, RegistryModel& model, std::string* error) {
+    RegistryTextReport report;
+    if (ReadRegistryText(text, model, &report) && report.badLineCount == 0) return true;
     model.Clear();
-    Parser parser(text, model);
-    if (parser.Run()) return true;
-    model.Clear();
-    if (error) *error = parser.error();
+    if (error) *error = report.fault.empty() ? report.badLines.front() : report.fault;
     return false;
 }
 
 std::string SerializeRegistry(const RegistryModel& model) {
-    std::string out = "REGEDIT4\n";
+    std::string out = model.head() + "REGEDIT4\n";
     for (const RegistryKey& key : model.keys()) {
-        out += "\n[";
+        out += key.fromText ? key.above : "\n";
+        out += '[';
         out += key.path;
         out += "]\n";
-        for (const RegistryValue& value : key.values) {
-            AppendValue(value, out);
+        for (size_t i = 0; i < key.values.size(); ++i) {
+            if (i < key.aboveValue.size()) out += key.aboveValue[i];
+            AppendValue(key.values[i], out);
             out += '\n';
         }
     }
-    out += '\n';
+    out += model.tail() ? *model.tail() : "\n";
     return out;
 }
 

@@ -103,20 +103,41 @@ RECT ComposeRect(const RECT& r) {
 
 }  // namespace
 
+bool ParseScreenSetting(std::string_view text, int* width, int* height, int* dpi, std::string* why) {
+    long w = 0, h = 0, d = 96;
+    constexpr long kDigitsRoom = 99999;  // beyond every range: a longer number is out of range, not garbage
+    bool form = TakeWholeNumber(text, kDigitsRoom, &w) && !text.empty() && text.front() == 'x';
+    if (form) text.remove_prefix(1);
+    form = form && TakeWholeNumber(text, kDigitsRoom, &h);
+    if (form && !text.empty() && text.front() == '@') {
+        text.remove_prefix(1);
+        form = TakeWholeNumber(text, kDigitsRoom, &d);
+    }
+    if (!form || !text.empty())
+        *why = "expected WIDTHxHEIGHT or WIDTHxHEIGHT@DPI in whole numbers";
+    else if (w < 120 || w > 4096)
+        *why = "the width must be 120 to 4096";
+    else if (h < 160 || h > 4096)
+        *why = "the height must be 160 to 4096";
+    else if (d < 48 || d > 960)
+        *why = "the dots per inch must be 48 to 960";
+    else {
+        *width = int(w);
+        *height = int(h);
+        *dpi = int(d);
+        return true;
+    }
+    return false;
+}
+
 void ScreenConfigure() {
     if (g_configured) return;
     g_configured = true;
-    if (const char* value = HostSetting("PENDRALL_SCREEN")) {
-        int w = 0, h = 0, dpi = 0;
-        int n = std::sscanf(value, "%dx%d@%d", &w, &h, &dpi);
-        if (n >= 2 && w >= 120 && h >= 160 && w <= 4096 && h <= 4096) {
-            g_width = w;
-            g_height = h;
-            if (n == 3 && dpi >= 48 && dpi <= 960) g_dpi = dpi;
-        } else {
-            std::fprintf(stderr, "pendrall: ignoring PENDRALL_SCREEN=%s (expected WIDTHxHEIGHT@DPI)\n", value);
-        }
-    }
+    const char* value = HostSetting("PENDRALL_SCREEN");
+    std::string why;
+    if (value && *value && !ParseScreenSetting(value, &g_width, &g_height, &g_dpi, &why))
+        HostRefuseSetting("PENDRALL_SCREEN", value, why,
+                          std::to_string(g_width) + "x" + std::to_string(g_height) + "@" + std::to_string(g_dpi));
     g_fb = Surface(g_width, g_height, kDesktop);
     g_forced = true;
 }

@@ -4,7 +4,9 @@
 // the account's home folder.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace plat {
 
@@ -16,7 +18,24 @@ std::string HostConfigHome();
 std::string HostDataHome();
 // $XDG_RUNTIME_DIR as set (null when unset); whether it can be used is the runtime folder's decision.
 const char* HostRuntimeDir();
+// The folder for temporary files shared by all users: $TMPDIR when absolute, else /tmp.
+std::string HostTempFolder();
 // One of the program's PENDRALL_* variables; null when unset.
 const char* HostSetting(const char* name);
+
+// The program's variables are read strictly: whole numbers in decimal digits alone (no sign, space or suffix)
+// within their range. A bad value is refused with one line on stderr naming the variable and the value, once per
+// value, and the default is used; an empty value counts as unset.
+//
+// Takes the decimal digits at the front of `text` as a number; one larger than `max` (which must leave room for
+// one more) reads as max + 1. False when there are none.
+bool TakeWholeNumber(std::string_view& text, long max, long* value);
+// "pendrall: ignoring NAME=VALUE (why); using instead", once per variable and value.
+void HostRefuseSetting(const char* name, const char* value, const std::string& why, const std::string& instead);
+// A whole number in [min, max] from the variable `name`; nullopt when unset, empty or refused (then with the line
+// above, `instead` naming what is used).
+std::optional<long> HostNumberSetting(const char* name, long min, long max, const std::string& instead);
+// PENDRALL_TRACE: 1 for notes on stderr about what the platform observes, 0 or unset for none.
+bool HostTraceEnabled();
 
 }  // namespace plat

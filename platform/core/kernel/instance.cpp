@@ -38,10 +38,7 @@ using Clock = std::chrono::steady_clock;
 std::atomic<void (*)()> g_raiseHandler{nullptr};
 std::atomic<int> g_readTimeoutMs{0};
 
-bool TraceEnabled() {
-    const char* value = HostSetting("PENDRALL_TRACE");
-    return value && std::strcmp(value, "1") == 0;
-}
+bool TraceEnabled() { return HostTraceEnabled(); }
 
 // An owned file descriptor.
 class Fd {
@@ -326,9 +323,10 @@ std::string InstanceSocketPath(const std::u16string& className) {
     constexpr size_t kPathRoom = sizeof(sockaddr_un::sun_path) - 1;  // the terminator needs its byte
     constexpr size_t kNameRoom = 32;  // a short class name as it is, a long one as its prefix and hash
     std::string folder = RuntimeFolder();
-    // A socket address holds 107 bytes: a deep $XDG_RUNTIME_DIR leaves the socket in the private /tmp folder,
-    // which every instance of ours picks the same way.
-    if (!folder.empty() && folder.size() + 1 + kNameRoom > kPathRoom) folder = RuntimeFolderFrom(nullptr, "/tmp");
+    // A socket address holds 107 bytes: a deep $XDG_RUNTIME_DIR leaves the socket in the private temporary
+    // folder, which every instance of ours picks the same way.
+    if (!folder.empty() && folder.size() + 1 + kNameRoom > kPathRoom)
+        folder = RuntimeFolderFrom(nullptr, HostTempFolder());
     if (folder.empty() || folder.size() + 1 >= kPathRoom) return {};
     std::string file = SafeFileName(className, ".sock", kPathRoom - folder.size() - 1);
     return file.empty() ? std::string() : folder + "/" + file;

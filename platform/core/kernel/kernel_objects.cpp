@@ -112,9 +112,16 @@ HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL, LPCWSTR name) {
         if (named) {
             result = ERROR_ALREADY_EXISTS;
         } else {
-            std::string path = MutexLockPath(key);
+            std::string path;
             bool heldElsewhere = false;
-            int fd = path.empty() ? -1 : AcquireLockFile(path, &heldElsewhere);
+            int fd = -1;
+            // An instance that ends removes the runtime folder once it is empty, which may be just before the
+            // lock file is made: the folder is made again and the file tried once more.
+            for (int attempt = 0; attempt < 3 && fd < 0 && !heldElsewhere; ++attempt) {
+                path = MutexLockPath(key);
+                fd = path.empty() ? -1 : AcquireLockFile(path, &heldElsewhere);
+                if (fd < 0 && errno != ENOENT) break;
+            }
             if (fd < 0 && !heldElsewhere) {
                 SetLastError(ERROR_ACCESS_DENIED);
                 return nullptr;

@@ -11,6 +11,7 @@
 #include "kernel/instance.h"
 #include "user/message.h"
 #include "kernel/module.h"
+#include "kernel/runtime_dir.h"
 #include "gdi/screen.h"
 #include "user/taskbar.h"
 #include "user/window.h"
@@ -54,6 +55,7 @@ bool PlatformStarted() { return g_started; }
 
 void PlatformShutdown() {
     InstanceStop();
+    RuntimeFoldersRemoveIfEmpty();
     if (g_started) ActiveBackend().video->close();
     g_started = false;
 }

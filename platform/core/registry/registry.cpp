@@ -4,6 +4,8 @@
 // Open keys hold only their path. A query reads the file; a change reads, modifies and rewrites it under an
 // advisory lock (flock on a lock file beside it), through a temporary file, fsync, rename and fsync of the
 // folder, so that concurrent writers never lose each other's values and a crash leaves the old or the new file.
+// A rewrite keeps the comments and blank lines of the file; where the file is a symbolic link, the file it leads
+// to is replaced in its own folder and the link stays. A failed save is said once on stderr.
 #include "registry/registry.h"
 
 #include "formats/regedit.h"
@@ -45,7 +47,7 @@ HandleTable<OpenKey>& OpenKeys() {
     return table;
 }
 
-// A damaged file is reported once per state of it, so a file edited into another damaged state is reported again.
+// A file's faults are reported once per state of it, so a file edited into another faulty state is reported again.
 struct FileState {
     dev_t device;
     ino_t inode;
@@ -59,6 +61,12 @@ struct FileState {
 
 std::unordered_map<std::string, FileState>& ReportedDamage() {
     static std::unordered_map<std::string, FileState> reported;
+    return reported;
+}
+
+// The last failed save that was reported, until a save succeeds: a lasting fault is said once, not at every try.
+std::string& ReportedSaveFailure() {
+    static std::string reported;
     return reported;
 }
 
@@ -94,6 +102,12 @@ LONG ErrorFromErrno(int error) {
     }
 }
 
+// The error for `error` (an errno), with what went wrong in `why` for the report.
+LONG Failed(int error, const std::string& what, std::string& why) {
+    why = what + ": " + std::strerror(error);
+    return ErrorFromErrno(error);
+}
+
 struct Paths {
     std::string base;    // the configuration folder
     std::string folder;  // ours, inside it
@@ -110,20 +124,50 @@ bool GetPaths(Paths& paths) {
     return true;
 }
 
-void ReportDamage(const std::string& path, const struct stat& info, const std::string& reason) {
+std::string ParentOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+}
+
+// Whether this state of the file was reported already; records it as reported.
+bool AlreadyReported(const std::string& path, const struct stat& info) {
     FileState state{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
     auto [it, added] = ReportedDamage().emplace(path, state);
-    if (!added && it->second == state) return;
+    if (!added && it->second == state) return true;
     it->second = state;
+    return false;
+}
+
+void ReportDamage(const std::string& path, const struct stat& info, const std::string& reason) {
+    if (AlreadyReported(path, info)) return;
     std::fprintf(stderr, "pendrall: settings file %s is damaged (%s); using defaults\n", path.c_str(),
                  reason.c_str());
 }
 
-// Reads the file into `model`; a missing file is an empty registry. A damaged one (unparsable, too large,
-// not a file) is reported once, sets `damaged` and gives ERROR_BADDB.
-LONG ReadRegistry(const Paths& paths, RegistryModel& model, bool& damaged) {
+void ReportBadLines(const std::string& path, const struct stat& info, const RegistryTextReport& report) {
+    if (AlreadyReported(path, info)) return;
+    for (const std::string& line : report.badLines)
+        std::fprintf(stderr, "pendrall: settings file %s: skipped %s\n", path.c_str(), line.c_str());
+    if (report.badLineCount > report.badLines.size())
+        std::fprintf(stderr, "pendrall: settings file %s: skipped %zu more bad lines\n", path.c_str(),
+                     report.badLineCount - report.badLines.size());
+}
+
+void ReportSaveFailure(const std::string& path, const std::string& why) {
+    std::string said = path + '\n' + why;
+    if (ReportedSaveFailure() == said) return;
+    ReportedSaveFailure() = said;
+    std::fprintf(stderr, "pendrall: cannot save the settings to %s: %s\n", path.c_str(), why.c_str());
+}
+
+// How the file read: whole, with lines skipped (the rest is used), or damaged as a whole (defaults are used).
+enum class FileHealth { kGood, kBadLines, kDamaged };
+
+// Reads the file into `model`; a missing file is an empty registry. A damaged one (not a file, too large, not
+// a settings file) gives ERROR_BADDB. Faults are reported once.
+LONG ReadRegistry(const Paths& paths, RegistryModel& model, FileHealth& health) {
     model.Clear();
-    damaged = false;
+    health = FileHealth::kGood;
     UniqueFd fd(open(paths.file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) {
         if (errno == ENOENT || errno == ENOTDIR) return ERROR_SUCCESS;
@@ -131,16 +175,16 @@ LONG ReadRegistry(const Paths& paths, RegistryModel& model, bool& damaged) {
     }
     struct stat info;
     if (fstat(fd.get(), &info) != 0) return ERROR_READ_FAULT;
-    std::string reason;
-    std::string text;
+    RegistryTextReport report;
     if (!S_ISREG(info.st_mode)) {
-        reason = "not a regular file";
+        report.fault = "not a regular file";
     } else if (static_cast<uintmax_t>(info.st_size) > kRegistryFileLimit) {
-        reason = "file too large (" + std::to_string(info.st_size) + " bytes; the limit is " +
-                 std::to_string(kRegistryFileLimit) + ")";
+        report.fault = "file too large (" + std::to_string(info.st_size) + " bytes; the limit is " +
+                       std::to_string(kRegistryFileLimit) + ")";
     } else {
         // Read to the end, not to the size fstat gave: the file may have grown since. One byte beyond the
         // limit is enough to refuse it.
+        std::string text;
         char chunk[65536];
         while (text.size() <= kRegistryFileLimit) {
             ssize_t n = read(fd.get(), chunk, std::min(sizeof chunk, kRegistryFileLimit + 1 - text.size()));
@@ -149,12 +193,16 @@ LONG ReadRegistry(const Paths& paths, RegistryModel& model, bool& damaged) {
             if (n == 0) break;
             text.append(chunk, static_cast<size_t>(n));
         }
-        if (!ParseRegistryText(text, model, &reason) && reason.empty()) reason = "not readable";
+        if (!ReadRegistryText(text, model, &report) && report.fault.empty()) report.fault = "not readable";
     }
-    if (!reason.empty()) {
-        damaged = true;
-        ReportDamage(paths.file, info, reason);
+    if (!report.fault.empty()) {
+        health = FileHealth::kDamaged;
+        ReportDamage(paths.file, info, report.fault);
         return ERROR_BADDB;
+    }
+    if (report.badLineCount > 0) {
+        health = FileHealth::kBadLines;
+        ReportBadLines(paths.file, info, report);
     }
     return ERROR_SUCCESS;
 }
@@ -165,87 +213,162 @@ bool SyncFolder(const std::string& folder) {
 }
 
 // Creates the configuration folder and ours inside it, owner-only, as the base-directory convention asks.
-LONG MakeFolders(const Paths& paths) {
+LONG MakeFolders(const Paths& paths, std::string& why) {
     struct stat info;
     if (stat(paths.folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return ERROR_SUCCESS;
     for (const std::string* folder : {&paths.base, &paths.folder}) {
         if (mkdir(folder->c_str(), 0700) == 0) {
             // The mode is set again because a umask may have taken bits from it.
-            if (chmod(folder->c_str(), 0700) != 0) return ErrorFromErrno(errno);
-            std::string parent = folder->substr(0, folder->rfind('/'));
-            SyncFolder(parent.empty() ? "/" : parent);
+            if (chmod(folder->c_str(), 0700) != 0) return Failed(errno, "cannot make the folder " + *folder, why);
+            SyncFolder(ParentOf(*folder));
         } else if (errno != EEXIST) {
-            return ErrorFromErrno(errno);
+            return Failed(errno, "cannot make the folder " + *folder, why);
         }
     }
     return ERROR_SUCCESS;
 }
 
-// Renames the damaged file to <file>.bad-<local time>, with a counter when that name is taken.
-LONG MoveAside(const Paths& paths) {
+// The file a save replaces: the settings file, or where it is a symbolic link (as dotfile managers make them)
+// the regular file the link leads to, or the name it leads to while nothing is there, so that the link stays. A
+// link to anything else (a device, a pipe, a folder) is replaced itself.
+std::string SaveTarget(const std::string& file) {
+    // The link's end, named from its real folder (the link's text may climb through "..").
+    auto reached = [&](const std::string& path) {
+        char* folder = realpath(ParentOf(path).c_str(), nullptr);
+        if (!folder) return file;
+        std::string real = folder;
+        std::free(folder);
+        return (real == "/" ? "" : real) + path.substr(path.rfind('/'));
+    };
+    std::string path = file;
+    for (int hop = 0; hop <= 40; ++hop) {
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0) {
+            if (errno != ENOENT || hop == 0) return file;
+            struct stat folder;
+            return stat(ParentOf(path).c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) ? reached(path) : file;
+        }
+        if (S_ISREG(info.st_mode)) return hop == 0 ? path : reached(path);
+        if (!S_ISLNK(info.st_mode)) return file;
+        char buffer[4096];
+        ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
+        if (n <= 0 || static_cast<size_t>(n) == sizeof buffer) return file;
+        std::string link(buffer, static_cast<size_t>(n));
+        path = link.front() == '/' ? link : ParentOf(path) + "/" + link;
+    }
+    return file;
+}
+
+// A file the user made read-only is theirs to keep as it is: a save does not replace it.
+bool ReadOnly(const std::string& target) {
+    struct stat info;
+    if (stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    return (info.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0;
+}
+
+// Keeps what is at `target` under <target>.bad-<local time> (with a counter when that name is taken) before
+// a save replaces it: as a second name of the same file where the system allows one, so that `target` is
+// never without a file, otherwise by renaming it.
+LONG KeepAside(const std::string& file, const std::string& target, FileHealth health, std::string& why) {
     char stamp[32];
     time_t now = time(nullptr);
     struct tm local;
     localtime_r(&now, &local);
     strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    std::string target = paths.file + ".bad-" + stamp;
+    std::string aside = target + ".bad-" + stamp;
     struct stat info;
-    for (int n = 2; lstat(target.c_str(), &info) == 0; ++n) {
-        if (n > 1000) return ERROR_WRITE_FAULT;
-        target = paths.file + ".bad-" + stamp + "-" + std::to_string(n);
+    for (int n = 2; lstat(aside.c_str(), &info) == 0; ++n) {
+        if (n > 1000) {
+            why = "no free name to keep the old file under";
+            return ERROR_WRITE_FAULT;
+        }
+        aside = target + ".bad-" + stamp + "-" + std::to_string(n);
     }
-    if (rename(paths.file.c_str(), target.c_str()) != 0) return ErrorFromErrno(errno);
-    ReportedDamage().erase(paths.file);
-    std::fprintf(stderr, "pendrall: moved damaged settings file to %s\n", target.c_str());
+    if (link(target.c_str(), aside.c_str()) != 0 && rename(target.c_str(), aside.c_str()) != 0)
+        return Failed(errno, "cannot keep the old file as " + aside, why);
+    ReportedDamage().erase(file);
+    if (health == FileHealth::kDamaged)
+        std::fprintf(stderr, "pendrall: moved damaged settings file to %s\n", aside.c_str());
+    else
+        std::fprintf(stderr, "pendrall: kept the settings file with its skipped lines as %s\n", aside.c_str());
     return ERROR_SUCCESS;
 }
 
-LONG WriteAtomically(const Paths& paths, const std::string& text) {
-    std::string temporary = paths.file + ".tmp";
+// Replaces `target` with `text` in one step, through a temporary file in the same folder.
+LONG WriteAtomically(const std::string& target, const std::string& text, std::string& why) {
+    std::string temporary = target + ".tmp";
     // Whatever a killed writer or anyone else left under that name (a file of another mode, a link) goes
     // first, so that the file written is always a new one of our own.
     unlink(temporary.c_str());
     UniqueFd fd(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd.valid()) return ErrorFromErrno(errno);
-    auto fail = [&](int error) {
+    if (!fd.valid()) return Failed(errno, "cannot create " + temporary, why);
+    auto fail = [&](int error, const char* what) {
         fd.Close();
         unlink(temporary.c_str());
-        return ErrorFromErrno(error);
+        return Failed(error, what, why);
     };
     // The mode is set again because a umask may have taken bits from it.
-    if (fchmod(fd.get(), 0600) != 0) return fail(errno);
+    if (fchmod(fd.get(), 0600) != 0) return fail(errno, "cannot set the mode of the new file");
     for (size_t done = 0; done < text.size();) {
         ssize_t n = write(fd.get(), text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(errno);
+        if (n < 0) return fail(errno, "cannot write the new file");
         done += static_cast<size_t>(n);
     }
-    if (fsync(fd.get()) != 0) return fail(errno);
-    if (!fd.Close()) return fail(errno);
-    if (rename(temporary.c_str(), paths.file.c_str()) != 0) return fail(errno);
-    return SyncFolder(paths.folder) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+    if (fsync(fd.get()) != 0) return fail(errno, "cannot write the new file");
+    if (!fd.Close()) return fail(errno, "cannot write the new file");
+    if (rename(temporary.c_str(), target.c_str()) != 0) return fail(errno, "cannot put the new file in place");
+    if (SyncFolder(ParentOf(target))) return ERROR_SUCCESS;
+    why = "the folder's change did not reach the disk";
+    return ERROR_WRITE_FAULT;
 }
 
-// Read-modify-write under the lock. `change` returns true when the model must be written. A damaged file is
-// moved aside and replaced when `replaceDamaged`; otherwise it is left alone and nothing is written.
-LONG Update(const Paths& paths, bool replaceDamaged, const std::function<bool(RegistryModel&)>& change) {
-    LONG result = MakeFolders(paths);
+// Read-modify-write under the lock. `change` returns true when the model must be written. A damaged file, or
+// one with skipped lines, is kept aside and replaced when `forValue` (a value is written); a key creation
+// leaves it as it is and writes nothing.
+LONG UpdateFile(const Paths& paths, bool forValue, const std::function<bool(RegistryModel&)>& change,
+                std::string& why) {
+    LONG result = MakeFolders(paths, why);
     if (result != ERROR_SUCCESS) return result;
     UniqueFd lock(open(paths.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!lock.valid()) return ErrorFromErrno(errno);
+    if (!lock.valid()) return Failed(errno, "cannot open the lock file " + paths.lock, why);
     while (flock(lock.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) return ErrorFromErrno(errno);
+        if (errno != EINTR) return Failed(errno, "cannot lock " + paths.lock, why);
     }
     RegistryModel model;
-    bool damaged;
-    result = ReadRegistry(paths, model, damaged);
-    if (damaged && !replaceDamaged) return ERROR_SUCCESS;
-    if (result != ERROR_SUCCESS && !damaged) return result;
+    FileHealth health;
+    result = ReadRegistry(paths, model, health);
+    if (health != FileHealth::kGood && !forValue) return ERROR_SUCCESS;
+    if (result != ERROR_SUCCESS && health != FileHealth::kDamaged) {
+        why = "the file cannot be read";
+        return result;
+    }
     if (!change(model)) return ERROR_SUCCESS;
     std::string text = SerializeRegistry(model);
-    if (text.size() > kRegistryFileLimit) return ERROR_OUTOFMEMORY;
-    if (damaged && (result = MoveAside(paths)) != ERROR_SUCCESS) return result;
-    return WriteAtomically(paths, text);
+    if (text.size() > kRegistryFileLimit) {
+        why = "they would take " + std::to_string(text.size()) + " bytes; the limit is " +
+              std::to_string(kRegistryFileLimit);
+        return ERROR_OUTOFMEMORY;
+    }
+    std::string target = SaveTarget(paths.file);
+    if (ReadOnly(target)) {
+        why = target == paths.file ? "the file is read-only" : target + ", which it links to, is read-only";
+        return ERROR_ACCESS_DENIED;
+    }
+    if (health != FileHealth::kGood && (result = KeepAside(paths.file, target, health, why)) != ERROR_SUCCESS)
+        return result;
+    return WriteAtomically(target, text, why);
+}
+
+// A save, whose failure is reported on stderr (once while it lasts).
+LONG Update(const Paths& paths, bool forValue, const std::function<bool(RegistryModel&)>& change) {
+    std::string why;
+    LONG result = UpdateFile(paths, forValue, change, why);
+    if (result == ERROR_SUCCESS)
+        ReportedSaveFailure().clear();
+    else
+        ReportSaveFailure(paths.file, why);
+    return result;
 }
 
 // The path of an open key, or of the predefined root.
@@ -311,14 +434,16 @@ std::string RegistryFilePath() {
 void RegistryReset() {
     OpenKeys().clear();
     ReportedDamage().clear();
+    ReportedSaveFailure().clear();
 }
 
 }  // namespace plat
 
 using namespace plat;
 
-// The file's key is created by the first access that finds it missing, a read included; a damaged file is
-// left alone until a value is written, and its keys count as existing.
+// The file's key is created by the first access that finds it missing, a read included; a damaged file, or
+// one with skipped lines, is left alone until a value is written, and its keys count as existing (a skipped
+// line may have been theirs).
 LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR className, DWORD options,
                             REGSAM access, LPSECURITY_ATTRIBUTES security, HKEY* result, LPDWORD disposition) {
     (void)className, (void)access, (void)security;
@@ -333,11 +458,11 @@ LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR cla
     Paths paths;
     if (!GetPaths(paths)) return ERROR_ACCESS_DENIED;
     RegistryModel model;
-    bool damaged;
-    status = ReadRegistry(paths, model, damaged);
-    if (status != ERROR_SUCCESS && !damaged) return status;
+    FileHealth health;
+    status = ReadRegistry(paths, model, health);
+    if (status != ERROR_SUCCESS && health != FileHealth::kDamaged) return status;
     bool created = false;
-    if (!damaged && !model.KeyExists(path)) {
+    if (health == FileHealth::kGood && !model.KeyExists(path)) {
         status = Update(paths, false, [&](RegistryModel& current) { return created = current.CreateKey(path); });
         if (status != ERROR_SUCCESS) return status;
     }
@@ -347,7 +472,8 @@ LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR cla
 }
 
 // Never writes: a key missing from the file (or no file at all) gives ERROR_FILE_NOT_FOUND. Keys of a damaged
-// file count as existing, as they do for RegCreateKeyExW; their queries fail.
+// file, or of one with skipped lines, count as existing, as they do for RegCreateKeyExW; in a damaged file
+// their queries fail.
 LONG WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM access, HKEY* result) {
     (void)access;
     if (!result) return ERROR_INVALID_PARAMETER;
@@ -360,10 +486,10 @@ LONG WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM access
     Paths paths;
     if (!GetPaths(paths)) return ERROR_FILE_NOT_FOUND;
     RegistryModel model;
-    bool damaged;
-    status = ReadRegistry(paths, model, damaged);
-    if (status != ERROR_SUCCESS && !damaged) return status;
-    if (!damaged && !model.KeyExists(path)) return ERROR_FILE_NOT_FOUND;
+    FileHealth health;
+    status = ReadRegistry(paths, model, health);
+    if (status != ERROR_SUCCESS && health != FileHealth::kDamaged) return status;
+    if (health == FileHealth::kGood && !model.KeyExists(path)) return ERROR_FILE_NOT_FOUND;
     *result = reinterpret_cast<HKEY>(OpenKeys().insert(std::make_unique<OpenKey>(OpenKey{path})));
     return ERROR_SUCCESS;
 }
@@ -380,8 +506,8 @@ LONG WINAPI RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD t
     Paths paths;
     if (!GetPaths(paths)) return ERROR_FILE_NOT_FOUND;
     RegistryModel model;
-    bool damaged;
-    if ((status = ReadRegistry(paths, model, damaged)) != ERROR_SUCCESS) return status;
+    FileHealth health;
+    if ((status = ReadRegistry(paths, model, health)) != ERROR_SUCCESS) return status;
     const RegistryValue* value = model.FindValue(path, valueName);
     if (!value) return ERROR_FILE_NOT_FOUND;
     if (type) *type = value->type;
@@ -404,10 +530,13 @@ LONG WINAPI RegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, c
     LONG status = KeyPath(key, path);
     if (status != ERROR_SUCCESS) return status;
     if ((!data && size) || !NameToUtf8(name, kRegistryValueNameLimit, valueName)) return ERROR_INVALID_PARAMETER;
-    // Refused before any copy is made: such a value could never fit in the file.
-    if (size > kRegistryFileLimit) return ERROR_OUTOFMEMORY;
     Paths paths;
     if (!GetPaths(paths)) return ERROR_ACCESS_DENIED;
+    // Refused before any copy is made: such a value could never fit in the file.
+    if (size > kRegistryFileLimit) {
+        ReportSaveFailure(paths.file, "a value of " + std::to_string(size) + " bytes cannot fit in the file");
+        return ERROR_OUTOFMEMORY;
+    }
     RegistryValue value{valueName, type, std::vector<uint8_t>(data, data + size)};
     return Update(paths, true, [&](RegistryModel& current) {
         current.SetValue(path, std::move(value));

@@ -7,9 +7,11 @@
 #include "sound/builtin_sounds.h"
 #include "kernel/tick_source.h"
 #include "kernel/device_path.h"
+#include "kernel/host.h"
 #include "kernel/module.h"
 #include "backend.h"
 #include "sound/sound_mix.h"
+#include "formats/regedit.h"
 #include "formats/wav.h"
 
 #include <win/sound.h>
@@ -20,6 +22,8 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -156,12 +160,20 @@ bool ResolveResource(HMODULE module, LPCWSTR name, Source& source) {
     return source.cached || (ParseWav(source.key, &source.wav) && Usable(source.wav));
 }
 
-// A regular file of at most kMaxFileBytes, read whole.
-bool ReadSoundFile(const std::string& path, std::vector<uint8_t>& out) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// A device sound: a regular file of at most kMaxFileBytes below the device folder, read whole; false with `why`
+// saying what stood in the way.
+bool ReadSoundFile(std::u16string_view path, std::vector<uint8_t>& out, std::string* why) {
+    int fd = OpenDeviceFile(DeviceFolder(), path, why);
     if (fd < 0) return false;
     struct stat info {};
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && size_t(info.st_size) <= kMaxFileBytes;
+    bool ok = fstat(fd, &info) == 0;
+    if (!ok) {
+        *why = std::strerror(errno);
+    } else if (size_t(info.st_size) > kMaxFileBytes) {
+        *why = "too large (" + std::to_string(info.st_size) + " bytes; the limit is " + std::to_string(kMaxFileBytes) +
+               ")";
+        ok = false;
+    }
     if (ok) {
         out.resize(size_t(info.st_size));
         size_t done = 0;
@@ -172,21 +184,34 @@ bool ReadSoundFile(const std::string& path, std::vector<uint8_t>& out) {
             else
                 ok = n < 0 && errno == EINTR;
         }
+        if (!ok) *why = "cannot be read whole";
     }
     close(fd);
     return ok;
 }
 
-// A device file; where the two device sounds the program pauses and resumes with are missing, the
-// platform's own. A file that is there but is no usable WAV is refused, not replaced.
+// A device file. Where one of the two device sounds the program pauses and resumes with cannot be used, for
+// whatever reason (missing, no regular file, too large, no sound this platform plays), the platform's own
+// plays instead; PENDRALL_TRACE=1 says why.
 bool ResolveFile(LPCWSTR path, Source& source) {
     std::u16string_view name(path);
-    std::string host;
-    if (DevicePathToHost(DeviceFolder(), name, &host) && ReadSoundFile(host, source.file))
-        return ParseWav(source.file, &source.wav) && Usable(source.wav);
+    std::vector<std::string> components;
+    if (!SplitDevicePath(name, &components)) return false;  // never a stand-in behind a ".."
+    std::string why;
+    if (ReadSoundFile(name, source.file, &why)) {
+        if (ParseWav(source.file, &source.wav) && Usable(source.wav)) return true;
+        why = "not a sound this platform plays";
+    }
     const WavSound* builtin = SameDevicePath(name, u"\\windows\\type.wav")     ? &BuiltinTick()
                               : SameDevicePath(name, u"\\windows\\online.wav") ? &BuiltinChirp()
                                                                                 : nullptr;
+    if (HostTraceEnabled()) {
+        std::string shown;
+        Utf16ToUtf8(name, shown);
+        std::fprintf(stderr, "pendrall: device sound %s: %s; %s\n", shown.c_str(), why.c_str(),
+                     builtin ? "the built-in sound plays" : "nothing plays");
+    }
+    source.file.clear();
     if (!builtin) return false;
     source.key = builtin->samples;
     source.cached = FindCached(source.key);
