@@ -7,6 +7,7 @@
 #include "sound/builtin_sounds.h"
 #include "kernel/tick_source.h"
 #include "kernel/device_path.h"
+#include "kernel/utf.h"
 #include "kernel/host.h"
 #include "kernel/module.h"
 #include "backend.h"
