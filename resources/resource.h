@@ -52,3 +52,9 @@
 #define IDM_GAME_5 40036
 #define IDM_GAME_45 40037
 #define IDM_OPTIONS 40042
+
+// Commands of the keyboard alone (accelerators only, no menu item); a range of their own
+#define IDM_PRESS_SIDE_A 40100
+#define IDM_PRESS_SIDE_B 40101
+#define IDM_PRESS_ARMED 40102
+#define IDM_PRESS_PAUSE 40103

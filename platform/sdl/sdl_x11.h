@@ -24,4 +24,11 @@ bool X11IdleTimeout(uint32_t* seconds);
 // Restarts the X server's idle countdown; nothing without an X server.
 void X11ResetIdle();
 
+// The character that the key SDL names `sym` (its keycode on the layout, unshifted) types on the desktop's
+// current layout under `sdlModifiers` (Shift, Caps Lock, AltGr, Num Lock); 0 when the key types none (a dead key)
+// or there is no X server.
+char32_t X11LayoutCharacter(int32_t sym, uint16_t sdlModifiers);
+// Forgets what X11LayoutCharacter learnt of the layout, after the desktop changed it.
+void X11LayoutChanged();
+
 }  // namespace plat

@@ -275,6 +275,20 @@ void OnButtonUp(HWND bar, BarState& s, int x, int y) {
     SendMessageW(parent, WM_COMMAND, MAKEWPARAM(command, 0), reinterpret_cast<LPARAM>(bar));
 }
 
+// The check button with command `id`: its pressed look read or set; 0 when there is no such check button.
+LRESULT CheckButton(HWND bar, BarState& s, UINT message, WORD id, bool check) {
+    for (BarButton& b : s.buttons) {
+        if (IsSeparator(b) || !(b.def.style & TBSTYLE_CHECK) || b.def.command != id) continue;
+        if (message == TB_ISBUTTONCHECKED) return b.checked ? TRUE : FALSE;
+        if (b.checked != check) {
+            b.checked = check;
+            InvalidateRect(bar, nullptr, FALSE);
+        }
+        return TRUE;
+    }
+    return 0;
+}
+
 LRESULT CALLBACK MenuBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
     BarState* s = StateOf(bar);
     int x = int16_t(LOWORD(lParam)), y = int16_t(HIWORD(lParam));
@@ -302,6 +316,9 @@ LRESULT CALLBACK MenuBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lPara
     case kPopupStepMessage:
         if (s && reinterpret_cast<HWND>(wParam) == s->popup && s->open >= 0) StepToNeighbour(bar, *s, int(lParam));
         return 0;
+    case TB_CHECKBUTTON:
+    case TB_ISBUTTONCHECKED:
+        return s ? CheckButton(bar, *s, message, WORD(wParam), LOWORD(lParam) != 0) : 0;
     case kPopupClosedMessage:
         if (s && reinterpret_cast<HWND>(wParam) == s->popup) {
             s->popup = nullptr;
@@ -337,12 +354,26 @@ HWND MenuBarOpenPopup(HWND bar) {
     return s && IsWindow(s->popup) ? s->popup : nullptr;
 }
 
+bool MenuBarOpenFirstPopup(HWND bar) {
+    BarState* s = StateOf(bar);
+    if (!s || !WindowEffectivelyEnabled(WindowGet(s->parent))) return false;
+    for (size_t i = 0; i < s->buttons.size(); ++i) {
+        if (!IsDropDown(s->buttons[i]) || !IsEnabled(s->buttons[i])) continue;
+        if (s->popup) PopupMenuClose(s->popup);
+        if (BarState* now = StateOf(bar)) OpenPopup(bar, *now, int(i));
+        return MenuBarOpenPopup(bar) != nullptr;
+    }
+    return false;
+}
+
 bool MenuBarButtonChecked(HWND bar, size_t index) {
     BarState* s = StateOf(bar);
     return s && index < s->buttons.size() && s->buttons[index].checked;
 }
 
 }  // namespace plat
+
+HWND WINAPI SHFindMenuBar(HWND window) { return plat::MenuBarOf(window); }
 
 BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* info) {
     using namespace plat;

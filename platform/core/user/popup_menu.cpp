@@ -276,6 +276,11 @@ void PopupMenuClose(HWND popup) {
     DestroyWindow(popup);
 }
 
+HWND PopupMenuTarget(HWND window) {
+    PopupState* s = StateOf(window);
+    return s && !s->closing ? s->target : nullptr;
+}
+
 int PopupMenuHighlight(HWND popup) {
     PopupState* s = StateOf(popup);
     return s ? s->highlight : -1;
