@@ -233,6 +233,7 @@ HWND InputCapture() { return WindowGet(g_capture) ? g_capture : nullptr; }
 void InputSetCapture(HWND window) { g_capture = window; }
 
 void InputReset() {
+    if (g_textEntry && PlatformStarted()) ActiveBackend().video->textInput(false);
     std::lock_guard lock(g_lock);
     g_head = g_count = 0;
     g_raiseRequested = false;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The keyboard alone: every key of the table against the phases of a game, a side's key against a tap on its
-// half, F10 and the menu bar, and accelerators pressed while a popup menu is open.
+// half, F10 and the menu bar, and accelerators pressed while a popup menu is open; and two fingers on the board.
 #include <gtest/gtest.h>
 
 #include "app_run.h"
@@ -304,5 +304,29 @@ TEST_P(AcceleratorWithPopup, ClosesThePopupAndReachesTheMainWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, AcceleratorWithPopup, ::testing::Values(WithPopup::AltF4, WithPopup::AltSlash));
+
+// ---- Fingers ----
+
+// A player resting a finger on their own half does not block the other's tap, nor a tap that hands back.
+TEST(Fingers, ARestingFingerDoesNotBlockTheOthersTap) {
+    ProgramRun run;
+    GameState afterStart{}, afterSwitch{};
+    run.Step([] { platform_test::FingerDown(1, 100, kClientTop + 50); })   // resting on side A's half
+        .Step([] { platform_test::FingerDown(2, 120, kClientTop + 200); })  // side B starts the game
+        .Step([] { platform_test::FingerUp(2, 120, kClientTop + 200); })
+        .Step([&] { afterStart = gameState; })
+        .Advance(1000)
+        .Step([] { platform_test::FingerDown(3, 140, kClientTop + 60); })  // another finger on side A: A's move
+        .Step([] {
+            platform_test::FingerUp(3, 140, kClientTop + 60);
+            platform_test::FingerUp(1, 100, kClientTop + 50);
+        })
+        .Step([&] { afterSwitch = gameState; });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(afterStart.awaitingStart, 0);
+    EXPECT_EQ(afterStart.activeSide, 1);
+    EXPECT_EQ(afterSwitch.activeSide, 0);
+    EXPECT_EQ(afterSwitch.moveNumberB, 1);
+}
 
 }  // namespace
