@@ -1125,6 +1125,38 @@ def scenario_corrupt_settings(session):
     check(p.wait_exit(10) == 0, "the program did not end with exit code 0")
 
 
+def scenario_layouts(session):
+    """On a French (AZERTY) and a German keyboard: the digits typed into the play-time dialog are stored, and
+    the layout's own "/" (Shift+: on AZERTY, Shift+7 on German) with Alt opens the About box, as Alt with the
+    keypad's "/" does; the keypad's digits type digits."""
+    if not shutil.which("setxkbmap"):
+        raise Skipped("setxkbmap (x11-xkb-utils) is missing")
+    p = session.start_and_wait_board()
+    for layout, hours, minutes in (("fr", 0, 47), ("de", 2, 3)):
+        log("layout", layout)
+        session.desktop.run("setxkbmap", layout)
+        p.focus()
+        time.sleep(0.3)  # the program hears of the new keymap
+        set_play_time(session, p, hours, minutes, via_caption_ok=False)
+        stored = session.stored("PlayTime")
+        check(stored == hours * 60 + minutes, "on the %s layout the typed %d:%02d was stored as %r minutes"
+              % (layout, hours, minutes, stored))
+        for about_key in ("alt+slash", "alt+KP_Divide"):
+            p.keys(about_key)
+            caption, img = wait_dialog(p)
+            session.keep(img, "about-%s" % layout)
+            p.keys("Escape")
+            wait_no_dialog(p)
+    # The keypad's digits, whatever Num Lock says.
+    choose(p, "Tools", "s")
+    wait_dialog(p)
+    p.keys("End", "BackSpace", "BackSpace", "BackSpace", "KP_2", "KP_5")
+    p.keys("Tab", "End", "BackSpace", "BackSpace", "BackSpace", "KP_1", "KP_Enter")
+    wait_no_dialog(p)
+    check(session.stored("PlayTime") == 85, "the keypad's 1:25 stored %r minutes" % session.stored("PlayTime"))
+    session.desktop.run("setxkbmap", "us")
+
+
 SCENARIOS = {
     "whole_game": scenario_whole_game,
     "options_sound": scenario_options_sound,
@@ -1132,6 +1164,7 @@ SCENARIOS = {
     "exit_alt_f4": scenario_exit_alt_f4,
     "exit_menu": scenario_exit_menu,
     "corrupt_settings": scenario_corrupt_settings,
+    "layouts": scenario_layouts,
 }
 
 
