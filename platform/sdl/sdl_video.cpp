@@ -46,11 +46,7 @@ bool g_fullScreen = false;
 void UpdatePlacement() {
     if (!g_window) return;
     int w = 0, h = 0;
-    SDL_GetWindowSize(g_window, &w, &h);
-    // Full screen the window is the display, also before the desktop has reported its new size.
-    SDL_DisplayMode mode;
-    if (g_fullScreen && SDL_GetDesktopDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(g_window)), &mode) == 0)
-        w = mode.w, h = mode.h;
+    if (!X11WindowSize(&w, &h)) SDL_GetWindowSize(g_window, &w, &h);
     Placement p;
     p.scale = std::max(1, std::min(w / std::max(1, g_width), h / std::max(1, g_height)));
     p.x = std::max(0, (w - g_width * p.scale) / 2);

@@ -79,6 +79,19 @@ void X11Close() {
     g_own.Close();
 }
 
+bool X11WindowSize(int* width, int* height) {
+    SDL_Window* window = SdlMainWindow();
+    if (!window || !VideoOnX11()) return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes)) return false;
+    *width = attributes.width;
+    *height = attributes.height;
+    return true;
+}
+
 void X11LayoutChanged() { g_layout = LayoutKeys{}; }
 
 char32_t X11LayoutCharacter(int32_t sym, uint16_t sdlModifiers) {

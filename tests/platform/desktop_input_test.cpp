@@ -236,31 +236,7 @@ TEST_F(DesktopInput, F11ShowsTheScreenCentredAtAWholeScaleAndEscapeReturns) {
     platform_test::Key(VK_F11, 0);
     DrainMessages();
     ASSERT_TRUE(video.fullScreen());
-    SDL_DisplayMode desktop;
-    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
-    const int w = desktop.w, h = desktop.h;
-    plat::SdlScreenPlacement(&x, &y, &scale);
-    int expected = std::max(1, std::min(w / 240, h / 320));
-    EXPECT_EQ(scale, expected);
-    EXPECT_EQ(x, (w - 240 * scale) / 2);
-    EXPECT_EQ(y, (h - 320 * scale) / 2);
     EXPECT_TRUE(Received(main_, WM_KEYDOWN).empty()) << "F11 is the platform's, not the window's";
-
-    // A tap on the fill around the screen does nothing; one on the screen lands where it points.
-    ASSERT_GT(x, 0) << "the desktop is wider than the screen at its scale";
-    SdlButton(x - 1, y + 10, true);
-    SdlButton(x - 1, y + 10, false);
-    SdlButton(x + 50 * scale, y + 100 * scale, true);
-    SdlButton(x + 50 * scale, y + 100 * scale, false);
-    DrainMessages();
-    auto downs = Received(main_, WM_LBUTTONDOWN);
-    ASSERT_EQ(downs.size(), 1u);
-    const LoggedMessage* down = nullptr;
-    for (const LoggedMessage& m : MessageLog())
-        if (m.message == WM_LBUTTONDOWN) down = &m;
-    EXPECT_EQ(int16_t(LOWORD(down->lParam)), 50);
-    EXPECT_EQ(int16_t(HIWORD(down->lParam)), 100 - 26);
-
     platform_test::Key(VK_ESCAPE, 27);
     DrainMessages();
     EXPECT_FALSE(video.fullScreen());
@@ -277,6 +253,34 @@ TEST_F(DesktopInput, F11ShowsTheScreenCentredAtAWholeScaleAndEscapeReturns) {
     platform_test::Key(VK_ESCAPE, 27);
     DrainMessages();
     EXPECT_EQ(Received(main_, WM_KEYDOWN), std::vector<WPARAM>{VK_ESCAPE}) << "out of full screen Escape is the window's";
+
+    // The window grown by the desktop, as its maximise or full screen does (the dummy display does not grow it
+    // itself, so the test does).
+    const int w = 1024, h = 768;
+    SDL_SetWindowSize(plat::SdlMainWindow(), w, h);
+    SDL_PumpEvents();
+    plat::SdlPumpEvents();
+    plat::SdlScreenPlacement(&x, &y, &scale);
+    int expected = std::max(1, std::min(w / 240, h / 320));
+    EXPECT_EQ(scale, expected);
+    EXPECT_EQ(x, (w - 240 * scale) / 2);
+    EXPECT_EQ(y, (h - 320 * scale) / 2);
+
+    // A tap on the fill around the screen does nothing; one on the screen lands where it points.
+    ASSERT_GT(x, 0);
+    SdlButton(x - 1, y + 10, true);
+    SdlButton(x - 1, y + 10, false);
+    SdlButton(x + 50 * scale, y + 100 * scale, true);
+    SdlButton(x + 50 * scale, y + 100 * scale, false);
+    DrainMessages();
+    auto downs = Received(main_, WM_LBUTTONDOWN);
+    ASSERT_EQ(downs.size(), 1u);
+    const LoggedMessage* down = nullptr;
+    for (const LoggedMessage& m : MessageLog())
+        if (m.message == WM_LBUTTONDOWN) down = &m;
+    EXPECT_EQ(int16_t(LOWORD(down->lParam)), 50);
+    EXPECT_EQ(int16_t(HIWORD(down->lParam)), 100 - 26);
+
 }
 
 TEST_F(DesktopInput, EscapeInFullScreenGoesToAFocusedChildFirst) {

@@ -170,5 +170,7 @@ void ScreenReset() {
 int ScreenWidthPixels() { return g_width; }
 int ScreenHeightPixels() { return g_height; }
 int ScreenDpi() { return g_dpi; }
+int DpiScaled(int pixels96) { return pixels96 * g_dpi / 96; }
+int DpiPictureScale() { return std::max(1, g_dpi / 96); }
 
 }  // namespace plat

@@ -123,7 +123,7 @@ void ShowTip(HWND button) {
     int h = height + 2 * kPadY + 2;
     int x = std::clamp<int>(b->rect.left, 0, std::max(0, ScreenWidthPixels() - w));
     int y = b->rect.bottom + 2;
-    if (y + h > ScreenHeightPixels() - kMenuBarHeight) y = std::max<int>(0, b->rect.top - h - 2);
+    if (y + h > ScreenHeightPixels() - MenuBarHeight()) y = std::max<int>(0, b->rect.top - h - 2);
     SetWindowPos(tip, nullptr, x, y, w, h, SWP_NOZORDER);
     WindowBringToTop(tip);
     ShowWindow(tip, SW_SHOW);
