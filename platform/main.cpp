@@ -32,7 +32,8 @@ void PrintHelp() {
         "  Alt+F4          close the program\n"
         "\n"
         "Environment:\n"
-        "  PENDRALL_SCREEN=WxH@DPI  size and dots per inch of the handheld screen (default 240x320@96)\n"
+        "  PENDRALL_SCREEN=WxH@DPI  size and dots per inch of the handheld screen (default 240x320@96,\n"
+        "                           or 2 or 3 times that on a desktop scaled as much)\n"
         "  PENDRALL_SCALE=N         whole magnification of the desktop window (default: largest that fits)\n");
 }
 

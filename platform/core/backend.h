@@ -35,6 +35,9 @@ struct VideoBackend {
     void (*setFullScreen)(bool on);
     // Whether the screen is shown full screen, by setFullScreen or by the desktop's maximise or full screen.
     bool (*fullScreen)();
+    // How many times the desktop scales what it draws, as a whole number (2 at 192 dpi); 1 when it does not
+    // say. Asked before open.
+    int (*desktopScale)();
 };
 
 // ---- Audio: an output device that pulls mono 16-bit samples from the sound core.

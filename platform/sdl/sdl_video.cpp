@@ -304,6 +304,14 @@ void SetFullScreen(bool on) {
     ScreenMarkAllDirty();
 }
 
+// Whole factors only: a desktop at 144 dpi keeps the 96-dpi screen, magnified as before.
+int DesktopScale() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1;
+    int dpi = X11DesktopDpi();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return std::clamp((dpi + 24) / 96, 1, 4);
+}
+
 bool IsFullScreen() {
     if (!g_window) return false;
     Uint32 flags = SDL_GetWindowFlags(g_window);
@@ -337,6 +345,7 @@ void SdlScreenPlacement(int* x, int* y, int* scale) {
 }
 
 const VideoBackend kSdlVideo{Open,  Close, SetTitle,       SetIcon,       Present,     SdlPumpEvents,
-                             Wait,  Raise, Wake,           SdlSetTextInput, SetFullScreen, IsFullScreen};
+                             Wait,  Raise, Wake,           SdlSetTextInput, SetFullScreen, IsFullScreen,
+                             DesktopScale};
 
 }  // namespace plat

@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
@@ -90,6 +91,20 @@ bool X11WindowSize(int* width, int* height) {
     *width = attributes.width;
     *height = attributes.height;
     return true;
+}
+
+int X11DesktopDpi() {
+    Display* display = X11Display();
+    if (!display) return 0;
+    const char* resources = XResourceManagerString(display);
+    if (!resources) return 0;
+    // One resource per line: "Xft.dpi:\t192".
+    for (const char* line = resources; line && *line;) {
+        if (std::strncmp(line, "Xft.dpi:", 8) == 0) return int(std::strtod(line + 8, nullptr) + 0.5);
+        line = std::strchr(line, '\n');
+        if (line) ++line;
+    }
+    return 0;
 }
 
 void X11LayoutChanged() { g_layout = LayoutKeys{}; }

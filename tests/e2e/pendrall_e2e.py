@@ -517,6 +517,8 @@ class Pendrall:
         return img.crop(left + self.px(70), top + self.px(60), right - self.px(6), bottom - self.px(30))
 
     def dpi(self):
+        if getattr(self, "screen_dpi", None):
+            return self.screen_dpi
         m = re.search(r"@(\d+)", self.env.get("PENDRALL_SCREEN", ""))
         return int(m.group(1)) if m else 96
 
@@ -1166,6 +1168,29 @@ def scenario_layouts(session):
     session.desktop.run("setxkbmap", "us")
 
 
+def scenario_crisp_default(session):
+    """A desktop that says it draws at 192 dpi (the X resource Xft.dpi) gets the default screen at 192 dpi, 480 x
+    640 pixels with text twice as large, rather than the 240 x 320 screen magnified; the board and the menu bar
+    are laid out at that dpi and the clock runs."""
+    session.desktop.run("xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+                        "Xft.dpi:\t192\n")
+    p = session.start(extra_env={"PENDRALL_SCALE": None})
+    p.width, p.height, p.screen_dpi = 480, 640, 192
+    p.wait_window()
+    p.wait_shot(lambda img: near(p.fill_of(img, "A"), SIDE_A) and near(p.fill_of(img, "B"), SIDE_B), 10,
+                "the 480 x 640 board in both sides' colours")
+    img = p.wait_shot(lambda img: menu_bar_buttons(p.menu_bar(img)), 10, "the menu bar at 192 dpi")
+    session.keep(img, "crisp")
+    check(near(img.pixel(p.width // 2, 50), (0, 40, 120)) and not near(img.pixel(p.width // 2, 53), (0, 40, 120)),
+          "the taskbar is not 52 pixels high, as at 192 dpi")
+    check(len(p.time_glyphs(img, "B")) == 7, "side B's time is not drawn at 192 dpi where it belongs")
+    start_tap(p)
+    changes, _, _, _ = ClockWatch(p).watch(2.0)
+    check(changes["A"] >= 1, "side A's clock does not run on the 192-dpi screen")
+    p.keys("alt+F4")
+    check(p.wait_exit(10) == 0, "the program did not end with exit code 0")
+
+
 SCENARIOS = {
     "whole_game": scenario_whole_game,
     "options_sound": scenario_options_sound,
@@ -1174,6 +1199,7 @@ SCENARIOS = {
     "exit_menu": scenario_exit_menu,
     "corrupt_settings": scenario_corrupt_settings,
     "layouts": scenario_layouts,
+    "crisp_default": scenario_crisp_default,
 }
 
 
@@ -1191,7 +1217,7 @@ def main():
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
     # The magnified 480 x 640 screen needs a taller desktop.
-    session = Session(args, 1100, 1400) if args.scenario == "exit_menu" else Session(args)
+    session = Session(args, 1100, 1400) if args.scenario in ("exit_menu", "crisp_default") else Session(args)
     try:
         SCENARIOS[args.scenario](session)
     except Skipped as reason:

@@ -116,6 +116,12 @@ void ScreenConfigure() {
         } else {
             std::fprintf(stderr, "pendrall: ignoring PENDRALL_SCREEN=%s (expected WIDTHxHEIGHT@DPI)\n", value);
         }
+    } else if (int scale = ActiveBackend().video->desktopScale(); scale > 1) {
+        // A desktop that draws at twice or three times the pixels gets the screen at that dpi, sharp, rather
+        // than the 96-dpi screen magnified.
+        g_width *= scale;
+        g_height *= scale;
+        g_dpi *= scale;
     }
     g_fb = Surface(g_width, g_height, kDesktop);
     g_forced = true;
