@@ -55,11 +55,10 @@ void UpdatePlacement() {
     g_placement = p;
 }
 
-// A phone or small tablet held upright: no larger than the screen at three times, taller than wide.
 bool PortraitSmallDesktop(int w, int h) {
     SDL_Rect bounds;
     if (SDL_GetDisplayBounds(0, &bounds) != 0) return false;
-    return bounds.h > bounds.w && bounds.w <= 3 * w && bounds.h <= 3 * h;
+    return SdlStartsFullScreen(bounds.w, bounds.h, w, h);
 }
 
 int ChooseScale(int w, int h) {
@@ -321,6 +320,10 @@ bool IsFullScreen() {
 }  // namespace
 
 SDL_Window* SdlMainWindow() { return g_window; }
+
+bool SdlStartsFullScreen(int desktopW, int desktopH, int screenW, int screenH) {
+    return desktopH > desktopW && desktopW <= 3 * screenW && desktopH <= 3 * screenH;
+}
 
 int SdlWindowScale() { return g_placement.scale; }
 

@@ -252,7 +252,8 @@ TEST_F(DesktopInput, F11ShowsTheScreenCentredAtAWholeScaleAndEscapeReturns) {
     EXPECT_FALSE(video.fullScreen()) << "F11 again returns as well";
     platform_test::Key(VK_ESCAPE, 27);
     DrainMessages();
-    EXPECT_EQ(Received(main_, WM_KEYDOWN), std::vector<WPARAM>{VK_ESCAPE}) << "out of full screen Escape is the window's";
+    EXPECT_EQ(Received(main_, WM_KEYDOWN), std::vector<WPARAM>{VK_ESCAPE})
+        << "out of full screen Escape is the window's";
 
     // The window grown by the desktop, as its maximise or full screen does (the dummy display does not grow it
     // itself, so the test does).
@@ -297,5 +298,26 @@ TEST_F(DesktopInput, EscapeInFullScreenGoesToAFocusedChildFirst) {
     EXPECT_EQ(Received(child, WM_KEYDOWN), std::vector<WPARAM>{VK_ESCAPE});
     video.setFullScreen(false);
 }
+
+struct StartCase {
+    int desktopW, desktopH;
+    bool fullScreen;
+};
+
+class StartsFullScreen : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(StartsFullScreen, OnAPortraitDesktopNoLargerThanTheScreenAtThreeTimes) {
+    const StartCase& c = GetParam();
+    EXPECT_EQ(plat::SdlStartsFullScreen(c.desktopW, c.desktopH, 240, 320), c.fullScreen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, StartsFullScreen,
+                         ::testing::Values(StartCase{720, 960, true},     // exactly three times
+                                           StartCase{480, 800, true},     // a phone
+                                           StartCase{721, 960, false},    // wider than three times
+                                           StartCase{720, 961, false},    // taller than three times
+                                           StartCase{1024, 768, false},   // landscape
+                                           StartCase{640, 640, false},    // square
+                                           StartCase{1920, 1080, false}));
 
 }  // namespace

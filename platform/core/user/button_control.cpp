@@ -37,7 +37,9 @@ void PaintCheckMark(HDC dc, const RECT& box, COLORREF ink) {
     // A tick: down from the left to the low point, then up to the right; each pixel k x k at a higher dpi.
     const int k = DpiPictureScale();
     int x = box.left + 3 * k, y = box.top + 5 * k;
-    auto dot = [&](int dx, int dy, int h) { FillSolid(dc, RECT{x + dx * k, y + dy * k, x + (dx + 1) * k, y + (dy + h) * k}, ink); };
+    auto dot = [&](int dx, int dy, int h) {
+        FillSolid(dc, RECT{x + dx * k, y + dy * k, x + (dx + 1) * k, y + (dy + h) * k}, ink);
+    };
     for (int i = 0; i < 3; ++i) dot(i, i, 3);
     for (int i = 0; i < 5; ++i) dot(3 + i, 1 - i, 3);
 }

@@ -100,7 +100,8 @@ void Finger(const InputEvent& e) {
     for (size_t i = 0; i < g_fingerCount; ++i) {
         if (g_fingers[i].id != e.finger) continue;
         if (e.type == InputEvent::FingerUp) {
-            if (Window* w = WindowGet(g_fingers[i].target)) PostMessageW(w->handle, WM_LBUTTONUP, 0, PointParam(*w, e.x, e.y));
+            if (Window* w = WindowGet(g_fingers[i].target))
+                PostMessageW(w->handle, WM_LBUTTONUP, 0, PointParam(*w, e.x, e.y));
             g_fingers[i] = g_fingers[--g_fingerCount];
         }
         return;
