@@ -108,8 +108,12 @@ void MapKey(const SDL_Keysym& k, WORD* vk, char16_t* ch) {
     SDL_Keycode c = k.sym;
     *ch = 0;
     *vk = 0;
+    bool command = (k.mod & (KMOD_CTRL | KMOD_LALT)) != 0;
     if (KeypadKey(c, vk, ch)) return;
-    if ((*vk = ControlKey(c, ch))) return;
+    if ((*vk = ControlKey(c, ch))) {
+        if (*ch == ' ' && g_textInput && !command) *ch = 0;  // the space comes as text input
+        return;
+    }
     if (c >= SDLK_a && c <= SDLK_z) {
         *vk = WORD('A' + (c - SDLK_a));
     } else if (c >= SDLK_0 && c <= SDLK_9) {
@@ -123,7 +127,6 @@ void MapKey(const SDL_Keysym& k, WORD* vk, char16_t* ch) {
         *vk = PunctuationKey(k.scancode);
     }
     if (!*vk) return;
-    bool command = (k.mod & (KMOD_CTRL | KMOD_LALT)) != 0;
     if (g_textInput && !command) return;  // the character comes as text input
     if ((k.mod & KMOD_CTRL) && *vk >= 'A' && *vk <= 'Z') {
         *ch = char16_t(*vk - 'A' + 1);  // Ctrl with a letter types its control character

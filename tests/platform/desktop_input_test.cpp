@@ -160,8 +160,11 @@ TEST_F(TextEntry, CharactersComeFromTheTextAndKeysTypeNothingTwice) {
     // A keypad digit types at once; the same text after it is not typed again.
     SdlKey(SDLK_KP_4, SDL_SCANCODE_KP_4, KMOD_NUM);
     SdlText("4");
+    // Space types through the text as well, once.
+    SdlKey(SDLK_SPACE, SDL_SCANCODE_SPACE, 0);
+    SdlText(" ");
     DrainMessages();
-    EXPECT_EQ(Text(edit), u"1\u00EA4");
+    EXPECT_EQ(Text(edit), u"1\u00EA4 ");
 }
 
 TEST_F(TextEntry, DigitsOnlyFieldRefusesComposedCharactersAndTakesKeypadDigits) {
