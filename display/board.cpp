@@ -72,12 +72,13 @@ void CreateStatusFont(HDC dc, LOGFONTW* font)
     statusFont = CreateFontIndirectW(font);
 }
 
-BOOL DrawKeyedBitmap(HDC dc, HBITMAP bitmap, int x, int y, COLORREF key)
+BOOL DrawKeyedBitmap(HDC dc, HBITMAP bitmap, int x, int y, COLORREF key, INT loadedScale)
 {
     BITMAP info = {};
     GetObjectW(bitmap, sizeof(info), &info);
-    return TransparentImage(dc, x, y, BoardPixels(info.bmWidth), BoardPixels(info.bmHeight), bitmap, 0, 0, info.bmWidth,
-                            info.bmHeight, key);
+    INT width = BoardPixels(info.bmWidth / loadedScale);
+    INT height = BoardPixels(info.bmHeight / loadedScale);
+    return TransparentImage(dc, x, y, width, height, bitmap, 0, 0, info.bmWidth, info.bmHeight, key);
 }
 
 // Converts a side's time and formats it into `text` (TIME_TEXT_SIZE characters); the conversion's result does
@@ -97,8 +98,8 @@ void PaintBoard(HDC dc)
     FillRect(dc, &rectA, brushA);
     FillRect(dc, &rectB, brushB);
     INT inset = BoardPixels(KNIGHT_INSET);
-    DrawKeyedBitmap(dc, knightLightBitmap, inset, inset, KEY_RED);
-    DrawKeyedBitmap(dc, knightDarkBitmap, inset, rectB.bottom / 2 + inset, KEY_RED);
+    DrawKeyedBitmap(dc, knightLightBitmap, inset, inset, KEY_RED, pictureScale);
+    DrawKeyedBitmap(dc, knightDarkBitmap, inset, rectB.bottom / 2 + inset, KEY_RED, pictureScale);
 
     SelectObject(dc, timeFont);
     WCHAR text[TIME_TEXT_SIZE];

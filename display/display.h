@@ -39,5 +39,6 @@ void PaintBoard(HDC dc);
 // Edges, turn marker, low-time heart and status text of the running half.
 void PaintStatus(HDC dc);
 
-// Draws a whole bitmap at (x, y), dpi/96 times its own size, leaving out the key colour.
-BOOL DrawKeyedBitmap(HDC dc, HBITMAP bitmap, int x, int y, COLORREF key);
+// Draws a whole bitmap at (x, y), leaving out the key colour, at dpi/96 times its 96-dpi size: its own size
+// divided by `loadedScale`, the multiple at which it was loaded.
+BOOL DrawKeyedBitmap(HDC dc, HBITMAP bitmap, int x, int y, COLORREF key, INT loadedScale);

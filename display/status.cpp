@@ -30,7 +30,7 @@ static void PaintHeart(HDC dc, const RECT& running, HBRUSH runningBrush)
     } else if (gameState.lowTime) {
         gameState.heartPhase = 1;
         DrawKeyedBitmap(dc, heartBitmap, BoardPixels(22 + gameState.revealCount % 2), running.bottom - BoardPixels(18),
-                        KEY_WHITE);
+                        KEY_WHITE, pictureScale);
     } else {
         FillRect(dc, &indicatorBox, runningBrush);
     }
@@ -60,7 +60,7 @@ void PaintStatus(HDC dc)
     DrawEdge(dc, idle, EDGE_SUNKEN, BF_RECT);
     SetBkColor(dc, sideARuns ? COLOR_SIDE_A : COLOR_SIDE_B);
     // The marker holds no red, so the whole square is drawn.
-    DrawKeyedBitmap(dc, turnMarkerBitmap, BoardPixels(4), running->bottom - BoardPixels(18), KEY_RED);
+    DrawKeyedBitmap(dc, turnMarkerBitmap, BoardPixels(4), running->bottom - BoardPixels(18), KEY_RED, 1);
     PaintHeart(dc, *running, sideARuns ? brushA : brushB);
 
     RECT statusRect = {running->left + BoardPixels(70), running->top + BoardPixels(60), running->right - BoardPixels(6),

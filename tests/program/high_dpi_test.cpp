@@ -7,6 +7,7 @@
 #include "app_run.h"
 #include "clock/game_state.h"
 #include "display/display.h"
+#include "shell/shell.h"
 #include "shell/menu_bar.h"
 #include "user/popup_menu.h"
 #include "kernel/startup.h"
@@ -91,8 +92,20 @@ TEST_P(Scaled, BoardOffsetsAndPicturesAreDpiOver96TheirSize) {
         b = rectB;
         for (const auto& drawn : DrawnTexts(false)) status = drawn.rect;
     });
+    BITMAP knight = {}, heart = {}, marker = {};
+    run.Step([&] {
+        GetObjectW(knightLightBitmap, sizeof knight, &knight);
+        GetObjectW(heartBitmap, sizeof heart, &heart);
+        GetObjectW(turnMarkerBitmap, sizeof marker, &marker);
+    });
     EXPECT_EQ(run.Run(), 0);
     EXPECT_EQ(boardDpi, 96 * k);
+    // The knights and the heart come drawn at the screen's size; the marker's pixel letter is enlarged.
+    EXPECT_EQ(pictureScale, k);
+    EXPECT_EQ(knight.bmWidth, 61 * k);
+    EXPECT_EQ(knight.bmHeight, 112 * k);
+    EXPECT_EQ(heart.bmWidth, 14 * k);
+    EXPECT_EQ(marker.bmWidth, 14);
     EXPECT_EQ(b.bottom, client.bottom - 26 * k) << "the strip below side B";
     EXPECT_EQ(a.bottom, b.bottom / 2);
     // Before the start side B runs: the status text's rectangle inside side B's half.

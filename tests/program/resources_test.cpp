@@ -374,7 +374,14 @@ TEST_P(BitmapSizes, AsGetObjectReportsThem) {
 INSTANTIATE_TEST_SUITE_P(Program, BitmapSizes,
                          ::testing::Values(BitmapCase{IDB_PAUSE, 16, 16, 8}, BitmapCase{IDB_KNIGHT_LIGHT, 61, 112, 4},
                                            BitmapCase{IDB_KNIGHT_DARK, 61, 112, 4},
-                                           BitmapCase{IDB_TURN_MARKER, 14, 14, 4}, BitmapCase{IDB_HEART, 14, 14, 8}));
+                                           BitmapCase{IDB_TURN_MARKER, 14, 14, 4}, BitmapCase{IDB_HEART, 14, 14, 8},
+                                           // Twice and three times as large, for 192 and 288 dpi.
+                                           BitmapCase{IDB_KNIGHT_LIGHT_2X, 122, 224, 4},
+                                           BitmapCase{IDB_KNIGHT_DARK_2X, 122, 224, 4},
+                                           BitmapCase{IDB_HEART_2X, 28, 28, 8},
+                                           BitmapCase{IDB_KNIGHT_LIGHT_3X, 183, 336, 4},
+                                           BitmapCase{IDB_KNIGHT_DARK_3X, 183, 336, 4},
+                                           BitmapCase{IDB_HEART_3X, 42, 42, 8}));
 
 // Counts of each colour in a bitmap.
 std::map<uint32_t, int> Colours(int id) {
@@ -395,6 +402,35 @@ TEST(Bitmaps, KnightsAreOneSolidColourOnPureRed) {
         EXPECT_GT(counts[colour], 61 * 112 / 3) << id;
     }
     EXPECT_EQ(Colours(IDB_KNIGHT_LIGHT)[0xFFFFFF], Colours(IDB_KNIGHT_DARK)[0x000000]) << "one silhouette, two colours";
+}
+
+// The larger knights are the same silhouette: of the pixels of each 96-dpi knight pixel's k x k square, most
+// agree with it (only the outline, sampled finer, may differ).
+TEST(Bitmaps, LargerKnightsAndHeartsFollowTheSmallOnes) {
+    struct Larger {
+        int small, large, k;
+        uint32_t background;
+    };
+    for (Larger c : {Larger{IDB_KNIGHT_LIGHT, IDB_KNIGHT_LIGHT_2X, 2, 0xFF0000},
+                     Larger{IDB_KNIGHT_DARK, IDB_KNIGHT_DARK_3X, 3, 0xFF0000}, Larger{IDB_HEART, IDB_HEART_2X, 2, 0xFFFFFF},
+                     Larger{IDB_HEART, IDB_HEART_3X, 3, 0xFFFFFF}}) {
+        HBITMAP small = LoadBitmapW(plat::ModuleMain(), MAKEINTRESOURCEW(c.small));
+        HBITMAP large = LoadBitmapW(plat::ModuleMain(), MAKEINTRESOURCEW(c.large));
+        const plat::Surface& s = Bitmap(small)->image;
+        const plat::Surface& l = Bitmap(large)->image;
+        ASSERT_EQ(l.width, s.width * c.k);
+        int agree = 0, all = 0;
+        for (int y = 0; y < l.height; ++y)
+            for (int x = 0; x < l.width; ++x) {
+                bool smallInside = s.row(y / c.k)[x / c.k] != c.background;
+                bool largeInside = l.row(y)[x] != c.background;
+                agree += smallInside == largeInside;
+                ++all;
+            }
+        EXPECT_GT(agree, all * 95 / 100) << c.large;
+        DeleteObject(small);
+        DeleteObject(large);
+    }
 }
 
 TEST(Bitmaps, TurnMarkerIsAWhiteLetterOnDarkRedWithoutTheKeyColour) {
