@@ -28,3 +28,10 @@ LRESULT OnGame5(HWND window);
 LRESULT OnGame15(HWND window);
 LRESULT OnGame30(HWND window);
 LRESULT OnGame45(HWND window);
+
+// The keyboard alone: a side's key acts exactly as a tap on that side's half, Space as a tap on the armed
+// half, and the pause key as a press of the menu bar's pause button.
+LRESULT OnPressSideA(HWND window);
+LRESULT OnPressSideB(HWND window);
+LRESULT OnPressArmed(HWND window);
+LRESULT OnPressPause(HWND window);

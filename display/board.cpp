@@ -6,6 +6,13 @@
 #include "display.h"
 #include "shell.h"
 
+INT boardDpi = 96;
+
+INT BoardPixels(INT pixelsAt96)
+{
+    return pixelsAt96 * boardDpi / 96;
+}
+
 // The left edges stay 0: nothing assigns them.
 RECT rectA;
 RECT rectB;
@@ -21,9 +28,15 @@ HFONT statusFont;
 // brush shows there. Signed division truncates toward zero, also for a client too small to hold the strip.
 void LayOutHalves(HWND window)
 {
+    HDC dc = GetDC(window);
+    boardDpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(window, dc);
+    if (boardDpi <= 0) {
+        boardDpi = 96;
+    }
     RECT client = {};
     GetClientRect(window, &client);
-    LONG b = client.bottom - BOARD_BOTTOM_STRIP;
+    LONG b = client.bottom - BoardPixels(BOARD_BOTTOM_STRIP);
     LONG mid = (client.top + b) / 2;
     rectA.top = client.top;
     rectA.right = client.right;
@@ -59,11 +72,13 @@ void CreateStatusFont(HDC dc, LOGFONTW* font)
     statusFont = CreateFontIndirectW(font);
 }
 
-BOOL DrawKeyedBitmap(HDC dc, HBITMAP bitmap, int x, int y, COLORREF key)
+BOOL DrawKeyedBitmap(HDC dc, HBITMAP bitmap, int x, int y, COLORREF key, INT loadedScale)
 {
     BITMAP info = {};
     GetObjectW(bitmap, sizeof(info), &info);
-    return TransparentImage(dc, x, y, info.bmWidth, info.bmHeight, bitmap, 0, 0, info.bmWidth, info.bmHeight, key);
+    INT width = BoardPixels(info.bmWidth / loadedScale);
+    INT height = BoardPixels(info.bmHeight / loadedScale);
+    return TransparentImage(dc, x, y, width, height, bitmap, 0, 0, info.bmWidth, info.bmHeight, key);
 }
 
 // Converts a side's time and formats it into `text` (TIME_TEXT_SIZE characters); the conversion's result does
@@ -82,8 +97,9 @@ void PaintBoard(HDC dc)
 {
     FillRect(dc, &rectA, brushA);
     FillRect(dc, &rectB, brushB);
-    DrawKeyedBitmap(dc, knightLightBitmap, KNIGHT_INSET, KNIGHT_INSET, KEY_RED);
-    DrawKeyedBitmap(dc, knightDarkBitmap, KNIGHT_INSET, rectB.bottom / 2 + KNIGHT_INSET, KEY_RED);
+    INT inset = BoardPixels(KNIGHT_INSET);
+    DrawKeyedBitmap(dc, knightLightBitmap, inset, inset, KEY_RED, pictureScale);
+    DrawKeyedBitmap(dc, knightDarkBitmap, inset, rectB.bottom / 2 + inset, KEY_RED, pictureScale);
 
     SelectObject(dc, timeFont);
     WCHAR text[TIME_TEXT_SIZE];

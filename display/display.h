@@ -15,6 +15,12 @@
 // The strip at the bottom of the client area that belongs to neither half.
 #define BOARD_BOTTOM_STRIP 26
 
+// The screen's dots per inch at the last display set-up. The board's fixed pixel offsets and its pictures are
+// 96-dpi sizes, made dpi/96 as large by BoardPixels, so that at a higher dpi they keep their places under the
+// larger text; at 96 dpi every offset stays as it is.
+extern INT boardDpi;
+INT BoardPixels(INT pixelsAt96);
+
 extern RECT rectA;
 extern RECT rectB;
 extern HBRUSH brushA;
@@ -33,5 +39,6 @@ void PaintBoard(HDC dc);
 // Edges, turn marker, low-time heart and status text of the running half.
 void PaintStatus(HDC dc);
 
-// Draws a whole bitmap at its own size at (x, y), leaving out the key colour.
-BOOL DrawKeyedBitmap(HDC dc, HBITMAP bitmap, int x, int y, COLORREF key);
+// Draws a whole bitmap at (x, y), leaving out the key colour, at dpi/96 times its 96-dpi size: its own size
+// divided by `loadedScale`, the multiple at which it was loaded.
+BOOL DrawKeyedBitmap(HDC dc, HBITMAP bitmap, int x, int y, COLORREF key, INT loadedScale);

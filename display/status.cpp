@@ -22,13 +22,15 @@ static void DrawStatusText(HDC dc, RECT* statusRect, LPCWSTR text, UINT count)
 // Blinks while the running side has less than a minute: drawn on one call, erased on the next.
 static void PaintHeart(HDC dc, const RECT& running, HBRUSH runningBrush)
 {
-    RECT indicatorBox = {22, running.bottom - 18, 37, running.bottom - 3};
+    RECT indicatorBox = {BoardPixels(22), running.bottom - BoardPixels(18), BoardPixels(37),
+                         running.bottom - BoardPixels(3)};
     if (gameState.lowTime && gameState.heartPhase == 1) {
         gameState.heartPhase = 0;
         FillRect(dc, &indicatorBox, runningBrush);
     } else if (gameState.lowTime) {
         gameState.heartPhase = 1;
-        DrawKeyedBitmap(dc, heartBitmap, 22 + gameState.revealCount % 2, running.bottom - 18, KEY_WHITE);
+        DrawKeyedBitmap(dc, heartBitmap, BoardPixels(22 + gameState.revealCount % 2), running.bottom - BoardPixels(18),
+                        KEY_WHITE, pictureScale);
     } else {
         FillRect(dc, &indicatorBox, runningBrush);
     }
@@ -58,10 +60,11 @@ void PaintStatus(HDC dc)
     DrawEdge(dc, idle, EDGE_SUNKEN, BF_RECT);
     SetBkColor(dc, sideARuns ? COLOR_SIDE_A : COLOR_SIDE_B);
     // The marker holds no red, so the whole square is drawn.
-    DrawKeyedBitmap(dc, turnMarkerBitmap, 4, running->bottom - 18, KEY_RED);
+    DrawKeyedBitmap(dc, turnMarkerBitmap, BoardPixels(4), running->bottom - BoardPixels(18), KEY_RED, 1);
     PaintHeart(dc, *running, sideARuns ? brushA : brushB);
 
-    RECT statusRect = {running->left + 70, running->top + 60, running->right - 6, running->bottom - 30};
+    RECT statusRect = {running->left + BoardPixels(70), running->top + BoardPixels(60), running->right - BoardPixels(6),
+                       running->bottom - BoardPixels(30)};
     // Paused hides every other text and holds the reveal where it stands.
     if (gameState.paused) {
         DrawStatusText(dc, &statusRect, u"Paused!", 7);

@@ -21,8 +21,20 @@ void PrintHelp() {
         "Usage: pendrall [--help] [--version]\n"
         "A two-player game clock: tap your half of the screen to stop your clock and start your opponent's.\n"
         "\n"
+        "Keys:\n"
+        "  Left Shift, A   side A's move (a tap on the top half)\n"
+        "  Right Shift, L  side B's move (a tap on the bottom half)\n"
+        "  Space           a tap on the half whose clock runs\n"
+        "  Pause, P        the pause button\n"
+        "  F2, Ctrl+N      a new game with the stored play time\n"
+        "  F10             the NewGame menu\n"
+        "  F11             full screen and back (Escape leaves it too)\n"
+        "  Alt+/           the About box\n"
+        "  Alt+F4          close the program\n"
+        "\n"
         "Environment:\n"
-        "  PENDRALL_SCREEN=WxH@DPI  size and dots per inch of the handheld screen (default 240x320@96)\n"
+        "  PENDRALL_SCREEN=WxH@DPI  size and dots per inch of the handheld screen (default 240x320@96,\n"
+        "                           or 2 or 3 times that on a desktop scaled as much)\n"
         "  PENDRALL_SCALE=N         whole magnification of the desktop window (default: largest that fits)\n");
 }
 

@@ -30,6 +30,13 @@
 #define IDB_KNIGHT_DARK 146
 #define IDB_TURN_MARKER 152
 #define IDB_HEART 156
+// The knights and the heart drawn at twice and three times their size, for screens of 192 and 288 dpi
+#define IDB_KNIGHT_LIGHT_2X 240
+#define IDB_KNIGHT_DARK_2X 241
+#define IDB_HEART_2X 242
+#define IDB_KNIGHT_LIGHT_3X 243
+#define IDB_KNIGHT_DARK_3X 244
+#define IDB_HEART_3X 245
 
 // Dialog controls
 #define IDC_STATIC (-1)
@@ -52,3 +59,9 @@
 #define IDM_GAME_5 40036
 #define IDM_GAME_45 40037
 #define IDM_OPTIONS 40042
+
+// Commands of the keyboard alone (accelerators only, no menu item); a range of their own
+#define IDM_PRESS_SIDE_A 40100
+#define IDM_PRESS_SIDE_B 40101
+#define IDM_PRESS_ARMED 40102
+#define IDM_PRESS_PAUSE 40103

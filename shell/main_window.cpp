@@ -28,6 +28,11 @@ static const CommandRoute commandRoutes[] = {
     {IDM_GAME_5, OnGame5},
     {IDM_GAME_45, OnGame45},
     {IDM_OPTIONS, OnOptions},
+    // The keyboard alone.
+    {IDM_PRESS_SIDE_A, OnPressSideA},
+    {IDM_PRESS_SIDE_B, OnPressSideB},
+    {IDM_PRESS_ARMED, OnPressArmed},
+    {IDM_PRESS_PAUSE, OnPressPause},
 };
 
 // Only the low word names the command, so a menu item, a button and an accelerator with one id act alike.

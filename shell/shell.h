@@ -10,6 +10,9 @@ extern HBITMAP knightLightBitmap;
 extern HBITMAP knightDarkBitmap;
 extern HBITMAP turnMarkerBitmap;
 extern HBITMAP heartBitmap;
+// The knights and the heart are loaded at this multiple of their 96-dpi size (1, 2 or 3), as the screen's dpi
+// asks; the turn marker, a letter of whole pixels, is always loaded at its own size.
+extern INT pictureScale;
 
 // Taskbar and input-panel button kept, Start icon hidden.
 #define MAIN_SHELL_STATE (SHFS_SHOWTASKBAR | SHFS_SHOWSIPBUTTON | SHFS_HIDESTARTICON)

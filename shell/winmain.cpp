@@ -13,6 +13,7 @@ HBITMAP knightLightBitmap;
 HBITMAP knightDarkBitmap;
 HBITMAP turnMarkerBitmap;
 HBITMAP heartBitmap;
+INT pictureScale = 1;
 
 BOOL RegisterMainClass(HINSTANCE instance, LPCWSTR className)
 {
@@ -26,12 +27,42 @@ BOOL RegisterMainClass(HINSTANCE instance, LPCWSTR className)
     return RegisterClassW(&windowClass);
 }
 
+struct ScaledPictures {
+    INT dpi;
+    WORD knightLight;
+    WORD knightDark;
+    WORD heart;
+};
+
+// At exactly twice or three times 96 dpi the knights and the heart come drawn at that size; at any other dpi
+// the display enlarges the 96-dpi pictures.
+static const ScaledPictures scaledPictures[] = {
+    {96, IDB_KNIGHT_LIGHT, IDB_KNIGHT_DARK, IDB_HEART},
+    {192, IDB_KNIGHT_LIGHT_2X, IDB_KNIGHT_DARK_2X, IDB_HEART_2X},
+    {288, IDB_KNIGHT_LIGHT_3X, IDB_KNIGHT_DARK_3X, IDB_HEART_3X},
+};
+
+static const ScaledPictures& PicturesForScreen(void)
+{
+    HDC screen = GetDC(nullptr);
+    INT dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    for (const ScaledPictures& pictures : scaledPictures) {
+        if (pictures.dpi == dpi) {
+            return pictures;
+        }
+    }
+    return scaledPictures[0];
+}
+
 static void LoadBoardBitmaps(void)
 {
-    knightLightBitmap = LoadBitmapW(appInstance, MAKEINTRESOURCEW(IDB_KNIGHT_LIGHT));
-    knightDarkBitmap = LoadBitmapW(appInstance, MAKEINTRESOURCEW(IDB_KNIGHT_DARK));
+    const ScaledPictures& pictures = PicturesForScreen();
+    pictureScale = pictures.dpi / 96;
+    knightLightBitmap = LoadBitmapW(appInstance, MAKEINTRESOURCEW(pictures.knightLight));
+    knightDarkBitmap = LoadBitmapW(appInstance, MAKEINTRESOURCEW(pictures.knightDark));
     turnMarkerBitmap = LoadBitmapW(appInstance, MAKEINTRESOURCEW(IDB_TURN_MARKER));
-    heartBitmap = LoadBitmapW(appInstance, MAKEINTRESOURCEW(IDB_HEART));
+    heartBitmap = LoadBitmapW(appInstance, MAKEINTRESOURCEW(pictures.heart));
 }
 
 BOOL CreateMainWindow(HINSTANCE instance, int showCommand)

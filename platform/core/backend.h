@@ -29,6 +29,15 @@ struct VideoBackend {
     void (*raise)();
     // Makes a pending or future wait return soon; callable from any thread.
     void (*wake)();
+    // Turns the desktop's text input (its layout's characters, dead keys, input methods) on or off.
+    void (*textInput)(bool on);
+    // Shows the screen full screen (centred at the largest whole scale, a dark fill around) or in its window.
+    void (*setFullScreen)(bool on);
+    // Whether the screen is shown full screen, by setFullScreen or by the desktop's maximise or full screen.
+    bool (*fullScreen)();
+    // How many times the desktop scales what it draws, as a whole number (2 at 192 dpi); 1 when it does not
+    // say. Asked before open.
+    int (*desktopScale)();
 };
 
 // ---- Audio: an output device that pulls mono 16-bit samples from the sound core.

@@ -35,6 +35,33 @@ bool g_onX11 = false;
 int g_wakePipe[2] = {-1, -1};
 bool g_shown = false;  // the desktop window appears with the first frame, so a refused start shows nothing
 
+// Where the screen lies in the desktop window: centred, at the largest whole scale that fits. In its own window
+// that is the window's scale with no margin; maximised or full screen, a dark fill surrounds it.
+struct Placement {
+    int x = 0, y = 0, scale = 1;
+};
+Placement g_placement;
+bool g_placementChanged = true;
+bool g_fullScreen = false;
+
+void UpdatePlacement() {
+    if (!g_window) return;
+    int w = 0, h = 0;
+    if (!X11WindowSize(&w, &h)) SDL_GetWindowSize(g_window, &w, &h);
+    Placement p;
+    p.scale = std::max(1, std::min(w / std::max(1, g_width), h / std::max(1, g_height)));
+    p.x = std::max(0, (w - g_width * p.scale) / 2);
+    p.y = std::max(0, (h - g_height * p.scale) / 2);
+    if (p.x != g_placement.x || p.y != g_placement.y || p.scale != g_placement.scale) g_placementChanged = true;
+    g_placement = p;
+}
+
+bool PortraitSmallDesktop(int w, int h) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(0, &bounds) != 0) return false;
+    return SdlStartsFullScreen(bounds.w, bounds.h, w, h);
+}
+
 int ChooseScale(int w, int h) {
     constexpr int kMaxWindowSide = 16384;  // SDL refuses to make a larger window
     int most = std::max(1, kMaxWindowSide / std::max(w, h));
@@ -90,19 +117,26 @@ bool Open(int w, int h, std::string* error) {
     g_width = w;
     g_height = h;
     g_scale = ChooseScale(w, h);
+    g_fullScreen = PortraitSmallDesktop(w, h);
     g_window = SDL_CreateWindow("Pendrall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * g_scale, h * g_scale,
-                                SDL_WINDOW_HIDDEN);
+                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
+                                    (g_fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     g_shown = false;
     if (!g_window) {
         *error = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    // The window's own size stays the screen at its scale; the window manager may still maximise it.
+    SDL_SetWindowMinimumSize(g_window, w * g_scale, h * g_scale);
+    g_placement = Placement{};
+    g_placement.scale = g_scale;
+    g_placementChanged = true;
+    UpdatePlacement();
     g_wakeEvent = SDL_RegisterEvents(1);
     g_onX11 = X11Display() != nullptr && pipe2(g_wakePipe, O_CLOEXEC | O_NONBLOCK) == 0;
-    SDL_StopTextInput();
-    SDL_EventState(SDL_TEXTINPUT, SDL_DISABLE);
-    SDL_EventState(SDL_TEXTEDITING, SDL_DISABLE);
+    SdlSetTextInput(true);  // off from the start, whatever SDL's default
+    SdlSetTextInput(false);
     return true;
 }
 
@@ -114,6 +148,7 @@ void Close() {
     g_onX11 = false;
     if (g_window) SDL_DestroyWindow(g_window);
     g_window = nullptr;
+    g_fullScreen = false;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -131,17 +166,42 @@ void SetIcon(const Surface& icon) {
     SDL_FreeSurface(s);
 }
 
+// The neutral dark fill around the screen when the window is larger than the screen at a whole scale.
+constexpr Uint8 kFillGrey = 0x20;
+
+// Fills the window surface's rows outside the screen's placement with the fill colour.
+void FillAround(SDL_Surface* target, const Placement& at) {
+    Uint32 fill = SDL_MapRGB(target->format, kFillGrey, kFillGrey, kFillGrey);
+    int sw = g_width * at.scale, sh = g_height * at.scale;
+    SDL_Rect parts[4] = {{0, 0, target->w, at.y},
+                         {0, at.y + sh, target->w, target->h - at.y - sh},
+                         {0, at.y, at.x, sh},
+                         {at.x + sw, at.y, target->w - at.x - sw, sh}};
+    for (const SDL_Rect& r : parts)
+        if (r.w > 0 && r.h > 0) SDL_FillRect(target, &r, fill);
+}
+
 void Present(const Surface& screen, const RECT* rects, int count) {
     if (!g_window) return;
     RECT whole{0, 0, screen.width, screen.height};
     if (!g_shown) {
         g_shown = true;
         SDL_ShowWindow(g_window);
+        g_placementChanged = true;
+    }
+    SDL_Surface* target = SDL_GetWindowSurface(g_window);
+    if (!target) return;
+    const Placement at = g_placement;
+    const bool wholeWindow = g_placementChanged;
+    if (g_placementChanged) {
+        // A new size or scale: the fill around and the whole screen go again.
+        g_placementChanged = false;
+        FillAround(target, at);
         rects = &whole;
         count = 1;
     }
-    SDL_Surface* target = SDL_GetWindowSurface(g_window);
-    if (!target || SDL_LockSurface(target) != 0) return;
+    if (SDL_LockSurface(target) != 0) return;
+    const int scale = at.scale;
     std::array<SDL_Rect, 16> out;
     int n = 0;
     bool direct = target->format->BytesPerPixel == 4 && target->format->Rmask == 0xFF0000 &&
@@ -149,35 +209,38 @@ void Present(const Surface& screen, const RECT* rects, int count) {
     const int bpp = target->format->BytesPerPixel;
     for (int i = 0; i < count && n < int(out.size()); ++i) {
         RECT r = RectIntersect(rects[i], RECT{0, 0, screen.width, screen.height});
-        r = RectIntersect(r, RECT{0, 0, target->w / g_scale, target->h / g_scale});
+        r = RectIntersect(r, RECT{0, 0, (target->w - at.x) / scale, (target->h - at.y) / scale});
         if (RectEmpty(r)) continue;
         const int width = int(r.right - r.left);
-        const size_t rowBytes = size_t(width) * size_t(g_scale) * size_t(bpp);
+        const size_t rowBytes = size_t(width) * size_t(scale) * size_t(bpp);
         for (int y = r.top; y < r.bottom; ++y) {
             const uint32_t* src = screen.row(y) + r.left;
-            auto* first = reinterpret_cast<uint8_t*>(target->pixels) + size_t(y * g_scale) * target->pitch +
-                          size_t(r.left) * size_t(g_scale) * size_t(bpp);
+            auto* first = reinterpret_cast<uint8_t*>(target->pixels) + size_t(at.y + y * scale) * target->pitch +
+                          size_t(at.x + r.left * scale) * size_t(bpp);
             // Every tick presents a few thousand pixels: the common layout is copied row by row, and a
             // magnified row is widened once and then copied to the rows below it.
-            if (direct && g_scale == 1) {
+            if (direct && scale == 1) {
                 std::memcpy(first, src, rowBytes);
             } else if (direct) {
                 auto* d = reinterpret_cast<uint32_t*>(first);
-                for (int x = 0; x < width; ++x) d = std::fill_n(d, g_scale, src[x]);
+                for (int x = 0; x < width; ++x) d = std::fill_n(d, scale, src[x]);
             } else {
                 for (int x = 0; x < width; ++x) {
                     Uint32 p = SDL_MapRGB(target->format, Uint8(src[x] >> 16), Uint8(src[x] >> 8), Uint8(src[x]));
-                    uint8_t* d = first + size_t(x) * size_t(g_scale) * size_t(bpp);
-                    for (int sx = 0; sx < g_scale; ++sx) SDL_memcpy(d + size_t(sx) * size_t(bpp), &p, size_t(bpp));
+                    uint8_t* d = first + size_t(x) * size_t(scale) * size_t(bpp);
+                    for (int sx = 0; sx < scale; ++sx) SDL_memcpy(d + size_t(sx) * size_t(bpp), &p, size_t(bpp));
                 }
             }
-            for (int sy = 1; sy < g_scale; ++sy) std::memcpy(first + size_t(sy) * target->pitch, first, rowBytes);
+            for (int sy = 1; sy < scale; ++sy) std::memcpy(first + size_t(sy) * target->pitch, first, rowBytes);
         }
-        out[n++] = SDL_Rect{int(r.left) * g_scale, int(r.top) * g_scale, width * g_scale,
-                            int(r.bottom - r.top) * g_scale};
+        out[n++] = SDL_Rect{at.x + int(r.left) * scale, at.y + int(r.top) * scale, width * scale,
+                            int(r.bottom - r.top) * scale};
     }
     SDL_UnlockSurface(target);
-    if (n) SDL_UpdateWindowSurfaceRects(g_window, out.data(), n);
+    if (wholeWindow)
+        SDL_UpdateWindowSurface(g_window);  // the fill around the screen as well
+    else if (n)
+        SDL_UpdateWindowSurfaceRects(g_window, out.data(), n);
 }
 
 // Sleeps until the display has something to say, Wake is called or `timeoutMs` passes (-1: no limit).
@@ -225,12 +288,61 @@ void Wake() {
     SDL_PushEvent(&e);
 }
 
+void SetFullScreen(bool on) {
+    if (!g_window) return;
+    g_fullScreen = on;
+    if (!on && (SDL_GetWindowFlags(g_window) & SDL_WINDOW_MAXIMIZED)) SDL_RestoreWindow(g_window);
+    SDL_SetWindowFullscreen(g_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!on) SDL_SetWindowSize(g_window, g_width * g_scale, g_height * g_scale);
+    UpdatePlacement();
+    ScreenMarkAllDirty();
+}
+
+// Whole factors only: a desktop at 144 dpi keeps the 96-dpi screen, magnified as before.
+int DesktopScale() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1;
+    int dpi = X11DesktopDpi();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return std::clamp((dpi + 24) / 96, 1, 4);
+}
+
+bool IsFullScreen() {
+    if (!g_window) return false;
+    Uint32 flags = SDL_GetWindowFlags(g_window);
+    return g_fullScreen || (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0;
+}
+
 }  // namespace
 
 SDL_Window* SdlMainWindow() { return g_window; }
 
-int SdlWindowScale() { return g_scale; }
+bool SdlStartsFullScreen(int desktopW, int desktopH, int screenW, int screenH) {
+    return desktopH > desktopW && desktopW <= 3 * screenW && desktopH <= 3 * screenH;
+}
 
-const VideoBackend kSdlVideo{Open, Close, SetTitle, SetIcon, Present, SdlPumpEvents, Wait, Raise, Wake};
+int SdlWindowScale() { return g_placement.scale; }
+
+void SdlWindowResized() {
+    UpdatePlacement();
+    ScreenMarkAllDirty();
+}
+
+bool SdlToScreen(int wx, int wy, int* sx, int* sy) {
+    const Placement& at = g_placement;
+    int x = wx - at.x, y = wy - at.y;
+    // Rounded down also left of and above the screen, so that those points count as outside.
+    *sx = x >= 0 ? x / at.scale : -1 - (-1 - x) / at.scale;
+    *sy = y >= 0 ? y / at.scale : -1 - (-1 - y) / at.scale;
+    return *sx >= 0 && *sy >= 0 && *sx < g_width && *sy < g_height;
+}
+
+void SdlScreenPlacement(int* x, int* y, int* scale) {
+    *x = g_placement.x;
+    *y = g_placement.y;
+    *scale = g_placement.scale;
+}
+
+const VideoBackend kSdlVideo{Open,          Close,         SetTitle,     SetIcon, Present, SdlPumpEvents, Wait,
+                             Raise,         Wake,          SdlSetTextInput, SetFullScreen, IsFullScreen, DesktopScale};
 
 }  // namespace plat

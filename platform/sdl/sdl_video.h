@@ -10,6 +10,17 @@ namespace plat {
 SDL_Window* SdlMainWindow();
 // The whole magnification of the desktop window: a screen pixel is scale x scale window pixels.
 int SdlWindowScale();
+// Where the screen lies in the desktop window: its top-left corner in window pixels and its scale.
+void SdlScreenPlacement(int* x, int* y, int* scale);
+// Maps a window point to a screen point; false when it lies outside the screen (in the fill around it).
+bool SdlToScreen(int windowX, int windowY, int* screenX, int* screenY);
+// A phone or small tablet held upright, taller than wide and no larger than the screen at three times: there the
+// window starts full screen.
+bool SdlStartsFullScreen(int desktopWidth, int desktopHeight, int screenWidth, int screenHeight);
+// The desktop window changed its size (maximised, full screen, restored): the screen is placed anew.
+void SdlWindowResized();
+// Turns SDL's text input on or off (sdl_events.cpp).
+void SdlSetTextInput(bool on);
 // Turns one SDL event into input events (sdl_events.cpp).
 void SdlHandleEvent(const SDL_Event& e);
 // Handles every pending SDL event without waiting.

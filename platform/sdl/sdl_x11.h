@@ -24,4 +24,16 @@ bool X11IdleTimeout(uint32_t* seconds);
 // Restarts the X server's idle countdown; nothing without an X server.
 void X11ResetIdle();
 
+// The character that the key SDL names `sym` (its keycode on the layout, unshifted) types on the desktop's
+// current layout under `sdlModifiers` (Shift, Caps Lock, AltGr, Num Lock); 0 when the key types none (a dead key)
+// or there is no X server.
+char32_t X11LayoutCharacter(int32_t sym, uint16_t sdlModifiers);
+// The size of SDL's window as the X server has it (SDL's own idea runs ahead of it when a full-screen request
+// finds no window manager to carry it out); false without an X server.
+bool X11WindowSize(int* width, int* height);
+// The dots per inch the desktop asks programs to draw at (the X resource Xft.dpi); 0 when it says nothing.
+int X11DesktopDpi();
+// Forgets what X11LayoutCharacter learnt of the layout, after the desktop changed it.
+void X11LayoutChanged();
+
 }  // namespace plat

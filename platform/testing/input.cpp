@@ -27,4 +27,22 @@ void TypeText(const std::u16string& text) {
     }
 }
 
+void TextInput(const std::u16string& text) {
+    for (char16_t c : text) InputPush(InputEvent{InputEvent::Char, 0, 0, 0, c, 0});
+}
+
+bool TextInputOn() { return plat::InputTextEntry(); }
+
+void FingerDown(uint32_t finger, int x, int y) {
+    InputEvent e{InputEvent::FingerDown, x, y};
+    e.finger = finger;
+    InputPush(e);
+}
+
+void FingerUp(uint32_t finger, int x, int y) {
+    InputEvent e{InputEvent::FingerUp, x, y};
+    e.finger = finger;
+    InputPush(e);
+}
+
 }  // namespace platform_test

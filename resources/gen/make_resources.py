@@ -34,6 +34,16 @@ def icon_entry(size):
     return size, size, formats.icon_image(size, size, palette, pixels, mask)
 
 
+def write_larger_pictures():
+    """The knights and the heart at twice and three times their size, for screens of 192 and 288 dpi."""
+    for k in (2, 3):
+        for name, light in (("knight_light", True), ("knight_dark", False)):
+            palette, rows = pictures.knight(light, k)
+            formats.write_bmp(out("%s_%dx.bmp" % (name, k)), 61 * k, 112 * k, 4, palette, rows, 16)
+        palette, rows = pictures.heart(k)
+        formats.write_bmp(out("heart_%dx.bmp" % k), 14 * k, 14 * k, 8, palette, rows)
+
+
 def main():
     palette, rows = pictures.pause_button()
     formats.write_bmp(out("pause.bmp"), 16, 16, 8, palette, rows)
@@ -44,6 +54,7 @@ def main():
     formats.write_bmp(out("turn_marker.bmp"), 14, 14, 4, palette, rows, 16)
     palette, rows = pictures.heart()
     formats.write_bmp(out("heart.bmp"), 14, 14, 8, palette, rows)
+    write_larger_pictures()
 
     formats.write_ico(out("pendrall.ico"), [icon_entry(16), icon_entry(32)])
     os.makedirs(out("icons"), exist_ok=True)

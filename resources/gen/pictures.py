@@ -47,35 +47,39 @@ def _in_heart(x, y):
     return a * a * a - x * x * y * y * y <= 0
 
 
-def heart():
-    size, n = 14, 8
+def heart(k=1):
+    """The heart at k times its 14 x 14 pixels, for screens of k times 96 dpi: the same shape sampled finer,
+    its rim and shading in the same colours, so k = 1 is the original."""
+    size, n = 14 * k, 8
     inside = [[False] * size for _ in range(size)]
     for py in range(size):
         for px in range(size):
             hits = 0
             for sy in range(n):
                 for sx in range(n):
-                    x = ((px + (sx + 0.5) / n) - 7.0) / 5.5
-                    y = (7.6 - (py + (sy + 0.5) / n)) / 5.5
+                    x = ((px + (sx + 0.5) / n) / k - 7.0) / 5.5
+                    y = (7.6 - (py + (sy + 0.5) / n) / k) / 5.5
                     hits += _in_heart(x, y)
             inside[py][px] = hits * 2 >= n * n
     colours = []
+    rim = [(dx, dy) for d in range(1, k + 1) for dx, dy in ((d, 0), (-d, 0), (0, d), (0, -d))]
     for py in range(size):
         for px in range(size):
             if not inside[py][px]:
                 colours.append(WHITE)
                 continue
             edge = any(not (0 <= px + dx < size and 0 <= py + dy < size and inside[py + dy][px + dx])
-                       for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))
-            # Light from the upper left: orange near the light, deep red away from it.
-            d = math.hypot(px - 4.5, py - 4.0) / 10.0
+                       for dx, dy in rim)
+            # Light from the upper left: orange near the light, deep red away from it. The shade follows the
+            # 14 x 14 cells, so that the larger hearts keep the palette of the small one.
+            d = math.hypot(px // k - 4.5, py // k - 4.0) / 10.0
             t = max(0.0, min(1.0, d))
             r = 255 - int(75 * t)
             g = int(150 * (1 - t) ** 1.5) + 20
             b = int(60 * (1 - t) ** 2) + 10
             if edge:
                 r, g, b = int(r * 0.62), int(g * 0.45), int(b * 0.45)
-            if (px, py) in ((4, 3), (5, 3), (3, 4), (4, 4)):
+            if (px // k, py // k) in ((4, 3), (5, 3), (3, 4), (4, 4)):
                 r, g, b = 255, 214, 170  # highlight, never pure white
             colours.append((r, g, b))
     palette = sorted(set(colours))
@@ -160,14 +164,15 @@ def _knight_shape():
     return inside
 
 
-def knight(light):
+def knight(light, k=1):
+    """A knight at k times its 61 x 112 pixels (k = 1 the original), the same silhouette sampled finer."""
     inside = _knight_shape()
-    width, height, n = 61, 112, 6
+    width, height, n = 61 * k, 112 * k, max(2, 6 // k)
     rows = []
     for py in range(height):
         row = []
         for px in range(width):
-            hits = sum(inside(px + (sx + 0.5) / n, py + (sy + 0.5) / n)
+            hits = sum(inside((px + (sx + 0.5) / n) / k, (py + (sy + 0.5) / n) / k)
                        for sy in range(n) for sx in range(n))
             row.append(1 if hits * 2 >= n * n else 0)
         rows.append(row)

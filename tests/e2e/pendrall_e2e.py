@@ -369,10 +369,13 @@ class Pendrall:
         def field(label):
             return int(re.search(label + r":\s+(-?\d+)", info).group(1))
         self.left, self.top = field("Absolute upper-left X"), field("Absolute upper-left Y")
-        width = field("Width")
-        check(width % self.width == 0, "window width %d is no whole multiple of %d" % (width, self.width))
-        self.scale = width // self.width
-        check(field("Height") == self.height * self.scale, "window height does not match its width's scale")
+        width, height = field("Width"), field("Height")
+        # In its own window the screen fills it at a whole scale; full screen it stands in the middle, at the
+        # largest whole scale that fits, with a dark fill around.
+        self.scale = max(1, min(width // self.width, height // self.height))
+        self.left += (width - self.width * self.scale) // 2
+        self.top += (height - self.height * self.scale) // 2
+        self.full_screen = (width, height) != (self.width * self.scale, self.height * self.scale)
         log("%s window %s at %d,%d scale %d" % (self.name, self.window, self.left, self.top, self.scale))
         return self.window
 
@@ -442,29 +445,37 @@ class Pendrall:
 
     # The board
 
+    def px(self, pixels96):
+        """A frame part's or the board's 96-dpi size in pixels at the screen's dpi."""
+        return pixels96 * self.dpi() // 96
+
     def halves(self):
         """Side A's and side B's half in screen coordinates (left, top, right, bottom)."""
-        client_height = self.height - TASKBAR_HEIGHT
-        b = client_height - STRIP
+        taskbar = self.px(TASKBAR_HEIGHT)
+        client_height = self.height - taskbar
+        b = client_height - self.px(STRIP)
         mid = b // 2
-        return ((0, TASKBAR_HEIGHT, self.width, TASKBAR_HEIGHT + mid),
-                (0, TASKBAR_HEIGHT + mid, self.width, TASKBAR_HEIGHT + b))
+        return ((0, taskbar, self.width, taskbar + mid),
+                (0, taskbar + mid, self.width, taskbar + b))
 
     def half(self, side):
         return self.halves()[0 if side == "A" else 1]
 
     def time_region(self, img, side):
         """The band along the top of a half where its time stands, right of the knight, inside the edges, and
-        above the status line (at 192 dpi the status line's box covers the lower part of the digits)."""
+        above the status line."""
         left, top, right, bottom = self.half(side)
         font = 30 * 96 // 72 * self.dpi() // 96
-        return img.crop(left + 68 * self.width // 240, top + 2, right - 2, min(top + 2 + font + font // 4, top + 60))
+        return img.crop(left + 68 * self.width // 240, top + self.px(2), right - self.px(2),
+                        min(top + self.px(2) + font + font // 4, top + self.px(60)))
 
     def status_region(self, img, side):
         left, top, right, bottom = self.half(side)
-        return img.crop(left + 70, top + 60, right - 6, bottom - 30)
+        return img.crop(left + self.px(70), top + self.px(60), right - self.px(6), bottom - self.px(30))
 
     def dpi(self):
+        if getattr(self, "screen_dpi", None):
+            return self.screen_dpi
         m = re.search(r"@(\d+)", self.env.get("PENDRALL_SCREEN", ""))
         return int(m.group(1)) if m else 96
 
@@ -476,7 +487,7 @@ class Pendrall:
         return img.pixel(right - 10, (top + bottom) // 2)
 
     def menu_bar(self, img):
-        return img.crop(0, self.height - MENU_BAR_HEIGHT, self.width, self.height)
+        return img.crop(0, self.height - self.px(MENU_BAR_HEIGHT), self.width, self.height)
 
 
 # ---------------------------------------------------------------------------------------------------------
@@ -602,8 +613,8 @@ def open_menu(p, which):
     spans = menu_bar_buttons(p.menu_bar(before))
     check(len(spans) >= 3, "expected the two menu buttons and the pause button, found spans %r" % spans)
     left, right = spans[0 if which == "NewGame" else 1]
-    bar_top = p.height - MENU_BAR_HEIGHT
-    p.tap((left + right) // 2, bar_top + MENU_BAR_HEIGHT // 2)
+    bar_top = p.height - p.px(MENU_BAR_HEIGHT)
+    p.tap((left + right) // 2, bar_top + p.px(MENU_BAR_HEIGHT) // 2)
     # The popup opens above the bar: the rows just above the bar change over the button.
     p.wait_shot(lambda img: img.crop(left, bar_top - 12, right, bar_top).data
                 != before.crop(left, bar_top - 12, right, bar_top).data, 5, "the %s popup" % which)
@@ -619,22 +630,22 @@ def choose(p, which, mnemonic):
 def tap_pause(p):
     bar = p.menu_bar(p.shot())
     left, right = pause_button_span(bar)
-    p.tap((left + right) // 2, p.height - MENU_BAR_HEIGHT // 2)
+    p.tap((left + right) // 2, p.height - p.px(MENU_BAR_HEIGHT) // 2)
 
 
 def wait_dialog(p, timeout=5):
-    img = p.wait_shot(lambda img: find_caption(img, TASKBAR_HEIGHT), timeout, "a dialog's title bar")
-    return find_caption(img, TASKBAR_HEIGHT), img
+    img = p.wait_shot(lambda img: find_caption(img, p.px(TASKBAR_HEIGHT)), timeout, "a dialog's title bar")
+    return find_caption(img, p.px(TASKBAR_HEIGHT)), img
 
 
 def wait_no_dialog(p, timeout=5):
-    p.wait_shot(lambda img: not find_caption(img, TASKBAR_HEIGHT), timeout, "the dialog to close")
+    p.wait_shot(lambda img: not find_caption(img, p.px(TASKBAR_HEIGHT)), timeout, "the dialog to close")
 
 
 def tap_caption_ok(p, caption):
     """The caption's OK button stands left of the close box at the right end of the title bar."""
     left, top, right, bottom = caption
-    p.tap(right - 22 - 14, (top + bottom) // 2)
+    p.tap(right - p.px(22) - p.px(14), (top + bottom) // 2)
 
 
 def set_play_time(session, p, hours, minutes, via_caption_ok=True):
@@ -1045,11 +1056,11 @@ def scenario_corrupt_settings(session):
     choose(p, "Tools", "s")
     caption, _ = wait_dialog(p)
     p.keys("End", "BackSpace", "BackSpace", "BackSpace", "0", "Return")
-    boxes = p.wait_shot(lambda img: len(find_captions(img, TASKBAR_HEIGHT)) >= 2
-                        or find_caption(img, TASKBAR_HEIGHT) != caption, 5, "the error box")
+    boxes = p.wait_shot(lambda img: len(find_captions(img, p.px(TASKBAR_HEIGHT))) >= 2
+                        or find_caption(img, p.px(TASKBAR_HEIGHT)) != caption, 5, "the error box")
     session.keep(boxes, "refused")
     p.keys("Return")
-    p.wait_shot(lambda img: find_captions(img, TASKBAR_HEIGHT) == [caption], 5, "the error box to close")
+    p.wait_shot(lambda img: find_captions(img, p.px(TASKBAR_HEIGHT)) == [caption], 5, "the error box to close")
     p.keys("Escape")
     wait_no_dialog(p)
     with open(session.settings_path(), "rb") as f:
@@ -1127,6 +1138,61 @@ def scenario_hostile_files(session):
     check(os.path.isdir(usual) and not os.listdir(usual), "the other user's folder was touched")
 
 
+def scenario_layouts(session):
+    """On a French (AZERTY) and a German keyboard: the digits typed into the play-time dialog are stored, and
+    the layout's own "/" (Shift+: on AZERTY, Shift+7 on German) with Alt opens the About box, as Alt with the
+    keypad's "/" does; the keypad's digits type digits."""
+    if not shutil.which("setxkbmap"):
+        raise Skipped("setxkbmap (x11-xkb-utils) is missing")
+    p = session.start_and_wait_board()
+    for layout, hours, minutes in (("fr", 0, 47), ("de", 2, 3)):
+        log("layout", layout)
+        session.desktop.run("setxkbmap", layout)
+        p.focus()
+        time.sleep(0.3)  # the program hears of the new keymap
+        set_play_time(session, p, hours, minutes, via_caption_ok=False)
+        stored = session.stored("PlayTime")
+        check(stored == hours * 60 + minutes, "on the %s layout the typed %d:%02d was stored as %r minutes"
+              % (layout, hours, minutes, stored))
+        for about_key in ("alt+slash", "alt+KP_Divide"):
+            p.keys(about_key)
+            caption, img = wait_dialog(p)
+            session.keep(img, "about-%s" % layout)
+            p.keys("Escape")
+            wait_no_dialog(p)
+    # The keypad's digits, whatever Num Lock says.
+    choose(p, "Tools", "s")
+    wait_dialog(p)
+    p.keys("End", "BackSpace", "BackSpace", "BackSpace", "KP_2", "KP_5")
+    p.keys("Tab", "End", "BackSpace", "BackSpace", "BackSpace", "KP_1", "KP_Enter")
+    wait_no_dialog(p)
+    check(session.stored("PlayTime") == 85, "the keypad's 1:25 stored %r minutes" % session.stored("PlayTime"))
+    session.desktop.run("setxkbmap", "us")
+
+
+def scenario_crisp_default(session):
+    """A desktop that says it draws at 192 dpi (the X resource Xft.dpi) gets the default screen at 192 dpi, 480 x
+    640 pixels with text twice as large, rather than the 240 x 320 screen magnified; the board and the menu bar
+    are laid out at that dpi and the clock runs."""
+    session.desktop.run("xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+                        "Xft.dpi:\t192\n")
+    p = session.start(extra_env={"PENDRALL_SCALE": None})
+    p.width, p.height, p.screen_dpi = 480, 640, 192
+    p.wait_window()
+    p.wait_shot(lambda img: near(p.fill_of(img, "A"), SIDE_A) and near(p.fill_of(img, "B"), SIDE_B), 10,
+                "the 480 x 640 board in both sides' colours")
+    img = p.wait_shot(lambda img: menu_bar_buttons(p.menu_bar(img)), 10, "the menu bar at 192 dpi")
+    session.keep(img, "crisp")
+    check(near(img.pixel(p.width // 2, 50), (0, 40, 120)) and not near(img.pixel(p.width // 2, 53), (0, 40, 120)),
+          "the taskbar is not 52 pixels high, as at 192 dpi")
+    check(len(p.time_glyphs(img, "B")) == 7, "side B's time is not drawn at 192 dpi where it belongs")
+    start_tap(p)
+    changes, _, _, _ = ClockWatch(p).watch(2.0)
+    check(changes["A"] >= 1, "side A's clock does not run on the 192-dpi screen")
+    p.keys("alt+F4")
+    check(p.wait_exit(10) == 0, "the program did not end with exit code 0")
+
+
 SCENARIOS = {
     "whole_game": scenario_whole_game,
     "options_sound": scenario_options_sound,
@@ -1135,6 +1201,8 @@ SCENARIOS = {
     "exit_menu": scenario_exit_menu,
     "corrupt_settings": scenario_corrupt_settings,
     "hostile_files": scenario_hostile_files,
+    "layouts": scenario_layouts,
+    "crisp_default": scenario_crisp_default,
 }
 
 
@@ -1152,7 +1220,7 @@ def main():
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
     # The magnified 480 x 640 screen needs a taller desktop.
-    session = Session(args, 1100, 1400) if args.scenario == "exit_menu" else Session(args)
+    session = Session(args, 1100, 1400) if args.scenario in ("exit_menu", "crisp_default") else Session(args)
     try:
         SCENARIOS[args.scenario](session)
     except Skipped as reason:

@@ -213,7 +213,7 @@ if [ -f "$manpage" ]; then
     warnings=$(MANWIDTH=80 man --warnings -l "$manpage" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "man reports while rendering pendrall(6): $warnings"
     MANWIDTH=80 man -l "$manpage" 2>/dev/null >"$scratch/man.txt"
-    for section in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES "EXIT STATUS"; do
+    for section in NAME SYNOPSIS DESCRIPTION KEYS OPTIONS ENVIRONMENT FILES "EXIT STATUS"; do
         grep -q "^$section\$" "$scratch/man.txt" || fail "pendrall(6) has no $section section"
     done
     # mandb and whatis need a NAME line they can parse.

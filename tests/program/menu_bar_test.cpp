@@ -532,7 +532,7 @@ TEST(MenuBarScreen, SitsAtTheBottomOfAnyScreenSize) {
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(r.right, 480);
     EXPECT_EQ(r.bottom, 640);
-    EXPECT_EQ(r.top, 640 - 26);
+    EXPECT_EQ(r.top, 640 - 26 * 192 / 96) << "the bar is dpi/96 as high as at 96 dpi";
     RECT last = plat::MenuBarButtonRect(info.hwndMB, kPauseButton);
     EXPECT_LE(last.right, 480);
     EXPECT_GT(last.left, 0);

@@ -188,9 +188,23 @@ TEST(Menu, TwoPopupsWithTheirItemsSeparatorsAndEndMarks) {
 
 // ---- Accelerators ----
 
-TEST(Accelerators, TableIsExactlyTheTwoEntries) {
+// The seed's two entries come first, unchanged but for the last-entry bit, which the keyboard's entries after
+// them now carry.
+TEST(Accelerators, TableIsTheTwoSeedEntriesThenTheKeyboardAlone) {
     auto data = MainResource(RT_ACCELERATOR, MAKEINTRESOURCEW(IDA_MAIN));
-    EXPECT_EQ(Words(data), (std::vector<uint16_t>{0x12, 0x2F, 40003, 0, 0x93, 0x73, 40002, 0}));
+    EXPECT_EQ(Words(data), (std::vector<uint16_t>{
+                               0x12, 0x2F, 40003, 0,  // Alt+/
+                               0x13, 0x73, 40002, 0,  // Alt+F4
+                               0x07, VK_LSHIFT, IDM_PRESS_SIDE_A, 0,
+                               0x03, 'A', IDM_PRESS_SIDE_A, 0,
+                               0x07, VK_RSHIFT, IDM_PRESS_SIDE_B, 0,
+                               0x03, 'L', IDM_PRESS_SIDE_B, 0,
+                               0x03, VK_SPACE, IDM_PRESS_ARMED, 0,
+                               0x03, VK_PAUSE, IDM_PRESS_PAUSE, 0,
+                               0x03, 'P', IDM_PRESS_PAUSE, 0,
+                               0x0B, 'N', IDM_PLAY_SETUP_GAME, 0,
+                               0x83, VK_F2, IDM_PLAY_SETUP_GAME, 0,
+                           }));
 }
 
 struct AccelCase {
@@ -224,7 +238,19 @@ INSTANTIATE_TEST_SUITE_P(
                       AccelCase{"Ctrl+Alt+F4", WM_SYSKEYDOWN, VK_F4, FALT | FCONTROL, 0},
                       AccelCase{"F4's code as a character", WM_SYSCHAR, VK_F4, FALT, 0},
                       AccelCase{"key release", WM_SYSKEYUP, VK_F4, FALT, 0},
-                      AccelCase{"other message", WM_COMMAND, VK_F4, FALT, 0}));
+                      AccelCase{"other message", WM_COMMAND, VK_F4, FALT, 0},
+                      AccelCase{"left Shift", WM_KEYDOWN, VK_LSHIFT, FSHIFT, IDM_PRESS_SIDE_A},
+                      AccelCase{"A", WM_KEYDOWN, 'A', 0, IDM_PRESS_SIDE_A},
+                      AccelCase{"Shift+A is no side key", WM_KEYDOWN, 'A', FSHIFT, 0},
+                      AccelCase{"right Shift", WM_KEYDOWN, VK_RSHIFT, FSHIFT, IDM_PRESS_SIDE_B},
+                      AccelCase{"L", WM_KEYDOWN, 'L', 0, IDM_PRESS_SIDE_B},
+                      AccelCase{"the character l is no virtual key", WM_CHAR, 'l', 0, 0},
+                      AccelCase{"Space", WM_KEYDOWN, VK_SPACE, 0, IDM_PRESS_ARMED},
+                      AccelCase{"Pause", WM_KEYDOWN, VK_PAUSE, 0, IDM_PRESS_PAUSE},
+                      AccelCase{"P", WM_KEYDOWN, 'P', 0, IDM_PRESS_PAUSE},
+                      AccelCase{"F2", WM_KEYDOWN, VK_F2, 0, IDM_PLAY_SETUP_GAME},
+                      AccelCase{"Ctrl+N", WM_KEYDOWN, 'N', FCONTROL, IDM_PLAY_SETUP_GAME},
+                      AccelCase{"N alone", WM_KEYDOWN, 'N', 0, 0}));
 
 class AcceleratorWindow : public ::testing::Test {
 protected:
@@ -348,7 +374,14 @@ TEST_P(BitmapSizes, AsGetObjectReportsThem) {
 INSTANTIATE_TEST_SUITE_P(Program, BitmapSizes,
                          ::testing::Values(BitmapCase{IDB_PAUSE, 16, 16, 8}, BitmapCase{IDB_KNIGHT_LIGHT, 61, 112, 4},
                                            BitmapCase{IDB_KNIGHT_DARK, 61, 112, 4},
-                                           BitmapCase{IDB_TURN_MARKER, 14, 14, 4}, BitmapCase{IDB_HEART, 14, 14, 8}));
+                                           BitmapCase{IDB_TURN_MARKER, 14, 14, 4}, BitmapCase{IDB_HEART, 14, 14, 8},
+                                           // Twice and three times as large, for 192 and 288 dpi.
+                                           BitmapCase{IDB_KNIGHT_LIGHT_2X, 122, 224, 4},
+                                           BitmapCase{IDB_KNIGHT_DARK_2X, 122, 224, 4},
+                                           BitmapCase{IDB_HEART_2X, 28, 28, 8},
+                                           BitmapCase{IDB_KNIGHT_LIGHT_3X, 183, 336, 4},
+                                           BitmapCase{IDB_KNIGHT_DARK_3X, 183, 336, 4},
+                                           BitmapCase{IDB_HEART_3X, 42, 42, 8}));
 
 // Counts of each colour in a bitmap.
 std::map<uint32_t, int> Colours(int id) {
@@ -369,6 +402,35 @@ TEST(Bitmaps, KnightsAreOneSolidColourOnPureRed) {
         EXPECT_GT(counts[colour], 61 * 112 / 3) << id;
     }
     EXPECT_EQ(Colours(IDB_KNIGHT_LIGHT)[0xFFFFFF], Colours(IDB_KNIGHT_DARK)[0x000000]) << "one silhouette, two colours";
+}
+
+// The larger knights are the same silhouette: of the pixels of each 96-dpi knight pixel's k x k square, most
+// agree with it (only the outline, sampled finer, may differ).
+TEST(Bitmaps, LargerKnightsAndHeartsFollowTheSmallOnes) {
+    struct Larger {
+        int small, large, k;
+        uint32_t background;
+    };
+    for (Larger c : {Larger{IDB_KNIGHT_LIGHT, IDB_KNIGHT_LIGHT_2X, 2, 0xFF0000},
+                     Larger{IDB_KNIGHT_DARK, IDB_KNIGHT_DARK_3X, 3, 0xFF0000}, Larger{IDB_HEART, IDB_HEART_2X, 2, 0xFFFFFF},
+                     Larger{IDB_HEART, IDB_HEART_3X, 3, 0xFFFFFF}}) {
+        HBITMAP small = LoadBitmapW(plat::ModuleMain(), MAKEINTRESOURCEW(c.small));
+        HBITMAP large = LoadBitmapW(plat::ModuleMain(), MAKEINTRESOURCEW(c.large));
+        const plat::Surface& s = Bitmap(small)->image;
+        const plat::Surface& l = Bitmap(large)->image;
+        ASSERT_EQ(l.width, s.width * c.k);
+        int agree = 0, all = 0;
+        for (int y = 0; y < l.height; ++y)
+            for (int x = 0; x < l.width; ++x) {
+                bool smallInside = s.row(y / c.k)[x / c.k] != c.background;
+                bool largeInside = l.row(y)[x] != c.background;
+                agree += smallInside == largeInside;
+                ++all;
+            }
+        EXPECT_GT(agree, all * 95 / 100) << c.large;
+        DeleteObject(small);
+        DeleteObject(large);
+    }
 }
 
 TEST(Bitmaps, TurnMarkerIsAWhiteLetterOnDarkRedWithoutTheKeyColour) {

@@ -349,6 +349,9 @@ TEST(Launcher, HelpAndVersionAnswerOnStdoutBeforeAnythingOpens) {
     EXPECT_NE(help.out.find("Usage: pendrall"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("PENDRALL_SCREEN"), std::string::npos);
     EXPECT_NE(help.out.find("PENDRALL_SCALE"), std::string::npos);
+    for (const char* key :
+         {"Keys:", "Left Shift, A", "Right Shift, L", "Space", "Pause, P", "F2, Ctrl+N", "F10", "F11"})
+        EXPECT_NE(help.out.find(key), std::string::npos) << key;
     EXPECT_EQ(help.err, "");
     LaunchResult version = Launch("--version");
     EXPECT_EQ(version.code, 0);

@@ -4,6 +4,7 @@
 
 #include "gdi/draw.h"
 #include "gdi/font.h"
+#include "gdi/screen.h"
 
 
 
@@ -124,6 +125,7 @@ using namespace plat;
 int WINAPI GetDeviceCaps(HDC dc, int index) {
     // A null context stands for the screen.
     if (dc && !DcGet(dc)) return 0;
+    ScreenConfigure();  // the screen's size and dpi are known before the desktop window opens
     switch (index) {
     case LOGPIXELSX:
     case LOGPIXELSY: return ScreenDpi();

@@ -135,9 +135,17 @@ void ScreenConfigure() {
     g_configured = true;
     const char* value = HostSetting("PENDRALL_SCREEN");
     std::string why;
-    if (value && *value && !ParseScreenSetting(value, &g_width, &g_height, &g_dpi, &why))
-        HostRefuseSetting("PENDRALL_SCREEN", value, why,
-                          std::to_string(g_width) + "x" + std::to_string(g_height) + "@" + std::to_string(g_dpi));
+    if (value && *value) {
+        if (!ParseScreenSetting(value, &g_width, &g_height, &g_dpi, &why))
+            HostRefuseSetting("PENDRALL_SCREEN", value, why,
+                              std::to_string(g_width) + "x" + std::to_string(g_height) + "@" + std::to_string(g_dpi));
+    } else if (int scale = ActiveBackend().video->desktopScale(); scale > 1) {
+        // A desktop that draws at twice or three times the pixels gets the screen at that dpi, sharp, rather
+        // than the 96-dpi screen magnified.
+        g_width *= scale;
+        g_height *= scale;
+        g_dpi *= scale;
+    }
     g_fb = Surface(g_width, g_height, kDesktop);
     g_forced = true;
 }
@@ -191,5 +199,7 @@ void ScreenReset() {
 int ScreenWidthPixels() { return g_width; }
 int ScreenHeightPixels() { return g_height; }
 int ScreenDpi() { return g_dpi; }
+int DpiScaled(int pixels96) { return pixels96 * g_dpi / 96; }
+int DpiPictureScale() { return std::max(1, g_dpi / 96); }
 
 }  // namespace plat

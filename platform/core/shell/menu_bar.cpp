@@ -102,11 +102,13 @@ std::optional<BarContent> ReadContent(const SHMENUBARINFO& info) {
         if (!dib) return std::nullopt;
         int width = dib->image.width / info.cBmpImages;
         if (width <= 0) return std::nullopt;
+        // At a higher dpi each image pixel becomes a square of whole pixels.
+        const int k = DpiPictureScale();
         for (int i = 0; i < info.cBmpImages; ++i) {
-            ButtonImage b{Surface(width, dib->image.height), {}};
+            ButtonImage b{Surface(width * k, dib->image.height * k), {}};
             for (int y = 0; y < b.image.height; ++y)
-                for (int x = 0; x < width; ++x) {
-                    uint32_t p = dib->image.row(y)[i * width + x];
+                for (int x = 0; x < b.image.width; ++x) {
+                    uint32_t p = dib->image.row(y / k)[i * width + x / k];
                     b.image.row(y)[x] = p;
                     b.alpha.push_back(p == kImageFace ? 0 : 255);
                 }
@@ -144,13 +146,13 @@ void LayOut(HWND bar, BarState& s) {
     HGDIOBJ old = dc ? SelectObject(dc, UiFont(kFontPoints, FW_BOLD)) : nullptr;
     int x = 0;
     for (BarButton& b : s.buttons) {
-        int width = kSeparatorWidth;
+        int width = DpiScaled(kSeparatorWidth);
         if (!IsSeparator(b)) {
             int content = 0;
-            if (b.image >= 0) content = s.images[size_t(b.image)].image.width + 2 * kImagePad;
+            if (b.image >= 0) content = s.images[size_t(b.image)].image.width + 2 * DpiScaled(kImagePad);
             if (!b.label.empty()) {
                 int text = dc ? TextWidth(dc, WithoutPrefix(b.label)) : int(b.label.size()) * 7;
-                content += text + 2 * kTextPad - (b.image >= 0 ? kImagePad : 0);
+                content += text + 2 * DpiScaled(kTextPad) - (b.image >= 0 ? DpiScaled(kImagePad) : 0);
             }
             width = std::max(content, all.bottom - all.top);
         }
@@ -182,7 +184,7 @@ void PaintButton(HDC dc, const BarState& s, size_t index) {
         // Alone the image sits in the middle; with a label it leads it.
         const ButtonImage& picture = s.images[size_t(b.image)];
         const Surface& image = picture.image;
-        int ix = b.label.empty() ? (r.left + r.right - image.width) / 2 : r.left + kImagePad;
+        int ix = b.label.empty() ? (r.left + r.right - image.width) / 2 : r.left + DpiScaled(kImagePad);
         int iy = (r.top + r.bottom - image.height) / 2;
         BlitImage(dc, ix + shift, iy + shift, image, picture.alpha.data());
         if (!b.label.empty()) text.left = ix + shift + image.width;
@@ -275,6 +277,20 @@ void OnButtonUp(HWND bar, BarState& s, int x, int y) {
     SendMessageW(parent, WM_COMMAND, MAKEWPARAM(command, 0), reinterpret_cast<LPARAM>(bar));
 }
 
+// The check button with command `id`: its pressed look read or set; 0 when there is no such check button.
+LRESULT CheckButton(HWND bar, BarState& s, UINT message, WORD id, bool check) {
+    for (BarButton& b : s.buttons) {
+        if (IsSeparator(b) || !(b.def.style & TBSTYLE_CHECK) || b.def.command != id) continue;
+        if (message == TB_ISBUTTONCHECKED) return b.checked ? TRUE : FALSE;
+        if (b.checked != check) {
+            b.checked = check;
+            InvalidateRect(bar, nullptr, FALSE);
+        }
+        return TRUE;
+    }
+    return 0;
+}
+
 LRESULT CALLBACK MenuBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
     BarState* s = StateOf(bar);
     int x = int16_t(LOWORD(lParam)), y = int16_t(HIWORD(lParam));
@@ -302,6 +318,9 @@ LRESULT CALLBACK MenuBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lPara
     case kPopupStepMessage:
         if (s && reinterpret_cast<HWND>(wParam) == s->popup && s->open >= 0) StepToNeighbour(bar, *s, int(lParam));
         return 0;
+    case TB_CHECKBUTTON:
+    case TB_ISBUTTONCHECKED:
+        return s ? CheckButton(bar, *s, message, WORD(wParam), LOWORD(lParam) != 0) : 0;
     case kPopupClosedMessage:
         if (s && reinterpret_cast<HWND>(wParam) == s->popup) {
             s->popup = nullptr;
@@ -337,12 +356,26 @@ HWND MenuBarOpenPopup(HWND bar) {
     return s && IsWindow(s->popup) ? s->popup : nullptr;
 }
 
+bool MenuBarOpenFirstPopup(HWND bar) {
+    BarState* s = StateOf(bar);
+    if (!s || !WindowEffectivelyEnabled(WindowGet(s->parent))) return false;
+    for (size_t i = 0; i < s->buttons.size(); ++i) {
+        if (!IsDropDown(s->buttons[i]) || !IsEnabled(s->buttons[i])) continue;
+        if (s->popup) PopupMenuClose(s->popup);
+        if (BarState* now = StateOf(bar)) OpenPopup(bar, *now, int(i));
+        return MenuBarOpenPopup(bar) != nullptr;
+    }
+    return false;
+}
+
 bool MenuBarButtonChecked(HWND bar, size_t index) {
     BarState* s = StateOf(bar);
     return s && index < s->buttons.size() && s->buttons[index].checked;
 }
 
 }  // namespace plat
+
+HWND WINAPI SHFindMenuBar(HWND window) { return plat::MenuBarOf(window); }
 
 BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* info) {
     using namespace plat;
@@ -366,7 +399,7 @@ BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* info) {
         RegisterClassW(&wc);
     }
     int width = ScreenWidthPixels(), height = ScreenHeightPixels();
-    HWND bar = CreateWindowExW(0, kBarClass, u"", WS_POPUP, 0, height - kMenuBarHeight, width, kMenuBarHeight,
+    HWND bar = CreateWindowExW(0, kBarClass, u"", WS_POPUP, 0, height - MenuBarHeight(), width, MenuBarHeight(),
                                nullptr, nullptr, info->hInstRes, nullptr);
     Window* w = WindowGet(bar);
     if (!w) return FALSE;

@@ -70,8 +70,8 @@ LRESULT CALLBACK TipWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             SetBkMode(dc, TRANSPARENT);
             int height = LineHeight(dc);
             for (size_t i = 0; i < s->lines.size(); ++i)
-                ExtTextOutW(dc, kPadX, kPadY + int(i) * height, 0, nullptr, s->lines[i].c_str(),
-                            UINT(s->lines[i].size()), nullptr);
+                ExtTextOutW(dc, DpiScaled(kPadX), DpiScaled(kPadY) + int(i) * height, 0, nullptr,
+                            s->lines[i].c_str(), UINT(s->lines[i].size()), nullptr);
             SelectObject(dc, old);
         }
         if (dc) EndPaint(window, &ps);
@@ -119,11 +119,11 @@ void ShowTip(HWND button) {
     // Platform windows of this kind float above the program's and take no taps.
     t->topmost = true;
     t->enabled = false;
-    int w = std::min(width + 2 * kPadX + 2, ScreenWidthPixels());
-    int h = height + 2 * kPadY + 2;
+    int w = std::min(width + 2 * DpiScaled(kPadX) + 2, ScreenWidthPixels());
+    int h = height + 2 * DpiScaled(kPadY) + 2;
     int x = std::clamp<int>(b->rect.left, 0, std::max(0, ScreenWidthPixels() - w));
     int y = b->rect.bottom + 2;
-    if (y + h > ScreenHeightPixels() - kMenuBarHeight) y = std::max<int>(0, b->rect.top - h - 2);
+    if (y + h > ScreenHeightPixels() - MenuBarHeight()) y = std::max<int>(0, b->rect.top - h - 2);
     SetWindowPos(tip, nullptr, x, y, w, h, SWP_NOZORDER);
     WindowBringToTop(tip);
     ShowWindow(tip, SW_SHOW);

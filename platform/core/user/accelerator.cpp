@@ -5,6 +5,7 @@
 #include "kernel/handle_table.h"
 #include "user/input.h"
 #include "kernel/module.h"
+#include "user/popup_menu.h"
 
 #include <win/kernel.h>
 #include <win/resource.h>
@@ -35,6 +36,13 @@ Tables& AllTables() {
 }
 
 constexpr BYTE kModifierMask = FSHIFT | FCONTROL | FALT;
+
+// With a popup menu open, its own keys (arrows, Enter, Escape, Space, the mnemonic letters) stay its own: only the
+// entries that a menu never takes, those with Alt or Ctrl and those on function keys, are translated.
+bool ReachesPastMenu(const res::AccelEntry& e) {
+    if (e.flags & (FALT | FCONTROL)) return true;
+    return (e.flags & FVIRTKEY) && e.key >= VK_F1 && e.key <= VK_F1 + 23;
+}
 
 }  // namespace
 
@@ -75,9 +83,22 @@ HACCEL WINAPI LoadAcceleratorsW(HINSTANCE instance, LPCWSTR name) {
 int WINAPI TranslateAcceleratorW(HWND window, HACCEL table, LPMSG msg) {
     plat::AccelTable* accel = plat::AllTables().table.get(reinterpret_cast<uintptr_t>(table));
     if (!accel || !msg || !IsWindow(window)) return 0;
-    auto command = plat::MatchAccelerator(accel->entries, msg->message, msg->wParam, plat::InputModifiers());
+    HWND menuTarget = plat::PopupMenuTarget(window);
+    if (!menuTarget) {
+        auto command = plat::MatchAccelerator(accel->entries, msg->message, msg->wParam, plat::InputModifiers());
+        if (!command) return 0;
+        SendMessageW(window, WM_COMMAND, MAKEWPARAM(*command, IDM_NOTIFY_ACCELERATOR), 0);
+        return 1;
+    }
+    // A key pressed while a popup menu is open is the popup's, but an accelerator for the window behind it
+    // closes the menu first and then reaches that window.
+    std::vector<plat::res::AccelEntry> past;
+    for (const auto& e : accel->entries)
+        if (plat::ReachesPastMenu(e)) past.push_back(e);
+    auto command = plat::MatchAccelerator(past, msg->message, msg->wParam, plat::InputModifiers());
     if (!command) return 0;
-    SendMessageW(window, WM_COMMAND, MAKEWPARAM(*command, IDM_NOTIFY_ACCELERATOR), 0);
+    plat::PopupMenuClose(window);
+    if (IsWindow(menuTarget)) SendMessageW(menuTarget, WM_COMMAND, MAKEWPARAM(*command, IDM_NOTIFY_ACCELERATOR), 0);
     return 1;
 }
 

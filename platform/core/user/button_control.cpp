@@ -31,22 +31,29 @@ void Click(HWND window) {
     NotifyParent(window, BN_CLICKED);
 }
 
+RECT RectInset(const RECT& r, int by) { return RECT{r.left + by, r.top + by, r.right - by, r.bottom - by}; }
+
 void PaintCheckMark(HDC dc, const RECT& box, COLORREF ink) {
-    // A tick: down from the left to the low point, then up to the right.
-    int x = box.left + 3, y = box.top + 5;
-    for (int i = 0; i < 3; ++i) FillSolid(dc, RECT{x + i, y + i, x + i + 1, y + i + 3}, ink);
-    for (int i = 0; i < 5; ++i) FillSolid(dc, RECT{x + 3 + i, y + 1 - i, x + 4 + i, y + 4 - i}, ink);
+    // A tick: down from the left to the low point, then up to the right; each pixel k x k at a higher dpi.
+    const int k = DpiPictureScale();
+    int x = box.left + 3 * k, y = box.top + 5 * k;
+    auto dot = [&](int dx, int dy, int h) {
+        FillSolid(dc, RECT{x + dx * k, y + dy * k, x + (dx + 1) * k, y + (dy + h) * k}, ink);
+    };
+    for (int i = 0; i < 3; ++i) dot(i, i, 3);
+    for (int i = 0; i < 5; ++i) dot(3 + i, 1 - i, 3);
 }
 
 void PaintCheckBox(HDC dc, HWND window, const RECT& all, ButtonState& s, bool enabled, bool focused) {
-    int top = (all.bottom - all.top - kCheckSize) / 2;
-    RECT box{0, top, kCheckSize, top + kCheckSize};
+    const int size = DpiScaled(kCheckSize);
+    int top = (all.bottom - all.top - size) / 2;
+    RECT box{0, top, size, top + size};
     COLORREF ink = GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
     FillSolid(dc, box, GetSysColor(s.pressed && s.inside ? COLOR_BTNFACE : COLOR_WINDOW));
-    FrameSolid(dc, box, ink);
+    for (int k = 0; k < DpiPictureScale(); ++k) FrameSolid(dc, RectInset(box, k), ink);
     if (s.checked) PaintCheckMark(dc, box, ink);
     std::u16string label = Label(window);
-    RECT text{kCheckSize + 4, all.top, all.right, all.bottom};
+    RECT text{size + DpiScaled(4), all.top, all.right, all.bottom};
     SetTextColor(dc, ink);
     SetBkMode(dc, TRANSPARENT);
     DrawTextW(dc, label.c_str(), int(label.size()), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
@@ -66,7 +73,11 @@ void PaintPushButton(HDC dc, HWND window, const RECT& all, ButtonState& s, bool 
         FrameSolid(dc, edge, GetSysColor(COLOR_WINDOWFRAME));
         edge = RECT{edge.left + 1, edge.top + 1, edge.right - 1, edge.bottom - 1};
     }
-    DrawEdge(dc, &edge, down ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+    // The bevel is two pixels at 96 dpi, twice that at 192.
+    for (int k = 0; k < DpiPictureScale(); ++k) {
+        RECT ring = RectInset(edge, 2 * k);
+        DrawEdge(dc, &ring, down ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+    }
     std::u16string label = Label(window);
     RECT text = all;
     if (down) text = RectOffset(text, 1, 1);

@@ -266,16 +266,22 @@ LRESULT CALLBACK EditWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         }
         return 0;
     case WM_SETFOCUS:
+        InputSetTextEntry(true);
         Changed(window);
         NotifyParent(window, EN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
+        InputSetTextEntry(false);
         if (s) s->dragging = false;
         Changed(window);
         NotifyParent(window, EN_KILLFOCUS);
         return 0;
     case WM_ENABLE:
         Changed(window);
+        return 0;
+    case WM_DESTROY:
+        // Destroyed with the focus, the field hears no WM_KILLFOCUS.
+        if (GetFocus() == window) InputSetTextEntry(false);
         return 0;
     case WM_SETTEXT: {
         LRESULT r = DefWindowProcW(window, message, wParam, lParam);

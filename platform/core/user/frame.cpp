@@ -36,32 +36,40 @@ RECT BoxRect(const Window& w, Box box) {
     RECT bar = CaptionRect(w);
     int right = bar.right;
     if (w.style & WS_SYSMENU) {
-        if (box == Box::Close) return RECT{right - kCloseWidth, bar.top, right, bar.bottom};
-        right -= kCloseWidth;
+        if (box == Box::Close) return RECT{right - DpiScaled(kCloseWidth), bar.top, right, bar.bottom};
+        right -= DpiScaled(kCloseWidth);
     }
-    if (box == Box::Ok && (w.exStyle & WS_EX_CAPTIONOKBTN)) return RECT{right - kOkWidth, bar.top, right, bar.bottom};
+    if (box == Box::Ok && (w.exStyle & WS_EX_CAPTIONOKBTN))
+        return RECT{right - DpiScaled(kOkWidth), bar.top, right, bar.bottom};
     return RECT{};
 }
 
+// The 96-dpi drawings below, each pixel a square of k x k at a higher dpi.
+void Dot(HDC dc, int x0, int y0, int k, int x, int y, int w, int h, COLORREF ink) {
+    FillSolid(dc, RECT{x0 + x * k, y0 + y * k, x0 + (x + w) * k, y0 + (y + h) * k}, ink);
+}
+
 void PaintCloseBox(HDC dc, const RECT& r, COLORREF ink) {
+    const int k = DpiPictureScale();
     int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
     for (int i = 0; i < 9; ++i) {
-        FillSolid(dc, RECT{cx - 4 + i, cy - 4 + i, cx - 2 + i, cy - 3 + i}, ink);
-        FillSolid(dc, RECT{cx + 3 - i, cy - 4 + i, cx + 5 - i, cy - 3 + i}, ink);
+        Dot(dc, cx, cy, k, -4 + i, -4 + i, 2, 1, ink);
+        Dot(dc, cx, cy, k, 3 - i, -4 + i, 2, 1, ink);
     }
 }
 
 void PaintOkBox(HDC dc, const RECT& r, COLORREF ink) {
-    RECT b{r.left + 2, r.top + 3, r.right - 2, r.bottom - 3};
+    const int k = DpiPictureScale();
+    RECT b{r.left + 2 * k, r.top + 3 * k, r.right - 2 * k, r.bottom - 3 * k};
     // A rounded outline: the corners are left out.
-    FillSolid(dc, RECT{b.left + 2, b.top, b.right - 2, b.top + 1}, ink);
-    FillSolid(dc, RECT{b.left + 2, b.bottom - 1, b.right - 2, b.bottom}, ink);
-    FillSolid(dc, RECT{b.left, b.top + 2, b.left + 1, b.bottom - 2}, ink);
-    FillSolid(dc, RECT{b.right - 1, b.top + 2, b.right, b.bottom - 2}, ink);
-    FillSolid(dc, RECT{b.left + 1, b.top + 1, b.left + 2, b.top + 2}, ink);
-    FillSolid(dc, RECT{b.right - 2, b.top + 1, b.right - 1, b.top + 2}, ink);
-    FillSolid(dc, RECT{b.left + 1, b.bottom - 2, b.left + 2, b.bottom - 1}, ink);
-    FillSolid(dc, RECT{b.right - 2, b.bottom - 2, b.right - 1, b.bottom - 1}, ink);
+    FillSolid(dc, RECT{b.left + 2 * k, b.top, b.right - 2 * k, b.top + k}, ink);
+    FillSolid(dc, RECT{b.left + 2 * k, b.bottom - k, b.right - 2 * k, b.bottom}, ink);
+    FillSolid(dc, RECT{b.left, b.top + 2 * k, b.left + k, b.bottom - 2 * k}, ink);
+    FillSolid(dc, RECT{b.right - k, b.top + 2 * k, b.right, b.bottom - 2 * k}, ink);
+    FillSolid(dc, RECT{b.left + k, b.top + k, b.left + 2 * k, b.top + 2 * k}, ink);
+    FillSolid(dc, RECT{b.right - 2 * k, b.top + k, b.right - k, b.top + 2 * k}, ink);
+    FillSolid(dc, RECT{b.left + k, b.bottom - 2 * k, b.left + 2 * k, b.bottom - k}, ink);
+    FillSolid(dc, RECT{b.right - 2 * k, b.bottom - 2 * k, b.right - k, b.bottom - k}, ink);
     SelectObject(dc, UiFont(8, FW_BOLD));
     SetTextColor(dc, ink);
     SetBkMode(dc, TRANSPARENT);
@@ -80,7 +88,7 @@ void PaintFrame(Window& w) {
         COLORREF bar = GetSysColor(COLOR_ACTIVECAPTION), ink = GetSysColor(COLOR_CAPTIONTEXT);
         RECT caption = CaptionRect(w);
         FillSolid(dc, caption, bar);
-        RECT text{caption.left + 6, caption.top, caption.right - 4, caption.bottom};
+        RECT text{caption.left + DpiScaled(6), caption.top, caption.right - DpiScaled(4), caption.bottom};
         for (Box box : {Box::Close, Box::Ok}) {
             RECT r = BoxRect(w, box);
             if (RectEmpty(r)) continue;

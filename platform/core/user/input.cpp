@@ -3,6 +3,7 @@
 #include "user/input.h"
 
 #include "backend.h"
+#include "kernel/startup.h"
 #include "user/window.h"
 
 
@@ -24,6 +25,17 @@ BYTE g_modifiers = 0;
 HWND g_capture = nullptr;
 bool g_buttonDown = false;
 std::array<char16_t, 256> g_keyChar{};  // what each virtual key typed at its last press
+bool g_textEntry = false;
+
+// The fingers down beyond the first, which acts as the stylus does: each went down on a window of its own.
+struct ExtraFinger {
+    uint32_t id;
+    HWND target;
+};
+std::array<ExtraFinger, 10> g_fingers{};
+size_t g_fingerCount = 0;
+bool g_primaryFinger = false;
+uint32_t g_primaryId = 0;
 
 LPARAM PointParam(Window& w, int x, int y) {
     return MAKELPARAM(WORD(int16_t(x - w.client.left)), WORD(int16_t(y - w.client.top)));
@@ -54,8 +66,76 @@ void Mouse(const InputEvent& e) {
     if (message == WM_LBUTTONUP && g_capture == target) g_capture = nullptr;
 }
 
+// Every finger that comes down taps where it is. The first is the stylus (capture, frames and all); one that
+// comes down while another rests is a tap of its own on the window under it, so a resting finger blocks nobody.
+void Finger(const InputEvent& e) {
+    auto mouse = [&](InputEvent::Type type) {
+        InputEvent m = e;
+        m.type = type;
+        Mouse(m);
+    };
+    if (e.type == InputEvent::FingerDown) {
+        if (!g_primaryFinger && !g_buttonDown) {
+            g_primaryFinger = true;
+            g_primaryId = e.finger;
+            mouse(InputEvent::MouseDown);
+            return;
+        }
+        if (g_fingerCount == g_fingers.size()) return;
+        bool inFrame = false;
+        HWND target = WindowFromScreenPoint(e.x, e.y, &inFrame);
+        // An open popup menu holds every tap: one outside it closes it.
+        if (HWND held = InputCapture(); held && WindowGet(held)->topmost) target = held, inFrame = false;
+        Window* w = WindowGet(target);
+        if (!w || inFrame || !WindowEffectivelyEnabled(w)) return;
+        g_fingers[g_fingerCount++] = ExtraFinger{e.finger, target};
+        PostMessageW(target, WM_LBUTTONDOWN, 1, PointParam(*w, e.x, e.y));
+        return;
+    }
+    if (g_primaryFinger && e.finger == g_primaryId) {
+        if (e.type == InputEvent::FingerUp) g_primaryFinger = false;
+        mouse(e.type == InputEvent::FingerUp ? InputEvent::MouseUp : InputEvent::MouseMove);
+        return;
+    }
+    for (size_t i = 0; i < g_fingerCount; ++i) {
+        if (g_fingers[i].id != e.finger) continue;
+        if (e.type == InputEvent::FingerUp) {
+            if (Window* w = WindowGet(g_fingers[i].target))
+                PostMessageW(w->handle, WM_LBUTTONUP, 0, PointParam(*w, e.x, e.y));
+            g_fingers[i] = g_fingers[--g_fingerCount];
+        }
+        return;
+    }
+}
+
+// A typed character goes to the focus as WM_CHAR, as a key's own character would after TranslateMessage.
+void CharEvent(const InputEvent& e) {
+    HWND target = GetFocus();
+    if (!target) target = GetForegroundWindow();
+    Window* w = WindowGet(target);
+    if (!w || !WindowEffectivelyEnabled(w) || !e.ch) return;
+    PostMessageW(target, WM_CHAR, e.ch, 1);
+}
+
+// F11 switches full screen, and Escape leaves it when nothing else (a popup, a dialog) would take the key.
+bool FullScreenKey(const InputEvent& e) {
+    const VideoBackend& video = *ActiveBackend().video;
+    if (e.modifiers & (FALT | FCONTROL)) return false;
+    if (e.vk == VK_F11) {
+        if (e.type == InputEvent::KeyDown) video.setFullScreen(!video.fullScreen());
+        return true;
+    }
+    if (e.vk != VK_ESCAPE || !video.fullScreen()) return false;
+    HWND main = WindowMain();
+    HWND focus = GetFocus();
+    if (!main || (focus && focus != main) || !WindowEffectivelyEnabled(WindowGet(main))) return false;
+    if (e.type == InputEvent::KeyDown) video.setFullScreen(false);
+    return true;
+}
+
 void KeyEvent(const InputEvent& e) {
     g_modifiers = e.modifiers;
+    if (FullScreenKey(e)) return;
     HWND target = GetFocus();
     if (!target) target = GetForegroundWindow();
     Window* w = WindowGet(target);
@@ -63,7 +143,9 @@ void KeyEvent(const InputEvent& e) {
     bool alt = (e.modifiers & FALT) != 0;
     bool down = e.type == InputEvent::KeyDown;
     if (down) g_keyChar[e.vk & 0xFF] = e.ch;
-    UINT message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+    // F10 is a system key as well: it is the menu bar's.
+    bool system = alt || e.vk == VK_F10;
+    UINT message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
     LPARAM lp = 1 | (alt ? (1 << 29) : 0) | (down ? 0 : (LPARAM(3) << 30));
     PostMessageW(target, message, e.vk, lp);
 }
@@ -91,6 +173,14 @@ void Handle(const InputEvent& e) {
     case InputEvent::KeyDown:
     case InputEvent::KeyUp:
         KeyEvent(e);
+        break;
+    case InputEvent::Char:
+        CharEvent(e);
+        break;
+    case InputEvent::FingerDown:
+    case InputEvent::FingerUp:
+    case InputEvent::FingerMove:
+        Finger(e);
         break;
     case InputEvent::CloseRequest:
         if (HWND main = WindowMain()) PostMessageW(main, WM_CLOSE, 0, 0);
@@ -144,6 +234,7 @@ HWND InputCapture() { return WindowGet(g_capture) ? g_capture : nullptr; }
 void InputSetCapture(HWND window) { g_capture = window; }
 
 void InputReset() {
+    if (g_textEntry && PlatformStarted()) ActiveBackend().video->textInput(false);
     std::lock_guard lock(g_lock);
     g_head = g_count = 0;
     g_raiseRequested = false;
@@ -151,7 +242,18 @@ void InputReset() {
     g_capture = nullptr;
     g_buttonDown = false;
     g_keyChar.fill(0);
+    g_fingerCount = 0;
+    g_primaryFinger = false;
+    g_textEntry = false;
 }
+
+void InputSetTextEntry(bool on) {
+    if (on == g_textEntry) return;
+    g_textEntry = on;
+    if (PlatformStarted()) ActiveBackend().video->textInput(on);
+}
+
+bool InputTextEntry() { return g_textEntry; }
 
 }  // namespace plat
 

@@ -7,12 +7,17 @@
 namespace plat {
 
 struct InputEvent {
-    enum Type : uint8_t { MouseDown, MouseUp, MouseMove, KeyDown, KeyUp, CloseRequest, RaiseRequest, Expose };
+    enum Type : uint8_t {
+        MouseDown, MouseUp, MouseMove, KeyDown, KeyUp, CloseRequest, RaiseRequest, Expose,
+        Char,                               // a character typed as text (the desktop's text input): ch
+        FingerDown, FingerUp, FingerMove,   // one finger of a touch screen: finger, x, y
+    };
     Type type;
     int x = 0, y = 0;  // screen pixels
     WORD vk = 0;
     char16_t ch = 0;  // the character the key types, 0 for none
     BYTE modifiers = 0;  // FSHIFT | FCONTROL | FALT
+    uint32_t finger = 0;  // which finger, for the finger events
 };
 
 // Queues an event (fixed ring, no allocation in steady state).
@@ -26,6 +31,9 @@ BYTE InputModifiers();
 HWND InputCapture();
 void InputSetCapture(HWND window);
 void InputReset();
+// An edit field took (true) or lost (false) the focus: the desktop's text input runs only while one has it.
+void InputSetTextEntry(bool on);
+bool InputTextEntry();
 
 }  // namespace plat
 

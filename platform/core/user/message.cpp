@@ -9,6 +9,7 @@
 #include "user/input.h"
 #include "kernel/startup.h"
 #include "gdi/screen.h"
+#include "shell/menu_bar.h"
 #include "user/taskbar.h"
 #include "user/window.h"
 
@@ -296,6 +297,11 @@ LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM l
         if (wParam == VK_F4 && (lParam & (1 << 29))) {
             Window* top = WindowTopLevel(w);
             if (top) PostMessageW(top->handle, WM_CLOSE, 0, 0);
+        }
+        // F10 alone goes to the menu bar, as on the desktop: its first popup opens.
+        if (wParam == VK_F10 && !(lParam & (1 << 29))) {
+            Window* top = WindowTopLevel(w);
+            if (top) MenuBarOpenFirstPopup(MenuBarOf(top->handle));
         }
         return 0;
     default:

@@ -107,7 +107,7 @@ void OnPaint(HWND popup) {
             if (lit) FillSolid(dc, row, GetSysColor(COLOR_HIGHLIGHT));
             bool grey = (item.flags & (kMenuGrayed | kMenuDisabled)) != 0;
             SetTextColor(dc, GetSysColor(grey ? COLOR_GRAYTEXT : lit ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-            RECT text{row.left + kPadLeft, row.top, row.right - 4, row.bottom};
+            RECT text{row.left + DpiScaled(kPadLeft), row.top, row.right - DpiScaled(4), row.bottom};
             DrawTextW(dc, item.text.c_str(), int(item.text.size()), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         }
         SelectObject(dc, old);
@@ -237,21 +237,21 @@ HWND PopupMenuOpen(HWND owner, const std::vector<MenuItem>& items, int left, int
     state->items = items;
     state->target = commandTarget;
     state->owner = owner;
-    int width = 60, y = kPadY, itemHeight = 20;
+    int width = DpiScaled(60), y = DpiScaled(kPadY), itemHeight = DpiScaled(20);
     if (HDC dc = GetDC(popup)) {
         HGDIOBJ old = SelectObject(dc, UiFont(kFontPoints));
-        itemHeight = LineHeight(dc) + 7;
+        itemHeight = LineHeight(dc) + DpiScaled(7);
         for (const MenuItem& item : items) width = std::max(width, TextWidth(dc, WithoutPrefix(item.text)));
         SelectObject(dc, old);
         ReleaseDC(popup, dc);
     }
-    width += kPadLeft + kPadRight;
+    width += DpiScaled(kPadLeft + kPadRight);
     for (const MenuItem& item : items) {
-        int h = item.separator ? kSeparatorHeight : itemHeight;
+        int h = item.separator ? DpiScaled(kSeparatorHeight) : itemHeight;
         state->rows.push_back(RECT{0, y, width, y + h});
         y += h;
     }
-    int clientHeight = y + kPadY;
+    int clientHeight = y + DpiScaled(kPadY);
     RECT in = FrameInsets(WS_POPUP | WS_BORDER, 0, false);
     int outerW = width + in.left + in.right, outerH = clientHeight + in.top + in.bottom;
     int x = std::clamp(left, 0, std::max(0, ScreenWidthPixels() - outerW));
@@ -274,6 +274,11 @@ void PopupMenuClose(HWND popup) {
     if (!s || s->closing) return;
     s->closing = true;
     DestroyWindow(popup);
+}
+
+HWND PopupMenuTarget(HWND window) {
+    PopupState* s = StateOf(window);
+    return s && !s->closing ? s->target : nullptr;
 }
 
 int PopupMenuHighlight(HWND popup) {

@@ -24,6 +24,8 @@ HWND PopupMenuOpen(HWND owner, const std::vector<MenuItem>& items, int left, int
 
 // Closes a popup without a command.
 void PopupMenuClose(HWND popup);
+// The window an open popup sends its command to; null when `window` is no open popup menu.
+HWND PopupMenuTarget(HWND window);
 
 // The index of the highlighted item of an open popup, -1 for none or when `popup` is not one.
 int PopupMenuHighlight(HWND popup);

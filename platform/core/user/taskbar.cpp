@@ -23,8 +23,9 @@ constexpr COLORREF kTextColor = RGB(255, 255, 255);
 void PaintStartIcon(HDC dc) {
     // A four-pane flag, drawn small at the left end.
     static constexpr COLORREF panes[4] = {RGB(230, 60, 40), RGB(60, 180, 60), RGB(40, 110, 230), RGB(250, 200, 30)};
+    auto s = DpiScaled;
     for (int i = 0; i < 4; ++i) {
-        RECT r{5 + (i % 2) * 7, 5 + (i / 2) * 8, 11 + (i % 2) * 7, 12 + (i / 2) * 8};
+        RECT r{s(5 + (i % 2) * 7), s(5 + (i / 2) * 8), s(11 + (i % 2) * 7), s(12 + (i / 2) * 8)};
         HBRUSH b = CreateSolidBrush(panes[i]);
         FillRect(dc, &r, b);
         DeleteObject(b);
@@ -33,13 +34,15 @@ void PaintStartIcon(HDC dc) {
 
 void PaintSipButton(HDC dc, const RECT& bar) {
     // A small keyboard: a light key block with two rows of dark keys.
-    RECT body{bar.right - 26, 7, bar.right - 6, 19};
+    auto s = DpiScaled;
+    RECT body{bar.right - s(26), s(7), bar.right - s(6), s(19)};
     HBRUSH light = CreateSolidBrush(RGB(220, 220, 220));
     HBRUSH dark = CreateSolidBrush(RGB(40, 40, 40));
     FillRect(dc, &body, light);
     for (int row = 0; row < 2; ++row)
         for (int k = 0; k < 5; ++k) {
-            RECT key{body.left + 2 + k * 4, body.top + 2 + row * 4, body.left + 4 + k * 4, body.top + 4 + row * 4};
+            RECT key{body.left + s(2 + k * 4), body.top + s(2 + row * 4), body.left + s(4 + k * 4),
+                     body.top + s(4 + row * 4)};
             FillRect(dc, &key, dark);
         }
     DeleteObject(light);
@@ -72,7 +75,7 @@ LRESULT CALLBACK TaskbarProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     SelectObject(dc, g_font);
     SetTextColor(dc, kTextColor);
     SetBkMode(dc, TRANSPARENT);
-    RECT text{g_showStartIcon ? 26 : 6, 0, bar.right - 32, bar.bottom};
+    RECT text{DpiScaled(g_showStartIcon ? 26 : 6), 0, bar.right - DpiScaled(32), bar.bottom};
     DrawTextW(dc, title, -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     EndPaint(window, &ps);
     return 0;
@@ -85,7 +88,7 @@ void TaskbarCreate() {
     wc.lpfnWndProc = TaskbarProc;
     wc.lpszClassName = u"#taskbar";
     RegisterClassW(&wc);
-    g_taskbar = CreateWindowExW(0, u"#taskbar", u"", WS_POPUP, 0, 0, ScreenWidthPixels(), kTaskbarHeight, nullptr,
+    g_taskbar = CreateWindowExW(0, u"#taskbar", u"", WS_POPUP, 0, 0, ScreenWidthPixels(), TaskbarHeight(), nullptr,
                                 nullptr, nullptr, nullptr);
     if (Window* w = WindowGet(g_taskbar)) {
         w->topmost = true;

@@ -192,7 +192,7 @@ RECT FrameInsets(DWORD style, DWORD exStyle, bool child) {
         border = 1;
     }
     r = RECT{border, border, border, border};
-    if (!child && (style & WS_CAPTION) == WS_CAPTION) r.top += kCaptionHeight;
+    if (!child && (style & WS_CAPTION) == WS_CAPTION) r.top += DpiScaled(kCaptionHeight);
     return r;
 }
 
@@ -210,7 +210,7 @@ RECT ClientInSurface(const Window& w) {
     return RectOffset(w.client, -top->rect.left, -top->rect.top);
 }
 
-RECT DefaultWindowRect() { return RECT{0, kTaskbarHeight, ScreenWidthPixels(), ScreenHeightPixels()}; }
+RECT DefaultWindowRect() { return RECT{0, TaskbarHeight(), ScreenWidthPixels(), ScreenHeightPixels()}; }
 
 void WindowCollectGarbage() { g_graveyard.clear(); }
 

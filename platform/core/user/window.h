@@ -94,8 +94,15 @@ RECT ClientInSurface(const Window& w);
 int ScreenWidthPixels();
 int ScreenHeightPixels();
 int ScreenDpi();
-constexpr int kTaskbarHeight = 26;
-constexpr int kMenuBarHeight = 26;
+// A frame part's size at 96 dpi, in pixels at the screen's dpi (dpi/96 as large, rounded down): the taskbar,
+// menu bar, captions, boxes and rows grow with the text they hold. At 96 dpi it is the size itself.
+int DpiScaled(int pixels96);
+// The whole enlargement of pictures at the screen's dpi: dpi/96 rounded down, at least 1.
+int DpiPictureScale();
+constexpr int kTaskbarHeight = 26;  // at 96 dpi
+constexpr int kMenuBarHeight = 26;  // at 96 dpi
+inline int TaskbarHeight() { return DpiScaled(kTaskbarHeight); }
+inline int MenuBarHeight() { return DpiScaled(kMenuBarHeight); }
 RECT DefaultWindowRect();
 
 // Frees destroyed windows; called where no handler can still hold one.

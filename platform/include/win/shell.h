@@ -40,7 +40,13 @@ typedef struct tagSHMENUBARINFO {
 #define TBSTYLE_DROPDOWN 0x08
 #define TBSTYLE_AUTOSIZE 0x10
 
+// Messages to the menu bar's buttons, by command id.
+#define TB_CHECKBUTTON 0x0402      // lParam's low word: TRUE presses the check button, FALSE releases it
+#define TB_ISBUTTONCHECKED 0x040A  // nonzero while the check button shows pressed
+
 BOOL WINAPI SHFullScreen(HWND window, DWORD state);
+// The menu bar SHCreateMenuBar made for `window`, or null.
+HWND WINAPI SHFindMenuBar(HWND window);
 BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* info);
 BOOL WINAPI SHInitExtraControls(void);
 

@@ -154,6 +154,14 @@ typedef struct tagACCEL {
 #define VK_DELETE 0x2E
 #define VK_F1 0x70
 #define VK_F4 0x73
+#define VK_PAUSE 0x13
+#define VK_F2 0x71
+#define VK_F10 0x79
+#define VK_F11 0x7A
+#define VK_NUMPAD0 0x60  // to VK_NUMPAD9 0x69
+#define VK_DIVIDE 0x6F
+#define VK_LSHIFT 0xA0
+#define VK_RSHIFT 0xA1
 
 // Key state bits of lParam for WM_KEYDOWN and friends.
 #define KF_ALTDOWN 0x2000

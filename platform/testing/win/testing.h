@@ -25,6 +25,13 @@ void MouseUp(int x, int y);
 // `vk` is a virtual key; `ch` the character it types (0 for none). Modifiers: FSHIFT, FCONTROL, FALT.
 void Key(WORD vk, char16_t ch, BYTE modifiers = 0);
 void TypeText(const std::u16string& text);
+// Text as the desktop's text input delivers it to an edit field (composed characters, input methods).
+void TextInput(const std::u16string& text);
+// Whether the desktop's text input is on (it is while an edit field has the focus).
+bool TextInputOn();
+// One finger of a touch screen, told apart by `finger`.
+void FingerDown(uint32_t finger, int x, int y);
+void FingerUp(uint32_t finger, int x, int y);
 
 // The 32-bit XRGB framebuffer of the whole screen, row after row.
 int ScreenWidth();
