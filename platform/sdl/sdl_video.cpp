@@ -98,6 +98,7 @@ bool Open(int w, int h, std::string* error) {
     }
     g_wakeEvent = SDL_RegisterEvents(1);
     g_onX11 = X11Display() != nullptr && pipe2(g_wakePipe, O_CLOEXEC | O_NONBLOCK) == 0;
+    if (g_onX11) X11StopRawPointerEvents();
     SDL_StopTextInput();
     SDL_EventState(SDL_TEXTINPUT, SDL_DISABLE);
     SDL_EventState(SDL_TEXTEDITING, SDL_DISABLE);

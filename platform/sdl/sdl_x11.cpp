@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 
 #include <array>
 #include <cstring>
@@ -76,6 +77,19 @@ bool X11WaitForConnection(int wakeFd, WaitList& list) {
         }
     }
     return fds[0].revents || fds[1].revents;
+}
+
+void X11StopRawPointerEvents() {
+    Display* display = X11Display();
+    int opcode = 0, event = 0, error = 0;
+    if (!display || !XQueryExtension(display, "XInputExtension", &opcode, &event, &error)) return;
+    // An empty mask for the devices SDL selected them for removes the selection.
+    std::array<unsigned char, XIMaskLen(XI_LASTEVENT)> bits{};
+    XIEventMask mask{};
+    mask.deviceid = XIAllMasterDevices;
+    mask.mask_len = int(bits.size());
+    mask.mask = bits.data();
+    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
 }
 
 bool X11IdleTimeout(uint32_t* seconds) {

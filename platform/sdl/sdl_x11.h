@@ -22,6 +22,9 @@ bool X11EventsQueued();
 // time limit passes (-1: no limit); marks the list's readable descriptors and drains the wake-up pipe. True
 // when the connection or the wake-up pipe woke it (there is something to pump).
 bool X11WaitForConnection(int wakeFd, WaitList& list);
+// Stops the raw pointer events SDL asks for on the root window: they would wake the clock at every motion and
+// click anywhere on the desktop, for a relative mouse mode the program never uses.
+void X11StopRawPointerEvents();
 // The X screen saver's time-out in seconds (0: off); false without an X server.
 bool X11IdleTimeout(uint32_t* seconds);
 // Restarts the X server's idle countdown; nothing without an X server.
