@@ -9,16 +9,22 @@ Runs at once, each in its own place on one 1600 x 1200 desktop:
   waiting           Pendrall after start-up, waiting for its first tap
   game              Pendrall with a running game
   game 480x640@192  Pendrall with a running game on the 480 x 640, 192 dpi screen
-Every Pendrall has its own HOME and XDG folders (one instance each) and SDL's dummy audio driver. Each program
-is started through first_frame, which times exec to first frame on the screen. After the start taps the
-benchmark waits until every game has closed its audio device again (it closes once its sounds have been idle
-for 5 s, and SDL's audio thread ends with it), so that the 60 s show the steady state.
+  tapped game       Pendrall with a running game tapped every 2 s on alternating halves, its clicks played
+                    through SDL's disk audio driver (into a file of the benchmark's scratch folder)
+Every Pendrall has its own HOME and XDG folders (one instance each) and, apart from the tapped game, SDL's dummy
+audio driver. Each program is started through first_frame, which times exec to first frame on the screen.
+After the start taps the benchmark waits until every game has closed its audio device again (SDL's audio
+thread ends with it), so that the 60 s show the steady state. Before all of them, one Pendrall is started
+and stopped 10 times on the idle desktop for the median time to its first frame.
 
 Per program: CPU milliseconds per minute and context switches per second (voluntary and involuntary, summed
-over all threads, /proc/PID/task/*), peak RSS (VmHWM), steady RSS (VmRSS at the end), threads, first frame.
+over all threads, /proc/PID/task/*; the tapped game's audio threads, which come and go, are followed every
+5 ms), peak RSS (VmHWM), steady RSS (VmRSS at the end), threads (for the tapped game the most seen just before
+a tap, when no sound plays), first frame. --markdown FILE also writes the table of figures and targets as
+Markdown, as the README shows it.
 
 usage: bench.py --binary build/pendrall --first-frame build/bench/pendrall_first_frame
-                --tick-floor build/bench/pendrall_tick_floor [--seconds 60]
+                --tick-floor build/bench/pendrall_tick_floor [--seconds 60] [--markdown FILE]
 Exit status 0 when every target is met, 1 when one is missed, 2 when the benchmark could not run.
 """
 
@@ -29,7 +35,9 @@ import select
 import shutil
 import subprocess
 import sys
+import statistics
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
@@ -40,14 +48,29 @@ DESKTOP = (1600, 1200)
 TASKBAR = 26
 STRIP = 26
 
-TARGETS = {
-    # case: (figure, limit, text)
-    "game": [("cs", 8.5, "at most 8.5 context switches per second"),
-             ("hwm_mb", 25.0, "peak RSS under 25 MB"),
-             ("first_ms", 100.0, "first frame within 100 ms")],
-    "waiting": [("cs", 0.2, "at most one context switch every 5 seconds")],
-}
-CPU_RATIO_LIMIT = 2.0  # a running game's CPU per minute within 2 times xclock's
+MIB = 1024.0 * 1024.0
+FIRST_FRAME_RUNS = 10
+TAP_PERIOD_S = 2.0
+
+# Figures against fixed limits: (case, figure, limit, text).
+TARGETS = [
+    ("game", "cs", 8.5, "at most 8.5 context switches per second"),
+    ("game", "hwm_mib", 14.0, "peak RSS at most 14 MiB"),
+    ("game", "threads", 1, "one thread"),
+    ("waiting", "cpu", 0.1, "no CPU while waiting for the first tap (under 0.1 ms per minute)"),
+    ("waiting", "cs", 0.2, "at most one context switch every 5 seconds"),
+    ("waiting", "threads", 1, "one thread"),
+    ("tapped game", "cs", 12.0, "at most 12 context switches per second"),
+    ("tapped game", "threads", 1, "one thread while no sound plays"),
+    ("first frame", "first_ms", 40.0, "first frame, median of %d starts, within 40 ms" % FIRST_FRAME_RUNS),
+]
+# Figures against another program's: (case, figure, other case, ratio, text).
+RATIOS = [
+    ("game", "cpu", "xclock", 2.0, "CPU per minute within 2 times xclock's"),
+    ("game", "cpu", "tick floor", 1.1, "CPU per minute within 1.1 times the bare 4-Hz ticker's"),
+    ("tapped game", "cpu", "game", 1.3, "CPU per minute within 1.3 times the untapped game's"),
+    ("game 480x640@192", "cpu", "game", 1.6, "CPU per minute within 1.6 times the 240x320 game's"),
+]
 
 
 def fail(message):
@@ -135,6 +158,40 @@ def process_ticks(pid):
     return int(fields[11]) + int(fields[12])
 
 
+class TaskSampler(threading.Thread):
+    """Follows a process's threads every 5 ms, so that threads that end within the run still count."""
+
+    def __init__(self, pid):
+        super().__init__(daemon=True)
+        self.pid = pid
+        self.seen = {}
+        self.running = True
+        self.lock = threading.Lock()
+
+    def snap(self):
+        for tid in os.listdir("/proc/%d/task" % self.pid):
+            try:
+                with open("/proc/%d/task/%s/schedstat" % (self.pid, tid)) as f:
+                    cpu_ns = int(f.read().split()[0])
+                with open("/proc/%d/task/%s/status" % (self.pid, tid)) as f:
+                    text = f.read()
+                switches = sum(int(v) for v in re.findall(r"^(?:non)?voluntary_ctxt_switches:\s+(\d+)", text,
+                                                          re.M))
+            except OSError:
+                continue  # ended meanwhile: its last sample stands
+            with self.lock:
+                self.seen[tid] = (cpu_ns, switches)
+
+    def totals(self):
+        with self.lock:
+            return dict(self.seen)
+
+    def run(self):
+        while self.running:
+            self.snap()
+            time.sleep(0.005)
+
+
 def pendrall_env(base, work, name, screen=None):
     root = os.path.join(work, name.replace(" ", "_"))
     env = dict(base)
@@ -154,6 +211,17 @@ def centred(width, height):
     return (DESKTOP[0] - width) // 2, (DESKTOP[1] - height) // 2
 
 
+def first_frame_median(base_env, work):
+    """The median time from exec to first frame of FIRST_FRAME_RUNS starts of a Pendrall alone on the desktop."""
+    times = []
+    for run in range(FIRST_FRAME_RUNS):
+        env = pendrall_env(base_env, work, "first frame")
+        p = Program("first frame", [ARGS.binary], env, side_a_probe(240, 320), "%06x" % SIDE_A, work)
+        times.append(p.first_ms)
+        p.stop()
+    return statistics.median(times), times
+
+
 def side_a_probe(width, height):
     """A root pixel in side A's half, away from its time, knight and status text, of a centred window."""
     left, top = centred(width, height)
@@ -161,8 +229,9 @@ def side_a_probe(width, height):
     return left + width - 8, top + TASKBAR + mid - 12
 
 
-def start_pendrall(name, base_env, work, screen, size, slot):
+def start_pendrall(name, base_env, work, screen, size, slot, audio=None):
     env = pendrall_env(base_env, work, name, screen)
+    env.update(audio or {})
     p = Program(name, [ARGS.binary], env, side_a_probe(*size), "%06x" % SIDE_A, work)
     wid = wait_window(p, base_env)
     p.size = size
@@ -185,11 +254,60 @@ def wait_window(p, env):
     fail("%s mapped no window" % p.name)
 
 
-def tap_side_b(p, env):
+def tap(p, env, side):
+    """A click in the middle of side A's or side B's half."""
     width, height = p.size
     mid = (height - TASKBAR - STRIP) // 2
-    x, y = p.origin[0] + width // 2, p.origin[1] + TASKBAR + mid + mid // 2
+    y = mid // 2 if side == "A" else mid + mid // 2
+    x, y = p.origin[0] + width // 2, p.origin[1] + TASKBAR + y
     subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=env, check=True, timeout=10)
+
+
+def tap_side_b(p, env):
+    tap(p, env, "B")
+
+
+class Tapper(threading.Thread):
+    """Taps the running side's half every TAP_PERIOD_S, starting with side A (the start tap started its clock),
+    and notes the threads just before each tap, when the last click has long played out."""
+
+    def __init__(self, p, env):
+        super().__init__(daemon=True)
+        self.p, self.env = p, env
+        self.running = True
+        self.taps = 0
+        self.threads_before = []
+
+    def run(self):
+        side = "A"
+        next_at = time.monotonic() + TAP_PERIOD_S / 2
+        while self.running:
+            time.sleep(max(0.0, next_at - time.monotonic()))
+            if not self.running:
+                break
+            self.threads_before.append(read_status(self.p.pid)["threads"])
+            tap(self.p, self.env, side)
+            self.taps += 1
+            side = "B" if side == "A" else "A"
+            next_at += TAP_PERIOD_S
+
+
+def markdown_table(rows, checks, spent):
+    out = ["| program | CPU ms/min | cs/s | peak MiB | steady MiB | threads | 1st frame ms |",
+           "|---|---:|---:|---:|---:|---:|---:|"]
+    for name, r in rows.items():
+        if name == "first frame":
+            continue
+        out.append("| %s | %.1f | %.2f | %.1f | %.1f | %d | %.1f |" % (
+            name, r["cpu"], r["cs"], r["hwm_mib"], r["rss_mib"], r["threads"], r["first_ms"]))
+    out.append("")
+    out.append("| target | figure | |")
+    out.append("|---|---:|---|")
+    for case, text, value, ok in checks:
+        out.append("| %s: %s | %.2f | %s |" % (case, text, value, "met" if ok else "missed"))
+    out.append("")
+    out.append("One run of `./dev.sh bench`, %.0f s under one Xvfb." % spent)
+    return "\n".join(out) + "\n"
 
 
 def main():
@@ -199,6 +317,7 @@ def main():
     parser.add_argument("--first-frame", required=True)
     parser.add_argument("--tick-floor", required=True)
     parser.add_argument("--seconds", type=float, default=60.0)
+    parser.add_argument("--markdown", help="also write the figures and targets as a Markdown table here")
     ARGS = parser.parse_args()
     for tool in ("Xvfb", "xdotool", "xclock"):
         if not shutil.which(tool):
@@ -213,7 +332,9 @@ def main():
                 "HOME": os.path.join(work, "home")}
     os.makedirs(base_env["HOME"])
     programs = []
+    sampler = tapper = None
     try:
+        first_median, first_times = first_frame_median(base_env, work)
         # Each starts alone at the centre (or xclock in its corner) so that first_frame sees its own pixels,
         # then moves to a place of its own.
         programs.append(Program("xclock", ["xclock", "-update", "1", "-geometry", "164x164+0+0"], base_env,
@@ -221,25 +342,41 @@ def main():
         programs.append(Program("tick floor", [ARGS.tick_floor, "0", "560"], base_env, (5, 565), "nonblack", work))
         waiting = start_pendrall("waiting", base_env, work, None, (240, 320), (0, 200))
         game = start_pendrall("game", base_env, work, None, (240, 320), (260, 200))
+        # The big game stays at the centre: it starts last, so that it covers no other's first frame.
+        disk = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": os.path.join(work, "tapped.raw")}
+        tapped = start_pendrall("tapped game", base_env, work, None, (240, 320), (1100, 200), disk)
         big = start_pendrall("game 480x640@192", base_env, work, "480x640@192", (480, 640), None)
-        programs += [waiting, game, big]
+        programs += [waiting, game, big, tapped]
         tap_side_b(game, base_env)
         tap_side_b(big, base_env)
+        tap_side_b(tapped, base_env)
         # The start taps' sound opened each game's audio device (and SDL's audio thread), which closes once
         # idle for 5 s: the measurement starts when each game is down to the threads of the waiting one.
         idle_threads = read_status(waiting.pid)["threads"]
         deadline = time.monotonic() + 20
         time.sleep(0.5)
-        while any(read_status(p.pid)["threads"] > idle_threads for p in (game, big)):
+        while any(read_status(p.pid)["threads"] > idle_threads for p in (game, big, tapped)):
             if time.monotonic() > deadline:
                 fail("the games' audio devices did not close")
             time.sleep(0.1)
 
+        sampler = TaskSampler(tapped.pid)
+        sampler.snap()
+        tapped_before = sampler.totals()
+        sampler.start()
+        tapper = Tapper(tapped, base_env)
         before = {p.name: (sample(p.pid), process_ticks(p.pid)) for p in programs}
         began = time.monotonic()
+        tapper.start()
         time.sleep(ARGS.seconds)
+        tapper.running = False
+        tapper.join()
         after = {p.name: (sample(p.pid), process_ticks(p.pid)) for p in programs}
         spent = time.monotonic() - began
+        sampler.running = False
+        sampler.join()
+        sampler.snap()
+        tapped_after = sampler.totals()
 
         rows = {}
         for p in programs:
@@ -252,16 +389,30 @@ def main():
                 # A thread came or went: its time is only in the process's own tick count.
                 cpu_ms = (ticks1 - ticks0) * 1000.0 / os.sysconf("SC_CLK_TCK")
                 note = "threads changed during the run"
+            threads = status["threads"]
+            cs = cs1 - cs0
+            if p is tapped:
+                # Every thread seen, those that ended included, from its last sample.
+                cpu_ms = sum(v[0] - tapped_before.get(t, (0, 0))[0] for t, v in tapped_after.items()) / 1e6
+                cs = sum(v[1] - tapped_before.get(t, (0, 0))[1] for t, v in tapped_after.items())
+                threads = max(tapper.threads_before) if tapper.threads_before else threads
+                note = "%d taps, %d threads seen" % (tapper.taps, len(tapped_after))
             rows[p.name] = {
                 "cpu": cpu_ms * 60.0 / spent,
-                "cs": (cs1 - cs0) / spent,
-                "hwm_mb": status["hwm_kb"] / 1024.0,
-                "rss_mb": status["rss_kb"] / 1024.0,
-                "threads": status["threads"],
+                "cs": cs / spent,
+                "hwm_mib": status["hwm_kb"] * 1024.0 / MIB,
+                "rss_mib": status["rss_kb"] * 1024.0 / MIB,
+                "threads": threads,
                 "first_ms": p.first_ms,
                 "note": note,
             }
+        rows["first frame"] = {"cpu": 0.0, "cs": 0.0, "hwm_mib": 0.0, "rss_mib": 0.0, "threads": 0,
+                               "first_ms": first_median,
+                               "note": "median of " + ", ".join("%.1f" % t for t in first_times)}
     finally:
+        for helper in (tapper, sampler):
+            if helper:
+                helper.running = False
         for p in programs:
             p.stop()
         server.terminate()
@@ -270,13 +421,17 @@ def main():
 
     print("Pendrall beside xclock -update 1, %.0f s under one Xvfb (%dx%d)" % (spent, DESKTOP[0], DESKTOP[1]))
     print()
-    header = "%-18s %12s %10s %10s %12s %8s %12s" % ("program", "CPU ms/min", "cs/s", "peak MB",
-                                                      "steady MB", "threads", "1st frame ms")
+    header = "%-18s %12s %10s %10s %12s %8s %12s" % ("program", "CPU ms/min", "cs/s", "peak MiB",
+                                                      "steady MiB", "threads", "1st frame ms")
     print(header)
     print("-" * len(header))
     for name, r in rows.items():
+        if name == "first frame":
+            print("%-18s %12s %10s %10s %12s %8s %12.1f  (%s)" % (name, "", "", "", "", "", r["first_ms"],
+                                                                 r["note"]))
+            continue
         print("%-18s %12.1f %10.2f %10.1f %12.1f %8d %12.1f%s" % (
-            name, r["cpu"], r["cs"], r["hwm_mb"], r["rss_mb"], r["threads"], r["first_ms"],
+            name, r["cpu"], r["cs"], r["hwm_mib"], r["rss_mib"], r["threads"], r["first_ms"],
             "  (" + r["note"] + ")" if r["note"] else ""))
     print()
     clock = rows["xclock"]
@@ -284,31 +439,27 @@ def main():
     print("%-18s %12s %10s %10s %12s %8s %12s" % ("program", "CPU", "cs", "peak", "steady", "threads",
                                                  "1st frame"))
     for name, r in rows.items():
-        if name in ("xclock", "tick floor"):
+        if name in ("xclock", "tick floor", "first frame"):
             continue
         def ratio(key):
             return "%.2f" % (r[key] / clock[key]) if clock[key] else "-"
-        print("%-18s %12s %10s %10s %12s %8s %12s" % (name, ratio("cpu"), ratio("cs"), ratio("hwm_mb"),
-                                                     ratio("rss_mb"), ratio("threads"), ratio("first_ms")))
-    floor = rows["tick floor"]
-    if floor["cpu"]:
-        print("%-18s %12.2f  (the game's CPU over the tick floor's; the floor over xclock's: %.2f)"
-              % ("game / floor", rows["game"]["cpu"] / floor["cpu"], floor["cpu"] / clock["cpu"] if clock["cpu"]
-                 else float("inf")))
+        print("%-18s %12s %10s %10s %12s %8s %12s" % (name, ratio("cpu"), ratio("cs"), ratio("hwm_mib"),
+                                                     ratio("rss_mib"), ratio("threads"), ratio("first_ms")))
     print()
     missed = 0
     checks = []
-    for case, targets in TARGETS.items():
-        for key, limit, text in targets:
-            checks.append((case, text, rows[case][key], rows[case][key] <= limit if key != "hwm_mb"
-                           else rows[case][key] < limit))
-    game_ratio = rows["game"]["cpu"] / clock["cpu"] if clock["cpu"] else float("inf")
-    checks.append(("game", "CPU per minute within %.0f times xclock's (%.2f)" % (CPU_RATIO_LIMIT, game_ratio),
-                   rows["game"]["cpu"], game_ratio <= CPU_RATIO_LIMIT))
+    for case, key, limit, text in TARGETS:
+        checks.append((case, text, rows[case][key], rows[case][key] <= limit))
+    for case, key, other, limit, text in RATIOS:
+        ratio = rows[case][key] / rows[other][key] if rows[other][key] else float("inf")
+        checks.append((case, "%s (%.2f)" % (text, ratio), ratio, ratio <= limit))
     print("Targets")
     for case, text, value, ok in checks:
-        print("  %-4s %-8s %-62s %.2f" % ("ok" if ok else "MISS", case, text, value))
+        print("  %-4s %-18s %-72s %.2f" % ("ok" if ok else "MISS", case, text, value))
         missed += 0 if ok else 1
+    if ARGS.markdown:
+        with open(ARGS.markdown, "w") as f:
+            f.write(markdown_table(rows, checks, spent))
     return 1 if missed else 0
 
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // How soon a click is heard: the time from PlaySoundW to the audio device's first take of the sound's samples,
-// with the device closed (the sound opens it, as the first tap after 5 s of silence does) and with it open.
+// with the device closed (the sound opens it, as a tap after the last sound has played out does) and with it
+// open.
 // Each repetition is one sound, so the aggregates are over single sounds: the median is the typical delay and
 // the max the worst seen. Both must stay well under 50 ms.
 //
@@ -32,8 +33,8 @@ void Pump() {
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
 }
 
-// Lets 5 s of silence pass on the platform clock, so that the platform closes the device as it does in a
-// game; the decoded sounds stay cached, as they do in a game.
+// Lets the silence after which the device closes pass on the platform clock, so that the platform closes the
+// device as it does in a game; the decoded sounds stay cached, as they do in a game.
 void SilenceUntilClosed() {
     PlaySoundW(nullptr, nullptr, SND_ASYNC);
     platform_test::AdvanceClock(plat::kSoundIdleCloseMs + 1000);

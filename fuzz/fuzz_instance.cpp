@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Fuzzes the single-instance socket's request reader: the parser alone, and the running listener fed over its
+// Fuzzes the single-instance socket's request reader: the parser alone, and the served listener fed over its
 // socket in pieces of the size the first input byte picks (0: all at once). Only the one fixed request may
 // raise the window, it always does, and the one answer is "OK\n" after a raise.
 #include "kernel/instance.h"
+#include "kernel/wait_sources.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -25,10 +27,15 @@ const std::u16string kClass = u"PendrallFuzz";
 std::atomic<int> g_raises{0};
 std::string g_home;
 std::string g_socket;
+// The listener is served by the wait of the program's message loop; here a thread stands in for that loop.
+std::atomic<bool> g_serving{false};
+std::thread g_server;
 
 void OnRaise() { g_raises.fetch_add(1); }
 
 void Cleanup() {
+    g_serving = false;
+    if (g_server.joinable()) g_server.join();
     plat::InstanceStop();
     std::error_code ignored;
     std::filesystem::remove_all(g_home, ignored);
@@ -84,6 +91,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::fprintf(stderr, "fuzz_instance: no listener at '%s'\n", g_socket.c_str());
         std::abort();
     }
+    g_serving = true;
+    g_server = std::thread([] {
+        while (g_serving) plat::WaitSourcesServe(50);
+    });
     std::atexit(Cleanup);
     return 0;
 }

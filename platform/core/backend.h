@@ -5,6 +5,7 @@
 #pragma once
 
 #include "gdi/surface.h"
+#include "kernel/wait_sources.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,8 +24,9 @@ struct VideoBackend {
     void (*present)(const Surface& screen, const RECT* rects, int count);
     // Moves pending desktop events into the input queue without waiting.
     void (*pump)();
-    // Waits until a desktop event or a wake-up arrives, or `timeoutMs` passes (-1: no limit), then pumps.
-    void (*wait)(int timeoutMs);
+    // Waits until a desktop event, a wake-up or one of `list`'s descriptors arrives, or the list's time limit
+    // passes (-1: no limit); marks the readable descriptors and pumps what the desktop sent.
+    void (*wait)(WaitList& list);
     // Raises the desktop window above others and gives it the focus.
     void (*raise)();
     // Makes a pending or future wait return soon; callable from any thread.

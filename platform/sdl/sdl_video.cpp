@@ -8,6 +8,8 @@
 #include "gdi/screen.h"
 #include "kernel/host.h"
 #include "kernel/utf.h"
+#include "sdl_fd_watch.h"
+#include "sdl_quiet_start.h"
 #include "sdl_x11.h"
 #include "user/input.h"
 
@@ -97,7 +99,9 @@ bool Open(int w, int h, std::string* error) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_PING, "1");
+    QuietStartBegin();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        QuietStartEnd();
         *error = SDL_GetError();
         return false;
     }
@@ -112,6 +116,7 @@ bool Open(int w, int h, std::string* error) {
         else
             *error = "no desktop display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        QuietStartEnd();
         return false;
     }
     g_width = w;
@@ -121,6 +126,7 @@ bool Open(int w, int h, std::string* error) {
     g_window = SDL_CreateWindow("Pendrall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * g_scale, h * g_scale,
                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
                                     (g_fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+    QuietStartEnd();  // the window's input context exists, with its empty Compose table
     g_shown = false;
     if (!g_window) {
         *error = SDL_GetError();
@@ -135,12 +141,14 @@ bool Open(int w, int h, std::string* error) {
     UpdatePlacement();
     g_wakeEvent = SDL_RegisterEvents(1);
     g_onX11 = X11Display() != nullptr && pipe2(g_wakePipe, O_CLOEXEC | O_NONBLOCK) == 0;
+    if (g_onX11) X11StopRawPointerEvents();
     SdlSetTextInput(true);  // off from the start, whatever SDL's default
     SdlSetTextInput(false);
     return true;
 }
 
 void Close() {
+    SdlFdWatchShutdown();
     for (int& fd : g_wakePipe) {
         if (fd >= 0) close(fd);
         fd = -1;
@@ -243,24 +251,29 @@ void Present(const Surface& screen, const RECT* rects, int count) {
         SDL_UpdateWindowSurfaceRects(g_window, out.data(), n);
 }
 
-// Sleeps until the display has something to say, Wake is called or `timeoutMs` passes (-1: no limit).
-void WaitOnDisplay(int timeoutMs) {
+// Sleeps until the display has something to say, Wake is called, one of the list's descriptors is readable
+// or the list's time limit passes.
+void WaitOnDisplay(WaitList& list) {
     // What SDL or Xlib already holds would not wake poll(): it is handled first.
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || X11EventsQueued()) {
         SdlPumpEvents();
         return;
     }
-    if (!X11WaitForConnection(g_wakePipe[0], timeoutMs)) return;  // a timer is due (or a signal came)
+    if (!X11WaitForConnection(g_wakePipe[0], list)) return;  // a timer is due, a descriptor is readable, a signal
     SdlPumpEvents();
 }
 
-void Wait(int timeoutMs) {
+void Wait(WaitList& list) {
     if (g_onX11) {
-        WaitOnDisplay(timeoutMs);
+        WaitOnDisplay(list);
         return;
     }
+    // SDL's own wait knows nothing of the list's descriptors: a helper watches them meanwhile.
+    SdlFdWatchBegin(list, g_wakeEvent);
     SDL_Event e;
+    int timeoutMs = list.timeoutMs();
     int got = timeoutMs < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeoutMs);
+    SdlFdWatchEnd(list);
     // A wait that timed out (a timer is due) found nothing to read: pumping again would only ask the display
     // once more, at every clock tick. Events that come meanwhile are read by the next wait.
     if (!got) return;

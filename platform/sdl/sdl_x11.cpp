@@ -9,7 +9,9 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
+#include <X11/extensions/XInput2.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -141,18 +143,35 @@ bool X11EventsQueued() {
     return display && XEventsQueued(display, QueuedAlready) > 0;
 }
 
-bool X11WaitForConnection(int wakeFd, int timeoutMs) {
+bool X11WaitForConnection(int wakeFd, WaitList& list) {
     Display* display = X11Display();
     if (!display) return false;
     XFlush(display);
-    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wakeFd, POLLIN, 0}};
-    if (poll(fds, 2, timeoutMs) <= 0) return false;
+    std::array<pollfd, 2 + WaitList::kCapacity> fds;
+    fds[0] = pollfd{ConnectionNumber(display), POLLIN, 0};
+    fds[1] = pollfd{wakeFd, POLLIN, 0};
+    for (size_t i = 0; i < list.size(); ++i) fds[2 + i] = pollfd{list.at(int(i)).fd, POLLIN, 0};
+    if (poll(fds.data(), nfds_t(2 + list.size()), list.timeoutMs()) <= 0) return false;
+    for (size_t i = 0; i < list.size(); ++i) list.fds()[i].readable = fds[2 + i].revents != 0;
     if (fds[1].revents) {
         char drain[64];
         while (read(wakeFd, drain, sizeof drain) > 0) {
         }
     }
-    return true;
+    return fds[0].revents || fds[1].revents;
+}
+
+void X11StopRawPointerEvents() {
+    Display* display = X11Display();
+    int opcode = 0, event = 0, error = 0;
+    if (!display || !XQueryExtension(display, "XInputExtension", &opcode, &event, &error)) return;
+    // An empty mask for the devices SDL selected them for removes the selection.
+    std::array<unsigned char, XIMaskLen(XI_LASTEVENT)> bits{};
+    XIEventMask mask{};
+    mask.deviceid = XIAllMasterDevices;
+    mask.mask_len = int(bits.size());
+    mask.mask = bits.data();
+    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
 }
 
 bool X11IdleTimeout(uint32_t* seconds) {

@@ -2,6 +2,8 @@
 // The X11 connection of the desktop, for the power calls that talk to the X server directly.
 #pragma once
 
+#include "kernel/wait_sources.h"
+
 #include <cstdint>
 
 struct _XDisplay;  // Xlib's Display, kept out of this header so that Xlib's macros stay in one file
@@ -16,9 +18,13 @@ void X11Close();
 
 // True when Xlib already holds events that a poll() on the connection would not report.
 bool X11EventsQueued();
-// Flushes, then sleeps until the connection or `wakeFd` is readable or `timeoutMs` passes (-1: no limit); the
-// wake-up pipe is drained. False on a time-out or an interrupted wait.
-bool X11WaitForConnection(int wakeFd, int timeoutMs);
+// Flushes, then sleeps until the connection, `wakeFd` or one of `list`'s descriptors is readable or the list's
+// time limit passes (-1: no limit); marks the list's readable descriptors and drains the wake-up pipe. True
+// when the connection or the wake-up pipe woke it (there is something to pump).
+bool X11WaitForConnection(int wakeFd, WaitList& list);
+// Stops the raw pointer events SDL asks for on the root window: they would wake the clock at every motion and
+// click anywhere on the desktop, for a relative mouse mode the program never uses.
+void X11StopRawPointerEvents();
 // The X screen saver's time-out in seconds (0: off); false without an X server.
 bool X11IdleTimeout(uint32_t* seconds);
 // Restarts the X server's idle countdown; nothing without an X server.

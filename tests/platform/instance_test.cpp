@@ -6,6 +6,7 @@
 #include <win/platform.h>
 
 #include "kernel/instance.h"
+#include "kernel/wait_sources.h"
 #include "user/window.h"
 
 #include <atomic>
@@ -14,9 +15,12 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -100,18 +104,37 @@ Answer Exchange(const std::string& path, const std::string& payload, bool endWri
 const std::string kRequest(plat::kInstanceRequest);
 const std::string kReply(plat::kInstanceReply);
 
+// The listener is served by the wait of whoever runs the message loop; here a thread stands in for that loop,
+// so that the test's own thread can be the client.
 class InstanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_raises = 0;
         plat::SetInstanceRaiseHandlerForTest(&CountRaise);
+        StartServing();
     }
     void TearDown() override {
+        StopServing();
         plat::InstanceStop();
         plat::SetInstanceRaiseHandlerForTest(nullptr);
         plat::SetInstanceReadTimeoutForTest(0);
     }
+    void StartServing() {
+        serving_ = true;
+        server_ = std::thread([this] {
+            while (serving_) plat::WaitSourcesServe(20);
+        });
+    }
+    // Before a fork: the child must not inherit a lock the serving thread holds.
+    void StopServing() {
+        serving_ = false;
+        if (server_.joinable()) server_.join();
+    }
     static std::string PathOf(const char16_t* className) { return plat::InstanceSocketPath(className); }
+
+private:
+    std::atomic<bool> serving_{false};
+    std::thread server_;
 };
 
 TEST(ParseInstanceRequest, AcceptsExactlyTheOneRequestLine) {
@@ -229,6 +252,79 @@ TEST_F(InstanceTest, SilentPeersHoldUpNobody) {
     }
 }
 
+TEST_F(InstanceTest, AtThePeerLimitTheOldestSilentPeerGivesWay) {
+    plat::SetInstanceReadTimeoutForTest(60000);
+    plat::InstanceListen(u"Pendrall");
+    std::string path = PathOf(u"Pendrall");
+    constexpr size_t kOver = 3;
+    std::vector<int> silent;
+    for (size_t i = 0; i < plat::kInstanceMaxPeers + kOver; ++i) {
+        silent.push_back(Connect(path));
+        ASSERT_GE(silent.back(), 0);
+    }
+    EXPECT_EQ(Exchange(path, kRequest, false).bytes, kReply) << "a request is still answered at the limit";
+    EXPECT_EQ(g_raises, 1);
+    // Peers are accepted in the order they came: the oldest made room for the later ones and the request.
+    for (size_t i = 0; i < silent.size(); ++i) {
+        if (i <= kOver) {
+            EXPECT_TRUE(ReadUntilClosed(silent[i], 5000).closed) << "silent peer " << i << " was dropped";
+        } else {
+            pollfd p{silent[i], POLLIN, 0};
+            EXPECT_EQ(poll(&p, 1, 0), 0) << "silent peer " << i << " still waits for its time-out";
+        }
+        close(silent[i]);
+    }
+}
+
+// A listener that cannot accept (no descriptor left) must rest rather than wake again at once for the same
+// waiting connection, and must serve again once descriptors are free.
+TEST_F(InstanceTest, OutOfDescriptorsTheListenerRestsAndRecovers) {
+    int ready[2], report[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(report), 0);
+    StopServing();
+    pid_t child = fork();
+    if (child == 0) {
+        plat::InstanceListen(u"Pendrall");
+        rlimit original{};
+        getrlimit(RLIMIT_NOFILE, &original);
+        int lowest = dup(0);  // the lowest free descriptor: below it every number is taken
+        close(lowest);
+        rlimit none = original;
+        none.rlim_cur = rlim_t(lowest);
+        if (setrlimit(RLIMIT_NOFILE, &none) != 0) _exit(2);
+        char byte = 1;
+        if (write(ready[1], &byte, 1) != 1) _exit(3);
+        long waits = 0;
+        for (auto end = Clock::now() + std::chrono::seconds(1); Clock::now() < end; ++waits)
+            plat::WaitSourcesServe(100);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        long figures[2] = {waits, usage.ru_utime.tv_sec * 1000 + usage.ru_utime.tv_usec / 1000 +
+                                      usage.ru_stime.tv_sec * 1000 + usage.ru_stime.tv_usec / 1000};
+        setrlimit(RLIMIT_NOFILE, &original);
+        if (write(report[1], figures, sizeof figures) != ssize_t(sizeof figures)) _exit(4);
+        for (;;) plat::WaitSourcesServe(-1);
+    }
+    StartServing();
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    std::string path = PathOf(u"Pendrall");
+    int idle[3];
+    for (int& fd : idle) ASSERT_GE(fd = Connect(path), 0) << "queued, though not accepted";
+    long figures[2] = {-1, -1};
+    pollfd p{report[0], POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 10000), 1);
+    ASSERT_EQ(read(report[0], figures, sizeof figures), ssize_t(sizeof figures));
+    EXPECT_LT(figures[0], 100) << "waits in one second: a failing accept must not wake the loop at once";
+    EXPECT_LT(figures[1], 300) << "CPU milliseconds of the child";
+    EXPECT_EQ(Exchange(path, kRequest, false).bytes, kReply) << "served again once descriptors are free";
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    for (int fd : idle) close(fd);
+    for (int fd : {ready[0], ready[1], report[0], report[1]}) close(fd);
+}
+
 TEST_F(InstanceTest, NothingIsFoundWithoutAListener) {
     std::string path = PathOf(u"Pendrall");
     EXPECT_EQ(plat::InstanceFindRemote(u"Pendrall"), nullptr) << "no socket file";
@@ -334,6 +430,7 @@ TEST_F(InstanceTest, ALiveListenerOfAnotherProcessKeepsItsPlace) {
     int raised[2], ready[2];
     ASSERT_EQ(pipe(raised), 0);
     ASSERT_EQ(pipe(ready), 0);
+    StopServing();
     pid_t child = fork();
     if (child == 0) {
         g_childRaisePipe = raised[1];
@@ -341,9 +438,9 @@ TEST_F(InstanceTest, ALiveListenerOfAnotherProcessKeepsItsPlace) {
         plat::InstanceListen(u"Pendrall");
         char byte = 1;
         if (write(ready[1], &byte, 1) != 1) _exit(2);
-        pause();
-        _exit(0);
+        for (;;) plat::WaitSourcesServe(-1);
     }
+    StartServing();
     char byte;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
     std::string path = PathOf(u"Pendrall");

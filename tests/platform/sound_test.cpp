@@ -548,13 +548,15 @@ TEST_F(SoundTest, RepeatingASoundWhileTheDeviceIsOpenDoesNotAllocate) {
 
 // ---- Closing after silence --------------------------------------------------------------------------------
 
-TEST_F(SoundTest, TheDeviceClosesFiveSecondsAfterTheLastSoundEnded) {
+constexpr uint64_t kClose = plat::kSoundIdleCloseMs;
+
+TEST_F(SoundTest, TheDeviceClosesSoonAfterTheLastSoundEnded) {
     platform_test::UseManualClock(10000);
     ASSERT_TRUE(PlaySoundW(u"SHORT", TestModule(), kResAsync));  // ends at 10020
     ASSERT_TRUE(plat::SoundDeviceOpen());
-    platform_test::AdvanceClock(5019);
+    platform_test::AdvanceClock(20 + kClose - 1);
     Pump();
-    EXPECT_TRUE(plat::SoundDeviceOpen()) << "4999 ms after the end";
+    EXPECT_TRUE(plat::SoundDeviceOpen()) << "1 ms before the close";
     platform_test::AdvanceClock(1);
     Pump();
     EXPECT_FALSE(plat::SoundDeviceOpen());
@@ -565,16 +567,25 @@ TEST_F(SoundTest, TheDeviceClosesFiveSecondsAfterTheLastSoundEnded) {
     EXPECT_TRUE(plat::SoundDeviceOpen()) << "the next sound opens it again";
 }
 
+TEST_F(SoundTest, TheDeviceStaysClosedLessThanASecondAfterASound) {
+    static_assert(plat::kSoundIdleCloseMs < 1000, "a tapped game's clicks must not keep the device open");
+    platform_test::UseManualClock(0);
+    ASSERT_TRUE(PlaySoundW(u"SHORT", TestModule(), kResAsync));
+    platform_test::AdvanceClock(1000);
+    Pump();
+    EXPECT_FALSE(plat::SoundDeviceOpen());
+}
+
 TEST_F(SoundTest, EachNewSoundRestartsTheSilence) {
     platform_test::UseManualClock(0);
     ASSERT_TRUE(PlaySoundW(u"SHORT", TestModule(), kResAsync));  // ends at 20
-    platform_test::AdvanceClock(3000);
+    platform_test::AdvanceClock(20 + kClose / 2);
     Pump();
-    ASSERT_TRUE(PlaySoundW(u"SHORT", TestModule(), kResAsync));  // ends at 3020
-    platform_test::AdvanceClock(4000);
+    ASSERT_TRUE(PlaySoundW(u"SHORT", TestModule(), kResAsync));  // ends at 40 + kClose / 2
+    platform_test::AdvanceClock(20 + kClose / 2 + 10);
     Pump();
-    EXPECT_TRUE(plat::SoundDeviceOpen()) << "7 s in, 4 s after the second sound";
-    platform_test::AdvanceClock(1019);
+    EXPECT_TRUE(plat::SoundDeviceOpen()) << "past the first sound's close, before the second's";
+    platform_test::AdvanceClock(kClose / 2 - 11);
     Pump();
     EXPECT_TRUE(plat::SoundDeviceOpen());
     platform_test::AdvanceClock(1);
@@ -587,7 +598,7 @@ TEST_F(SoundTest, SilenceCountsFromAStopNotFromTheEndTheSoundWouldHaveHad) {
     ASSERT_TRUE(PlaySoundW(u"LONG", TestModule(), kResAsync));  // would end at 2000
     platform_test::AdvanceClock(100);
     PlaySoundW(nullptr, nullptr, SND_ASYNC);
-    platform_test::AdvanceClock(5000);
+    platform_test::AdvanceClock(kClose);
     Pump();
     EXPECT_FALSE(plat::SoundDeviceOpen());
 }
@@ -602,7 +613,7 @@ TEST_F(SoundTest, ALoopingSoundKeepsTheDeviceOpenUntilStopped) {
     EXPECT_TRUE(plat::SoundDeviceOpen());
     EXPECT_TRUE(plat::SoundPlaying());
     PlaySoundW(nullptr, nullptr, SND_ASYNC);
-    platform_test::AdvanceClock(5000);
+    platform_test::AdvanceClock(kClose);
     Pump();
     EXPECT_FALSE(plat::SoundDeviceOpen());
 }

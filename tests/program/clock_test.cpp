@@ -23,6 +23,15 @@ using namespace app_test;
 // Allocation counting comes from alloc_counter.h: the calling thread only, malloc included where it can.
 static void StartCounting() { alloc_counter::Start(); }
 
+// The sound device opens for each click and closes once it has played out: SDL's work in between is not the
+// platform's, and is left out of the count.
+static void OnSoundDevice(bool entering) {
+    if (entering)
+        alloc_counter::Pause();
+    else
+        alloc_counter::Resume();
+}
+
 namespace {
 
 constexpr int kSideAY = 50;   // a row inside side A's half (client coordinates)
@@ -647,7 +656,7 @@ TEST(KeepAwake, TheTeardownStopsTheTimer) {
 
 // ---- The sound device ----
 
-TEST(SoundDevice, OpensAtTheFirstClickAndClosesAfterFiveSilentSeconds) {
+TEST(SoundDevice, OpensAtTheFirstClickAndClosesOnceItHasPlayedOut) {
     ProgramRun run;
     bool openAtStartUp = true, openAfterTap = false, openJustBefore = false, openAfterSilence = true;
     Uint32 audioAfterSilence = 1;
@@ -657,8 +666,8 @@ TEST(SoundDevice, OpensAtTheFirstClickAndClosesAfterFiveSilentSeconds) {
     });
     run.Step([&] { openAfterTap = plat::SoundDeviceOpen(); });
     // The click lasts 43 ms; the clock keeps ticking and drawing all along, which is no sound.
-    run.Advance(4750).Step([&] { openJustBefore = plat::SoundDeviceOpen(); });
-    run.Advance(500).Step([&] {
+    run.Advance(43 + plat::kSoundIdleCloseMs - 10).Step([&] { openJustBefore = plat::SoundDeviceOpen(); });
+    run.Advance(250).Step([&] {
         openAfterSilence = plat::SoundDeviceOpen();
         audioAfterSilence = SDL_WasInit(SDL_INIT_AUDIO);
     });
@@ -676,8 +685,9 @@ TEST(SteadyState, TapsAndTicksAllocateNothing) {
     ProgramRun run;
     long allocations = -1;
     // Warm-up: turns long enough to type out the whole move text, so that every digit of both fonts has been
-    // drawn and every cache has reached its size. Each turn stays under the 5 s of silence after which the
-    // sound device closes: opening it again for the next click is SDL's work, outside the steady state.
+    // drawn and every cache has reached its size. The sound device closes between the turns and opens again
+    // for the next click: that is SDL's work, and the platform's own part of it allocates nothing.
+    plat::SoundSetDeviceObserver(OnSoundDevice);
     run.Step(StartTap);
     for (int i = 0; i < 24; ++i) {
         run.Advance(3500);
@@ -694,6 +704,7 @@ TEST(SteadyState, TapsAndTicksAllocateNothing) {
         allocations = alloc_counter::Stop();
     });
     EXPECT_EQ(run.Run(), 0);
+    plat::SoundSetDeviceObserver(nullptr);
     EXPECT_EQ(allocations, 0);
 }
 

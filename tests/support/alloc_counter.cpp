@@ -13,10 +13,11 @@ namespace {
 std::atomic<bool> g_counting{false};
 std::atomic<bool> g_allThreads{false};
 std::atomic<long> g_allocations{0};
+std::atomic<int> g_paused{0};
 pthread_t g_countedThread;
 
 void NoteAllocation() {
-    if (!g_counting.load(std::memory_order_relaxed)) return;
+    if (!g_counting.load(std::memory_order_relaxed) || g_paused.load(std::memory_order_relaxed) > 0) return;
     if (g_allThreads.load(std::memory_order_relaxed) || pthread_equal(pthread_self(), g_countedThread))
         g_allocations.fetch_add(1, std::memory_order_relaxed);
 }
@@ -33,6 +34,7 @@ void Start(Threads threads) {
     g_countedThread = pthread_self();
     g_allThreads = threads == Threads::All;
     g_allocations = 0;
+    g_paused = 0;
     g_counting = true;
 }
 
@@ -42,6 +44,11 @@ long Stop() {
 }
 
 long Count() { return g_allocations.load(); }
+
+void Pause() { ++g_paused; }
+void Resume() {
+    if (g_paused > 0) --g_paused;
+}
 
 bool CountsMalloc() {
 #ifdef PENDRALL_TEST_WRAPS_MALLOC

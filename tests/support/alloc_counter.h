@@ -14,6 +14,10 @@ enum class Threads { Calling, All };
 void Start(Threads threads = Threads::Calling);
 // Stops counting and returns the count.
 long Stop();
+// Leaves out what follows until Resume (work that is not the code under test's, such as a library's own);
+// pauses nest, and outside Start..Stop they do nothing.
+void Pause();
+void Resume();
 // The count so far.
 long Count();
 // True when malloc itself is counted, not only operator new.

@@ -1,29 +1,28 @@
 // SPDX-License-Identifier: MIT
-// The single-instance socket: the running instance's listener thread, and the client a second start uses.
+// The single-instance socket: the running instance's listener, served by the main loop's wait, and the client a
+// second start uses.
 #include "kernel/instance.h"
 
 #include "user/input.h"
 #include "kernel/host.h"
 #include "kernel/runtime_dir.h"
+#include "kernel/wait_sources.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -132,51 +131,41 @@ bool SameFile(const std::string& path, dev_t device, ino_t inode) {
     return lstat(path.c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode;
 }
 
-// The listener of the running instance. One thread serves every peer from one poll(): with no peer it waits
-// without a time-out; each accepted peer has until its deadline to send the request, so a silent one is
-// dropped then and holds up nobody in the meantime.
+// The listener of the running instance, served from the main loop's wait (a WaitSource): with no peer it adds
+// only its socket and no time limit; each accepted peer has until its deadline to send the request, so a silent
+// one is dropped then and holds up nobody in the meantime. At the peer limit the oldest peer makes room for
+// the newest; when accept() fails for want of descriptors or memory the socket rests a while, since the
+// connection left waiting would make every wait return at once.
 class Listener {
 public:
     static std::unique_ptr<Listener> Start(const std::u16string& className) {
         std::string path = InstanceSocketPath(className);
         Fd socket = BindListening(path);
-        int wake[2];
-        if (!socket.valid() || pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-            if (socket.valid()) unlink(path.c_str());
+        if (!socket.valid()) {
             if (TraceEnabled()) std::fprintf(stderr, "pendrall: no single-instance socket at %s\n", path.c_str());
             return nullptr;
         }
         struct stat st {};
         lstat(path.c_str(), &st);
-        auto listener = std::make_unique<Listener>(className, path, std::move(socket), wake, st);
-        // Signals stay with the program's own thread.
-        sigset_t all, previous;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &previous);
-        listener->thread_ = std::thread([l = listener.get()] { l->Run(); });
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        auto listener = std::make_unique<Listener>(className, path, std::move(socket), st);
         if (listener->trace_) std::fprintf(stderr, "pendrall: listening for other instances\n");
         return listener;
     }
 
-    Listener(const std::u16string& className, const std::string& path, Fd socket, const int wake[2],
-             const struct stat& st)
+    Listener(const std::u16string& className, const std::string& path, Fd socket, const struct stat& st)
         : className_(className),
           path_(path),
           listen_(std::move(socket)),
-          wakeRead_(wake[0]),
-          wakeWrite_(wake[1]),
           device_(st.st_dev),
           inode_(st.st_ino),
-          trace_(TraceEnabled()) {}
+          trace_(TraceEnabled()) {
+        peers_.reserve(kInstanceMaxPeers);  // the wait never allocates
+    }
 
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
     ~Listener() {
-        char byte = 1;
-        while (write(wakeWrite_.get(), &byte, 1) < 0 && errno == EINTR) {
-        }
-        if (thread_.joinable()) thread_.join();
+        peers_.clear();
         listen_.reset();
         // Only our own file: after a replacement the path may belong to a newer listener.
         if (SameFile(path_, device_, inode_)) unlink(path_.c_str());
@@ -184,55 +173,79 @@ public:
 
     const std::u16string& className() const { return className_; }
 
+    void Prepare(WaitList& list) {
+        auto now = Clock::now();
+        listenIndex_ = -1;
+        if (now >= restUntil_)
+            listenIndex_ = list.Add(listen_.get());
+        else
+            list.Narrow(MillisecondsUntil(restUntil_, now));
+        for (Peer& p : peers_) {
+            p.index = list.Add(p.fd.get());
+            list.Narrow(MillisecondsUntil(p.deadline, now));
+        }
+        prepared_ = true;
+    }
+
+    void Dispatch(const WaitList& list) {
+        if (!prepared_) return;  // prepared for a listener this one replaced
+        prepared_ = false;
+        auto now = Clock::now();
+        for (Peer& p : peers_) {
+            bool readable = p.index >= 0 && list.at(p.index).readable;
+            if (readable ? Serve(p) : now >= p.deadline) p.fd.reset();
+        }
+        std::erase_if(peers_, [](const Peer& p) { return !p.fd.valid(); });
+        if (listenIndex_ >= 0 && list.at(listenIndex_).readable) Accept(now);
+    }
+
 private:
-    static constexpr size_t kMaxPeers = 8;
     static constexpr size_t kMaxRequest = 32;  // room past the request, so that a longer one shows as such
+    static constexpr auto kFirstRest = std::chrono::milliseconds(50);
+    static constexpr auto kLongestRest = std::chrono::milliseconds(2000);
 
     struct Peer {
         Fd fd;
         Clock::time_point deadline;
         std::array<uint8_t, kMaxRequest> data{};
         size_t size = 0;
+        int index = -1;  // in the wait list of the current wait
     };
 
-    void Run() {
-        std::vector<Peer> peers;
-        std::vector<pollfd> fds;
-        for (;;) {
-            fds.clear();
-            fds.push_back({wakeRead_.get(), POLLIN, 0});
-            fds.push_back({listen_.get(), short(peers.size() < kMaxPeers ? POLLIN : 0), 0});
-            for (const Peer& p : peers) fds.push_back({p.fd.get(), POLLIN, 0});
-            int timeout = -1;
-            if (!peers.empty()) {
-                auto first = std::min_element(peers.begin(), peers.end(), [](const Peer& a, const Peer& b) {
-                                 return a.deadline < b.deadline;
-                             })->deadline;
-                auto wait = std::chrono::ceil<std::chrono::milliseconds>(first - Clock::now()).count();
-                timeout = int(std::max<decltype(wait)>(wait, 0));
-            }
-            if (poll(fds.data(), fds.size(), timeout) < 0) {
-                if (errno == EINTR) continue;
-                return;
-            }
-            if (fds[0].revents) return;
-            auto now = Clock::now();
-            for (size_t i = 0; i < peers.size(); ++i) {
-                if (fds[2 + i].revents ? Serve(peers[i]) : now >= peers[i].deadline) peers[i].fd.reset();
-            }
-            std::erase_if(peers, [](const Peer& p) { return !p.fd.valid(); });
-            if (fds[1].revents & POLLIN) Accept(peers, now);
-        }
+    static int MillisecondsUntil(Clock::time_point then, Clock::time_point now) {
+        auto wait = std::chrono::ceil<std::chrono::milliseconds>(then - now).count();
+        return int(std::clamp<decltype(wait)>(wait, 0, 0x7FFFFFFF));
     }
 
-    void Accept(std::vector<Peer>& peers, Clock::time_point now) {
+    void DropOldestPeer() {
+        if (peers_.empty()) return;
+        // Peers join at the back, so the front one has waited longest and has not sent its request yet.
+        peers_.erase(peers_.begin());
+    }
+
+    void Accept(Clock::time_point now) {
+        if (peers_.size() >= kInstanceMaxPeers) DropOldestPeer();
         Fd fd(accept4(listen_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-        if (!fd.valid() || !PeerIsUs(fd.get())) return;
+        if (!fd.valid() && (errno == EMFILE || errno == ENFILE) && !peers_.empty()) {
+            DropOldestPeer();  // a descriptor of our own is the one sure to be freed
+            fd = Fd(accept4(listen_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        }
+        if (!fd.valid()) {
+            // The peer went away meanwhile, or a signal came: the next wait tells. Anything else leaves the
+            // connection waiting, and the socket rests, longer after each failure in a row.
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) return;
+            rest_ = rest_.count() ? std::min<Clock::duration>(rest_ * 2, kLongestRest) : Clock::duration(kFirstRest);
+            restUntil_ = now + rest_;
+            if (trace_) std::fprintf(stderr, "pendrall: cannot accept another instance: %s\n", std::strerror(errno));
+            return;
+        }
+        rest_ = Clock::duration::zero();
+        if (!PeerIsUs(fd.get())) return;
         int ms = g_readTimeoutMs.load();
         Peer peer;
         peer.fd = std::move(fd);
         peer.deadline = now + std::chrono::milliseconds(ms > 0 ? ms : kInstanceReadTimeoutMs);
-        peers.push_back(std::move(peer));
+        peers_.push_back(std::move(peer));
     }
 
     // Reads what the peer has sent; true when the peer is done with (answered or dropped).
@@ -255,15 +268,32 @@ private:
 
     std::u16string className_;
     std::string path_;
-    Fd listen_, wakeRead_, wakeWrite_;
+    Fd listen_;
     dev_t device_;
     ino_t inode_;
     bool trace_;
-    std::thread thread_;
+    std::vector<Peer> peers_;
+    int listenIndex_ = -1;
+    bool prepared_ = false;
+    Clock::duration rest_{};
+    Clock::time_point restUntil_{};
 };
 
+// The listener may be replaced or stopped from another thread than the one that waits (tests do that).
 std::mutex g_listenerLock;
 std::unique_ptr<Listener> g_listener;
+
+void PrepareListener(WaitList& list) {
+    std::lock_guard lock(g_listenerLock);
+    if (g_listener) g_listener->Prepare(list);
+}
+
+void DispatchListener(const WaitList& list) {
+    std::lock_guard lock(g_listenerLock);
+    if (g_listener) g_listener->Dispatch(list);
+}
+
+const WaitSource kListenerSource{PrepareListener, DispatchListener};
 
 // Proxies are odd values, which no handle table hands out; each names the class it was found for.
 constexpr uintptr_t kProxyBase = 0x7F5E0001;
@@ -333,13 +363,18 @@ std::string InstanceSocketPath(const std::u16string& className) {
 }
 
 void InstanceListen(const std::u16string& className) {
-    std::lock_guard lock(g_listenerLock);
-    if (g_listener && g_listener->className() == className) return;
-    g_listener.reset();
-    g_listener = Listener::Start(className);
+    {
+        std::lock_guard lock(g_listenerLock);
+        if (g_listener && g_listener->className() == className) return;
+        g_listener.reset();
+        g_listener = Listener::Start(className);
+        if (!g_listener) return;
+    }
+    WaitSourceAdd(&kListenerSource);
 }
 
 void InstanceStop() {
+    WaitSourceRemove(&kListenerSource);
     std::lock_guard lock(g_listenerLock);
     g_listener.reset();
 }

@@ -20,12 +20,16 @@ inline constexpr std::string_view kInstanceReply = "OK\n";
 inline constexpr int kInstanceReadTimeoutMs = 500;
 inline constexpr int kInstanceClientTimeoutMs = 1000;
 
-// Starts answering raise requests for `className` on a listener thread that sleeps in the kernel while idle.
+// Connected peers served at once; a newer one makes the oldest give way.
+inline constexpr size_t kInstanceMaxPeers = 8;
+
+// Starts answering raise requests for `className`: the socket and its peers join the main loop's wait (a
+// WaitSource, kernel/wait_sources.h), so no thread of its own sleeps beside it.
 // Again with the same name does nothing; another name replaces the listener. A stale socket file (nobody
 // listening) is replaced; a live one of another process is left alone. Quietly nothing when no socket can be
 // made. With PENDRALL_TRACE=1, notes on stderr when it listens and when it is raised.
 void InstanceListen(const std::u16string& className);
-// Stops the listener: the thread is joined, the socket closed and its file removed. Harmless when idle.
+// Stops the listener: its peers and socket are closed and its file removed. Harmless when idle.
 void InstanceStop();
 
 // A proxy for the main window of another running instance of `className` of this user, or null when none

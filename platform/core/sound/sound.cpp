@@ -90,10 +90,20 @@ bool VoicePlaying() {
     return g_voice.data != nullptr;
 }
 
+SoundDeviceObserver g_deviceObserver = nullptr;
+
+void NoteDevice(bool entering) {
+    if (g_deviceObserver) g_deviceObserver(entering);
+}
+
 void CloseDevice() {
     if (g_idleTimer) KillTimer(nullptr, g_idleTimer);
     g_idleTimer = 0;
-    if (g_open) ActiveBackend().audio->close();
+    if (g_open) {
+        NoteDevice(true);
+        ActiveBackend().audio->close();
+        NoteDevice(false);
+    }
     g_open = false;
     SilenceVoice();
     g_lastFrames = 0;
@@ -132,7 +142,9 @@ void CALLBACK IdleTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
 
 bool EnsureOpen() {
     if (g_open) return true;
+    NoteDevice(true);
     g_open = ActiveBackend().audio->open(AudioFormat{kMixRate, kSoundBufferFrames}, Render, nullptr);
+    NoteDevice(false);
     return g_open;
 }
 
@@ -302,6 +314,8 @@ void SoundShutdown() {
 }
 
 void SoundSetObserver(SoundObserver observer) { g_soundObserver = observer; }
+
+void SoundSetDeviceObserver(SoundDeviceObserver observer) { g_deviceObserver = observer; }
 
 bool SoundDeviceOpen() { return g_open; }
 

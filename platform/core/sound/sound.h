@@ -7,16 +7,23 @@
 
 namespace plat {
 
-// The device closes once this long has passed since the last sound ended with nothing new played.
-inline constexpr uint32_t kSoundIdleCloseMs = 5000;
-// Frames per device buffer at the output rate: about 10.7 ms, the bound on the delay of a sound's start.
-inline constexpr int kSoundBufferFrames = 512;
+// The device closes once this long has passed since the last sound ended with nothing new played: room for
+// the device's own buffers to play out, and short, because an open device's thread wakes at every buffer.
+// Opening again for the next sound takes well under a millisecond.
+inline constexpr uint32_t kSoundIdleCloseMs = 60;
+// Frames per device buffer at the output rate: 16 ms, the bound on the delay of a sound's start while the
+// device is open, and few wake-ups of its thread for the click of a tap.
+inline constexpr int kSoundBufferFrames = 768;
 
 // Closes the device and forgets every decoded sound (platform shutdown and test resets). The record stays.
 void SoundShutdown();
 // Called after every PlaySoundW with its arguments and result (tests keep a record of them); null for none.
 using SoundObserver = void (*)(const char16_t* sound, uint32_t flags, int result);
 void SoundSetObserver(SoundObserver observer);
+// Called with true just before the sound core asks the audio backend to open or close the device and with
+// false just after (tests keep the backend's own work out of their allocation counts); null for none.
+using SoundDeviceObserver = void (*)(bool entering);
+void SoundSetDeviceObserver(SoundDeviceObserver observer);
 // The flag bit that names a resource in PlaySoundW's flags (SND_RESOURCE without SND_MEMORY's bit).
 inline constexpr uint32_t kSoundResourceBit = 0x00040000;
 // True while the audio device (and SDL's audio thread) is open.

@@ -151,6 +151,7 @@ void MessageWaitForWork() {
         // Drain the backend as the real wait would, so that its own queue (device events and the like) never
         // piles up over a long run under the test's clock.
         ActiveBackend().video->pump();
+        WaitSourcesServe(0);
         g_idleHook();
         return;
     }
@@ -158,7 +159,11 @@ void MessageWaitForWork() {
         std::fprintf(stderr, "pendrall: a message loop waits under the manual clock with no idle hook\n");
         std::abort();
     }
-    ActiveBackend().video->wait(MessageNextTimerDelay());
+    // One wait for everything: the desktop, the timers and the platform's own sockets and pipes.
+    static WaitList list;
+    WaitSourcesPrepare(list, MessageNextTimerDelay());
+    ActiveBackend().video->wait(list);
+    WaitSourcesDispatch(list);
 }
 
 void MessageReset() {

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+// What SDL's video start would do for text input the clock does not take: around SDL_InitSubSystem(VIDEO) and
+// the creation of the window, whose input context loads the Compose table.
+#pragma once
+
+namespace plat {
+
+// Before SDL's video starts: no session bus is started where none runs, and Xlib's input method is opened
+// without parsing a Compose table.
+void QuietStartBegin();
+// After them: the environment is as the user set it again, apart from the missing bus's address.
+void QuietStartEnd();
+
+}  // namespace plat
