@@ -19,7 +19,7 @@ LRESULT TogglePause(HWND window);
 void StopGameTimers(HWND window);
 // Frees the game's drawing objects, stops both timers and any sound.
 void TeardownGame(HWND window);
-// Tears the game down and sets up a new one with playMinutes.
+// Tears the game down and sets up a new one with playMinutes and the next set-up's control.
 void StartNewGame(HWND window);
 
 // The five new-game commands.
@@ -28,3 +28,8 @@ LRESULT OnGame5(HWND window);
 LRESULT OnGame15(HWND window);
 LRESULT OnGame30(HWND window);
 LRESULT OnGame45(HWND window);
+// The four presets of the time controls: 3+2, 5+3, 15+10 and 90/40+30 with 30 s, all Fischer.
+LRESULT OnPreset3Plus2(HWND window);
+LRESULT OnPreset5Plus3(HWND window);
+LRESULT OnPreset15Plus10(HWND window);
+LRESULT OnPreset90Plus30(HWND window);

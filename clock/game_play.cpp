@@ -6,6 +6,7 @@
 #include "display.h"
 #include "keep_awake.h"
 #include "shell.h"
+#include "time_control.h"
 
 static void PlayResourceSound(LPCWSTR name)
 {
@@ -49,9 +50,18 @@ LRESULT OnTap(HWND window, UINT y)
     if (!TapHitsArmedHalf(y)) {
         return 0;
     }
+    BOOL startTap = gameState.awaitingStart;
     if (gameState.awaitingStart) {
         gameState.awaitingStart = 0;
         ArmKeepAwake(window);
+    }
+    // The exact controls charge the pressing side up to the press; a time used up by then ends the game here,
+    // as the next tick would, and gains nothing.
+    if (IsExactControl() && !startTap && !gameState.gameOver) {
+        ChargeExactTime(GetTickCount());
+        if (RunningTimeUsedUp()) {
+            return OnClockTick(window);
+        }
     }
     // The stopping side's unfinished second is charged to nobody; the starting side begins a fresh one.
     gameState.tickBase = GetTickCount();
@@ -59,6 +69,9 @@ LRESULT OnTap(HWND window, UINT y)
         return 0;
     }
 
+    if (!startTap) {
+        CreditPress();
+    }
     gameState.activeSide = !gameState.activeSide;
     if (gameState.activeSide) {
         PlayResourceSound(u"IDR_PUSH");
@@ -67,6 +80,7 @@ LRESULT OnTap(HWND window, UINT y)
         PlayResourceSound(u"IDR_POP");
         gameState.moveNumberB += 1;
     }
+    BeginTurn();
     gameState.revealCount = 0;
 
     HDC dc = GetDC(window);
@@ -86,6 +100,21 @@ static void DrawRunningTime(HDC dc, RECT* half, LPCWSTR text)
     DrawTextW(dc, text, -1, half, DT_RIGHT);
 }
 
+// The seed's accounting: the whole seconds since tickBase; the fraction carries over to the next tick.
+static void ChargeWholeSeconds(void)
+{
+    // Unsigned, so the tick counter's wrap-around does not disturb the count.
+    DWORD elapsed = (GetTickCount() - gameState.tickBase) / 1000;
+    if (gameState.activeSide) {
+        gameState.remainingA -= (INT)elapsed;
+    } else {
+        gameState.remainingB -= (INT)elapsed;
+    }
+    if (elapsed > 0) {
+        gameState.tickBase += elapsed * 1000;
+    }
+}
+
 LRESULT OnClockTick(HWND window)
 {
     HDC dc = GetDC(window);
@@ -94,37 +123,32 @@ LRESULT OnClockTick(HWND window)
     if (gameState.paused) {
         gameState.tickBase = GetTickCount();
     }
-    // Unsigned, so the tick counter's wrap-around does not disturb the count.
-    DWORD elapsed = (GetTickCount() - gameState.tickBase) / 1000;
+    if (IsExactControl()) {
+        ChargeExactTime(GetTickCount());
+    } else {
+        ChargeWholeSeconds();
+    }
 
     INT* remaining = nullptr;
+    INT* exact = nullptr;
     RECT* half = nullptr;
     if (gameState.activeSide) {
-        gameState.remainingA -= (INT)elapsed;
         SetBkColor(dc, COLOR_SIDE_A);
         remaining = &gameState.remainingA;
+        exact = &gameState.exactA;
         half = &rectA;
     } else {
-        gameState.remainingB -= (INT)elapsed;
         SetBkColor(dc, COLOR_SIDE_B);
         remaining = &gameState.remainingB;
+        exact = &gameState.exactB;
         half = &rectB;
     }
     SetBkMode(dc, OPAQUE);
     SetTextColor(dc, COLOR_TEXT);
 
-    // Only whole seconds move the base; the fraction carries over to the next tick.
-    if (elapsed > 0) {
-        gameState.tickBase += elapsed * 1000;
-    }
-
     SelectObject(dc, timeFont);
-    INT hours = 0;
-    INT minutes = 0;
-    INT seconds = 0;
-    if (SecondsToHms(hours, minutes, seconds, *remaining)) {
-        WCHAR text[TIME_TEXT_SIZE];
-        wsprintfW(text, TIME_FORMAT, hours, minutes, seconds);
+    WCHAR text[TIME_TEXT_SIZE];
+    if (FormatSideTime(text, *remaining, *exact)) {
         DrawRunningTime(dc, half, text);
     } else {
         gameState.gameOver = 1;
@@ -146,6 +170,18 @@ LRESULT OnClockTick(HWND window)
 // Neither timer stops: the clock ticks on through a pause and charges nothing, the keep-awake timer runs on.
 LRESULT TogglePause(HWND window)
 {
+    // The exact controls charge the running side up to the pause, and count again from the resume; a time used
+    // up before the pause ends the game first.
+    BOOL running = !gameState.awaitingStart && !gameState.gameOver && gameState.clockTimerId;
+    if (IsExactControl() && running && !gameState.paused) {
+        ChargeExactTime(GetTickCount());
+        if (RunningTimeUsedUp()) {
+            OnClockTick(window);
+        }
+    }
+    if (IsExactControl() && gameState.paused) {
+        gameState.tickBase = GetTickCount();
+    }
     HDC dc = GetDC(window);
     gameState.paused = !gameState.paused;
     if (gameState.paused) {

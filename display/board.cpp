@@ -5,6 +5,7 @@
 #include "game_state.h"
 #include "display.h"
 #include "shell.h"
+#include "time_control.h"
 
 // The left edges stay 0: nothing assigns them.
 RECT rectA;
@@ -13,6 +14,10 @@ HBRUSH brushA;
 HBRUSH brushB;
 HFONT timeFont;
 HFONT statusFont;
+HFONT controlFont;
+
+// The rows of the control's description.
+#define CONTROL_LINE_HEIGHT 16
 
 // Where each knight stands inside its half.
 #define KNIGHT_INSET 4
@@ -59,22 +64,54 @@ void CreateStatusFont(HDC dc, LOGFONTW* font)
     statusFont = CreateFontIndirectW(font);
 }
 
+// 9 points high, normal weight; only a game whose control is shown before its start needs it.
+void CreateControlFont(HDC dc, LOGFONTW* font)
+{
+    controlFont = nullptr;
+    if (!gameState.controlShown) {
+        return;
+    }
+    font->lfHeight = (-9 * GetDeviceCaps(dc, LOGPIXELSY)) / 72;
+    font->lfWeight = FW_NORMAL;
+    font->lfPitchAndFamily = VARIABLE_PITCH;
+    controlFont = CreateFontIndirectW(font);
+}
+
+// Before the start tap, the coming game's control in side A's half, where its status line will stand: the seed's
+// texts are all in side B's half then.
+static UINT TextLength(LPCWSTR text)
+{
+    UINT length = 0;
+    while (text[length]) {
+        ++length;
+    }
+    return length;
+}
+
+static void PaintControlDescription(HDC dc)
+{
+    if (!gameState.awaitingStart || !controlFont) {
+        return;
+    }
+    SelectObject(dc, controlFont);
+    SetTextColor(dc, COLOR_TEXT);
+    SetBkMode(dc, TRANSPARENT);
+    WCHAR text[CONTROL_TEXT_SIZE];
+    RECT line = {rectA.left + 70, rectA.top + 60, rectA.right - 6, rectA.top + 60 + CONTROL_LINE_HEIGHT};
+    for (int i = 0; i < 2; ++i) {
+        if (DescribeControl(i, text)) {
+            ExtTextOutW(dc, line.left, line.top, ETO_CLIPPED, &line, text, TextLength(text), nullptr);
+        }
+        line.top += CONTROL_LINE_HEIGHT;
+        line.bottom += CONTROL_LINE_HEIGHT;
+    }
+}
+
 BOOL DrawKeyedBitmap(HDC dc, HBITMAP bitmap, int x, int y, COLORREF key)
 {
     BITMAP info = {};
     GetObjectW(bitmap, sizeof(info), &info);
     return TransparentImage(dc, x, y, info.bmWidth, info.bmHeight, bitmap, 0, 0, info.bmWidth, info.bmHeight, key);
-}
-
-// Converts a side's time and formats it into `text` (TIME_TEXT_SIZE characters); the conversion's result does
-// not matter here, a used-up time reads 0:00:00.
-static void FormatSideTime(INT& remaining, WCHAR* text)
-{
-    INT hours = 0;
-    INT minutes = 0;
-    INT seconds = 0;
-    SecondsToHms(hours, minutes, seconds, remaining);
-    wsprintfW(text, TIME_FORMAT, hours, minutes, seconds);
 }
 
 // Leaves font, colours and background mode changed: every caller releases the context right afterwards.
@@ -89,7 +126,7 @@ void PaintBoard(HDC dc)
     WCHAR text[TIME_TEXT_SIZE];
 
     // Side A first, so lowTime ends up describing side B.
-    FormatSideTime(gameState.remainingA, text);
+    FormatSideTime(text, gameState.remainingA, gameState.exactA);
     SetBkColor(dc, COLOR_SIDE_A);
     if (gameState.activeSide == 1) {
         SetTextColor(dc, COLOR_TEXT);
@@ -100,10 +137,11 @@ void PaintBoard(HDC dc)
     DrawTextW(dc, text, -1, &rectA, DT_RIGHT);
 
     // The background mode stays as side A left it.
-    FormatSideTime(gameState.remainingB, text);
+    FormatSideTime(text, gameState.remainingB, gameState.exactB);
     SetBkColor(dc, COLOR_SIDE_B);
     SetTextColor(dc, gameState.activeSide == 0 ? COLOR_TEXT : COLOR_IDLE_TEXT);
     DrawTextW(dc, text, -1, &rectB, DT_RIGHT);
 
+    PaintControlDescription(dc);
     PaintStatus(dc);
 }

@@ -28,6 +28,11 @@ static const CommandRoute commandRoutes[] = {
     {IDM_GAME_5, OnGame5},
     {IDM_GAME_45, OnGame45},
     {IDM_OPTIONS, OnOptions},
+    {IDM_TIME_CONTROL, OnTimeControl},
+    {IDM_PRESET_3_2, OnPreset3Plus2},
+    {IDM_PRESET_5_3, OnPreset5Plus3},
+    {IDM_PRESET_15_10, OnPreset15Plus10},
+    {IDM_PRESET_90_30, OnPreset90Plus30},
 };
 
 // Only the low word names the command, so a menu item, a button and an accelerator with one id act alike.

@@ -169,13 +169,20 @@ TEST(Menu, TwoPopupsWithTheirItemsSeparatorsAndEndMarks) {
         {0x00, IDM_GAME_30, u"30 Minutes &Game", 1},
         {0x00, IDM_GAME_45, u"45 Minutes G&ame", 1},
         {0x00, 0, u"", 1},
+        {0x00, IDM_PRESET_3_2, u"3+2 Bli&tz", 1},
+        {0x00, IDM_PRESET_5_3, u"5+3 &Blitz", 1},
+        {0x00, IDM_PRESET_15_10, u"15+10 &Rapid", 1},
+        {0x00, IDM_PRESET_90_30, u"90/40+30, 30 s &Classical", 1},
+        {0x00, 0, u"", 1},
         {0x00, IDM_EXIT, u"E&xit", 1},
         {0x80, 0, u"", 1},  // the popup ends with a separator
         {0x90, -1, u"Tools", 0},
         {0x00, IDM_SET_PLAY_TIME, u"&Set play time", 1},
         {0x00, 0, u"", 1},
         {0x00, IDM_ABOUT, u"Abou&t", 1},
-        {0x80, IDM_OPTIONS, u"&Options", 1},
+        {0x00, IDM_OPTIONS, u"&Options", 1},
+        {0x00, 0, u"", 1},
+        {0x80, IDM_TIME_CONTROL, u"Time &control...", 1},
     };
     ASSERT_EQ(items.size(), expected.size());
     for (size_t i = 0; i < items.size(); ++i) {

@@ -911,6 +911,61 @@ def scenario_whole_game(session):
     p.check_alive()
 
 
+def scenario_increment_game(session):
+    """A 1-minute game with a 10-s Fischer increment, set up through the "Time &control..." dialog and played to
+    its end: side A presses once, so its clock runs out 70 s after the start tap, counted to the millisecond."""
+    p = session.start_and_wait_board()
+    choose(p, "Tools", "c")
+    caption, img = wait_dialog(p)
+    session.keep(img, "time-control")
+    left, top, right, bottom = caption
+    # The template's units are 1.5 pixels at 96 dpi; its client area starts below the caption, inside a
+    # 3-pixel frame. Fischer is the second mode button (72, 12, 60 x 10), the increment field at (74, 68).
+    client_left = left + 3
+
+    def unit(x, y):
+        return client_left + int(x * 1.5), bottom + int(y * 1.5)
+    # The minutes of side A have the focus: 1 minute.
+    p.keys("End", "BackSpace", "BackSpace", "BackSpace")
+    p.type("1")
+    p.tap(*unit(100, 17))
+    p.tap(*unit(81, 74))
+    p.keys("End", "BackSpace", "BackSpace", "BackSpace")
+    p.type("10")
+    session.keep(p.shot(), "time-control-filled")
+    tap_caption_ok(p, caption)
+    wait_no_dialog(p)
+    for name, value in (("TimeControl", 1), ("PlayTime", 1), ("IncrementSeconds", 10), ("PlayTimeB", 0)):
+        check(session.stored(name) == value, "%s was stored as %r, not %r" % (name, session.stored(name), value))
+
+    new_setup_game(p)
+    def shows_one_minute(img):
+        g = p.time_glyphs(img, "B")
+        return len(g) == 7 and not same_glyph(g[3], g[0])
+    img = p.wait_shot(shows_one_minute, 5, "the board to show the new control")
+    session.keep(img, "increment-ready")
+
+    zero, colon, t_a1 = start_tap(p)
+    watch = ClockWatch(p)
+    watch.watch(3.0 - (time.monotonic() - t_a1))
+    # Side A's press: its clock gains 10 s, side B's runs.
+    a_run = time.monotonic() - t_a1
+    hand_over(p, "B")
+    watch.watch(2.0)
+    t_a2 = time.monotonic()
+    hand_over(p, "A")
+    _, _, img, _ = watch.watch(90.0, stop=lambda img: time.monotonic() - t_a2 > 55 and _all_zero(p, img, zero, colon))
+    over_at = time.monotonic()
+    session.keep(img, "increment-over")
+    check(_all_zero(p, img, zero, colon), "side A's clock did not reach 0:00:00")
+    a_total = a_run + (over_at - t_a2)
+    log("side A ran %.2f s in all" % a_total)
+    # 60 s and one increment of 10 s; the start tap gains nothing and time is charged to the millisecond.
+    check(69.0 <= a_total <= 71.0 + watch.longest, "side A's 60 + 10 s lasted %.1f s of real time" % a_total)
+    check(any(any(row) for row in p.status_region(img, "A").ink_mask()), "no status text at the game's end")
+    p.check_alive()
+
+
 def _all_zero(p, img, zero, colon):
     g = p.time_glyphs(img, "A")
     return (len(g) == 7 and all(same_glyph(g[i], zero) for i in (0, 2, 3, 5, 6))
@@ -1132,6 +1187,7 @@ SCENARIOS = {
     "exit_alt_f4": scenario_exit_alt_f4,
     "exit_menu": scenario_exit_menu,
     "corrupt_settings": scenario_corrupt_settings,
+    "increment_game": scenario_increment_game,
 }
 
 
