@@ -14,6 +14,14 @@ LRESULT OnTap(HWND window, UINT y);
 LRESULT OnClockTick(HWND window);
 // IDM_PAUSE.
 LRESULT TogglePause(HWND window);
+// Sets the pause flag and keeps the game time's pause count; no sound, no drawing.
+void MarkPause(BYTE paused);
+// IDM_UNDO_PRESS, Ctrl+Z and Backspace: takes back the last press.
+LRESULT OnUndoPress(HWND window);
+// IDM_ADJUST_CLOCKS: both clocks, move numbers and the side on move set by hand, the game held meanwhile.
+LRESULT OnAdjustClocks(HWND window);
+// IDM_MOVE_TIMES: the last moves of the game in progress, which runs on.
+LRESULT OnMoveTimes(HWND window);
 
 // Kills the clock and keep-awake timers that are set, and forgets their ids.
 void StopGameTimers(HWND window);

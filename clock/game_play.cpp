@@ -7,6 +7,7 @@
 #include "keep_awake.h"
 #include "shell.h"
 #include "time_control.h"
+#include "press_log.h"
 
 static void PlayResourceSound(LPCWSTR name)
 {
@@ -50,6 +51,8 @@ LRESULT OnTap(HWND window, UINT y)
     if (!TapHitsArmedHalf(y)) {
         return 0;
     }
+    // The game as it stands before this press, for undo.
+    GameState before = gameState;
     BOOL startTap = gameState.awaitingStart;
     if (gameState.awaitingStart) {
         gameState.awaitingStart = 0;
@@ -81,6 +84,14 @@ LRESULT OnTap(HWND window, UINT y)
         gameState.moveNumberB += 1;
     }
     BeginTurn();
+    DWORD now = GetTickCount();
+    if (startTap) {
+        LogPress(before, now, PRESS_START, 0, 0);
+    } else {
+        LogPress(before, now, PRESS_MOVE, before.activeSide,
+                 before.activeSide ? gameState.moveNumberA : gameState.moveNumberB);
+    }
+    gameState.turnStart = GameTime(now);
     gameState.revealCount = 0;
 
     HDC dc = GetDC(window);
@@ -156,6 +167,7 @@ LRESULT OnClockTick(HWND window)
         DrawRunningTime(dc, half, u"0:00:00");
         // keepAwake keeps its value until the teardown.
         StopGameTimers(window);
+        WriteGameRecord(TRUE);
     }
 
     PaintStatus(dc);
@@ -165,6 +177,17 @@ LRESULT OnClockTick(HWND window)
     }
     ReleaseDC(window, dc);
     return 0;
+}
+
+void MarkPause(BYTE paused)
+{
+    DWORD now = GetTickCount();
+    if (paused && !gameState.paused) {
+        gameState.pausedSince = now;
+    } else if (!paused && gameState.paused) {
+        gameState.pausedTotal += now - gameState.pausedSince;
+    }
+    gameState.paused = paused;
 }
 
 // Neither timer stops: the clock ticks on through a pause and charges nothing, the keep-awake timer runs on.
@@ -183,13 +206,59 @@ LRESULT TogglePause(HWND window)
         gameState.tickBase = GetTickCount();
     }
     HDC dc = GetDC(window);
-    gameState.paused = !gameState.paused;
+    MarkPause(!gameState.paused);
     if (gameState.paused) {
         PlaySoundW(u"\\windows\\type.wav", nullptr, SND_ASYNC);
     } else {
         PlaySoundW(u"\\windows\\online.wav", nullptr, SND_ASYNC);
     }
     PaintStatus(dc);
+    ReleaseDC(window, dc);
+    return 0;
+}
+
+// The game goes back to the moment before the last press: the restored game's running side is charged the game
+// time since then, as if the press had not happened. A fallen flag stands.
+LRESULT OnUndoPress(HWND window)
+{
+    PressEntry entry;
+    if (gameState.gameOver || !PopPress(&entry)) {
+        return 0;
+    }
+    DWORD now = GetTickCount();
+    // The time the restored running side has not been charged yet: up to the press, and since.
+    DWORD uncharged = (entry.pressTick - entry.before.tickBase) + (GameTime(now) - entry.gameTime);
+    const GameState& b = entry.before;
+    gameState.remainingA = b.remainingA;
+    gameState.remainingB = b.remainingB;
+    gameState.exactA = b.exactA;
+    gameState.exactB = b.exactB;
+    gameState.activeSide = b.activeSide;
+    gameState.awaitingStart = b.awaitingStart;
+    gameState.moveNumberA = b.moveNumberA;
+    gameState.moveNumberB = b.moveNumberB;
+    gameState.delayLeft = b.delayLeft;
+    gameState.turnUsed = b.turnUsed;
+    gameState.turnStart = b.turnStart;
+    gameState.revealCount = 0;
+    gameState.heartPhase = 0;
+    if (gameState.awaitingStart) {
+        // Back before the start tap: no clock runs; keep-awake keeps its state.
+        gameState.tickBase = 0;
+        if (gameState.clockTimerId) {
+            KillTimer(window, gameState.clockTimerId);
+            gameState.clockTimerId = 0;
+        }
+    } else {
+        gameState.tickBase = now - uncharged;
+        if (IsExactControl()) {
+            ChargeExactTime(now);
+        } else {
+            ChargeWholeSeconds();
+        }
+    }
+    HDC dc = GetDC(window);
+    PaintBoard(dc);
     ReleaseDC(window, dc);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "display.h"
 #include "settings_store.h"
 #include "time_control.h"
+#include "press_log.h"
 
 // activeSide and awaitingStart never show at these values: the first set-up overwrites both.
 GameState gameState = {
@@ -41,6 +42,9 @@ GameState gameState = {
     0,  // exactB
     0,  // delayLeft
     0,  // turnUsed
+    0,  // pausedTotal
+    0,  // pausedSince
+    0,  // turnStart
 };
 
 // A stored DisableGameOverSound of exactly 1 silences this game's end.
@@ -58,6 +62,11 @@ LRESULT ResetGame(HWND window)
 
     // Both clocks, as the control of this set-up gives them.
     SetUpTimeControl();
+    // A game set up while paused begins paused: its game time stands from here.
+    gameState.pausedTotal = 0;
+    gameState.pausedSince = GetTickCount();
+    gameState.turnStart = 0;
+    ClearPressLog();
     gameState.moveNumberB = 0;
     gameState.moveNumberA = 0;
     gameState.activeSide = 0;

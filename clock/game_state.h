@@ -43,6 +43,10 @@ struct GameState {
     INT exactB;
     INT delayLeft;  // simple delay: the part of the running turn's delay not yet waited, ms
     INT turnUsed;   // ms charged to the running side in its current turn
+    // The game's own time, in ms of the tick counter less the pauses: what the record and the undo measure.
+    DWORD pausedTotal;  // ms paused since the set-up
+    DWORD pausedSince;  // tick count at which the current pause began
+    DWORD turnStart;    // game time at which the running turn began
 };
 
 extern GameState gameState;

@@ -7,9 +7,12 @@
 #include "display.h"
 #include "settings_store.h"
 #include "time_control.h"
+#include "press_log.h"
 
 void TeardownGame(HWND window)
 {
+    // A game replaced or left at exit keeps its record.
+    WriteGameRecord(FALSE);
     DeleteObject(brushA);
     DeleteObject(brushB);
     DeleteObject(timeFont);

@@ -18,6 +18,8 @@
 #define IDD_PLAY_TIME 134
 #define IDD_OPTIONS 150
 #define IDD_TIME_CONTROL 160
+#define IDD_ADJUST_CLOCKS 161
+#define IDD_MOVE_TIMES 162
 
 // Menu and menu-bar data (one number for both)
 #define IDR_MENUBAR 110
@@ -51,6 +53,17 @@
 #define IDC_STAGE2_MOVES 1030
 #define IDC_STAGE2_MINUTES 1031
 #define IDC_SHOW_TENTHS 1032
+#define IDC_HOURS_LEFT_A 1040
+#define IDC_MINUTES_LEFT_A 1041
+#define IDC_SECONDS_LEFT_A 1042
+#define IDC_MOVE_A 1043
+#define IDC_HOURS_LEFT_B 1044
+#define IDC_MINUTES_LEFT_B 1045
+#define IDC_SECONDS_LEFT_B 1046
+#define IDC_MOVE_B 1047
+#define IDC_ON_MOVE_A 1048
+#define IDC_ON_MOVE_B 1049
+#define IDC_MOVE_LIST 1050
 
 // Commands: menu items, menu-bar buttons and accelerators
 #define IDM_CLOSE 40002
@@ -71,3 +84,6 @@
 #define IDM_PRESET_5_3 40052
 #define IDM_PRESET_15_10 40053
 #define IDM_PRESET_90_30 40054
+#define IDM_UNDO_PRESS 40055
+#define IDM_ADJUST_CLOCKS 40056
+#define IDM_MOVE_TIMES 40057

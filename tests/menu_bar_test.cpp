@@ -25,10 +25,12 @@ using namespace test_support;
 namespace {
 
 // The items of the two popups of menu 110, in order.
-constexpr int kPlaySetupItem = 0, kGame5Item = 2, kGame15Item = 3, kExitItem = 12;
+constexpr int kPlaySetupItem = 0, kGame5Item = 2, kGame15Item = 3, kExitItem = 13;
 constexpr int kSetPlayTimeItem = 0, kAboutItem = 2, kOptionsItem = 3;
-// The additions: the presets between the fixed-time games and Exit, the time-control dialog after Options.
-constexpr int kPreset3Item = 7, kPreset90Item = 10, kTimeControlItem = 5;
+// The additions: the presets and undo between the fixed-time games and Exit, the time-control, adjust and
+// move-times dialogs after Options.
+constexpr int kPreset3Item = 7, kPreset90Item = 10, kUndoItem = 11, kTimeControlItem = 5, kAdjustItem = 6,
+              kMoveTimesItem = 7;
 // The buttons of menu-bar data 110.
 constexpr size_t kNewGameButton = 0, kToolsButton = 1, kSeparatorButton = 2, kPauseButton = 3;
 
@@ -151,9 +153,9 @@ TEST_F(MenuBarTest, ADropDownOpensItsPopupAboveTheBarAndSendsNothingItself) {
     EXPECT_EQ(p.bottom, 294) << "just above the bar";
     EXPECT_EQ(p.left, button.left);
     EXPECT_TRUE(Commands().empty()) << "IDM_NEWGAME_MENU itself is never sent";
-    // Fourteen entries: the last one of the popup is a separator, and the items' rows follow each other.
-    EXPECT_GT(plat::PopupMenuItemRect(popup, 13).bottom, plat::PopupMenuItemRect(popup, 12).bottom);
-    EXPECT_EQ(plat::PopupMenuItemRect(popup, 14).bottom, 0);
+    // Fifteen entries: the last one of the popup is a separator, and the items' rows follow each other.
+    EXPECT_GT(plat::PopupMenuItemRect(popup, 14).bottom, plat::PopupMenuItemRect(popup, 13).bottom);
+    EXPECT_EQ(plat::PopupMenuItemRect(popup, 15).bottom, 0);
     EXPECT_GE(p.top, 26) << "the whole popup below the taskbar";
     EXPECT_EQ(GetFocus(), popup);
 
@@ -164,7 +166,7 @@ TEST_F(MenuBarTest, ADropDownOpensItsPopupAboveTheBarAndSendsNothingItself) {
     ASSERT_NE(tools, nullptr);
     GetWindowRect(tools, &p);
     EXPECT_EQ(p.left, plat::MenuBarButtonRect(bar, kToolsButton).left);
-    EXPECT_EQ(plat::PopupMenuItemRect(tools, 6).bottom, 0) << "six entries";
+    EXPECT_EQ(plat::PopupMenuItemRect(tools, 8).bottom, 0) << "eight entries";
     EXPECT_TRUE(Commands().empty());
 }
 
@@ -196,6 +198,9 @@ INSTANTIATE_TEST_SUITE_P(Items, MenuBarItemTap,
                                            ItemTap{kNewGameButton, kPreset3Item, IDM_PRESET_3_2},
                                            ItemTap{kNewGameButton, kPreset90Item, IDM_PRESET_90_30},
                                            ItemTap{kToolsButton, kTimeControlItem, IDM_TIME_CONTROL},
+                                           ItemTap{kNewGameButton, kUndoItem, IDM_UNDO_PRESS},
+                                           ItemTap{kToolsButton, kAdjustItem, IDM_ADJUST_CLOCKS},
+                                           ItemTap{kToolsButton, kMoveTimesItem, IDM_MOVE_TIMES},
                                            ItemTap{kToolsButton, kSetPlayTimeItem, IDM_SET_PLAY_TIME},
                                            ItemTap{kToolsButton, kAboutItem, IDM_ABOUT},
                                            ItemTap{kToolsButton, kOptionsItem, IDM_OPTIONS}));
@@ -317,7 +322,8 @@ TEST_F(MenuBarTest, EscapeClosesAndMnemonicsChoose) {
         {kToolsButton, 'S', u's', IDM_SET_PLAY_TIME},
         {kNewGameButton, 'T', u't', IDM_PRESET_3_2}, {kNewGameButton, 'B', u'b', IDM_PRESET_5_3},
         {kNewGameButton, 'R', u'r', IDM_PRESET_15_10}, {kNewGameButton, 'C', u'c', IDM_PRESET_90_30},
-        {kToolsButton, 'C', u'c', IDM_TIME_CONTROL},
+        {kToolsButton, 'C', u'c', IDM_TIME_CONTROL}, {kNewGameButton, 'U', u'u', IDM_UNDO_PRESS},
+        {kToolsButton, 'A', u'a', IDM_ADJUST_CLOCKS}, {kToolsButton, 'M', u'm', IDM_MOVE_TIMES},
     };
     for (const Mnemonic& c : cases) {
         MessageLog().clear();

@@ -173,6 +173,7 @@ TEST(Menu, TwoPopupsWithTheirItemsSeparatorsAndEndMarks) {
         {0x00, IDM_PRESET_5_3, u"5+3 &Blitz", 1},
         {0x00, IDM_PRESET_15_10, u"15+10 &Rapid", 1},
         {0x00, IDM_PRESET_90_30, u"90/40+30, 30 s &Classical", 1},
+        {0x00, IDM_UNDO_PRESS, u"&Undo last press", 1},
         {0x00, 0, u"", 1},
         {0x00, IDM_EXIT, u"E&xit", 1},
         {0x80, 0, u"", 1},  // the popup ends with a separator
@@ -182,7 +183,9 @@ TEST(Menu, TwoPopupsWithTheirItemsSeparatorsAndEndMarks) {
         {0x00, IDM_ABOUT, u"Abou&t", 1},
         {0x00, IDM_OPTIONS, u"&Options", 1},
         {0x00, 0, u"", 1},
-        {0x80, IDM_TIME_CONTROL, u"Time &control...", 1},
+        {0x00, IDM_TIME_CONTROL, u"Time &control...", 1},
+        {0x00, IDM_ADJUST_CLOCKS, u"&Adjust clocks...", 1},
+        {0x80, IDM_MOVE_TIMES, u"&Move times", 1},
     };
     ASSERT_EQ(items.size(), expected.size());
     for (size_t i = 0; i < items.size(); ++i) {
@@ -195,9 +198,11 @@ TEST(Menu, TwoPopupsWithTheirItemsSeparatorsAndEndMarks) {
 
 // ---- Accelerators ----
 
-TEST(Accelerators, TableIsExactlyTheTwoEntries) {
+TEST(Accelerators, TableIsTheSeedsTwoEntriesThenUndo) {
     auto data = MainResource(RT_ACCELERATOR, MAKEINTRESOURCEW(IDA_MAIN));
-    EXPECT_EQ(Words(data), (std::vector<uint16_t>{0x12, 0x2F, 40003, 0, 0x93, 0x73, 40002, 0}));
+    // Alt+/ and Alt+F4 first; then Ctrl+Z and Backspace for undo, the last entry marked by 0x80.
+    EXPECT_EQ(Words(data), (std::vector<uint16_t>{0x12, 0x2F, 40003, 0, 0x13, 0x73, 40002, 0, 0x0B, 0x5A,
+                                                  IDM_UNDO_PRESS, 0, 0x83, 0x08, IDM_UNDO_PRESS, 0}));
 }
 
 struct AccelCase {
@@ -231,7 +236,13 @@ INSTANTIATE_TEST_SUITE_P(
                       AccelCase{"Ctrl+Alt+F4", WM_SYSKEYDOWN, VK_F4, FALT | FCONTROL, 0},
                       AccelCase{"F4's code as a character", WM_SYSCHAR, VK_F4, FALT, 0},
                       AccelCase{"key release", WM_SYSKEYUP, VK_F4, FALT, 0},
-                      AccelCase{"other message", WM_COMMAND, VK_F4, FALT, 0}));
+                      AccelCase{"other message", WM_COMMAND, VK_F4, FALT, 0},
+                      AccelCase{"Ctrl+Z", WM_KEYDOWN, 'Z', FCONTROL, IDM_UNDO_PRESS},
+                      AccelCase{"Z alone", WM_KEYDOWN, 'Z', 0, 0},
+                      AccelCase{"Ctrl+Shift+Z", WM_KEYDOWN, 'Z', FCONTROL | FSHIFT, 0},
+                      AccelCase{"Backspace", WM_KEYDOWN, VK_BACK, 0, IDM_UNDO_PRESS},
+                      AccelCase{"Backspace as a character", WM_CHAR, 0x08, 0, 0},
+                      AccelCase{"Alt+Backspace", WM_SYSKEYDOWN, VK_BACK, FALT, 0}));
 
 class AcceleratorWindow : public ::testing::Test {
 protected:

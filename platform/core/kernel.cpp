@@ -4,6 +4,7 @@
 #include "kernel_objects.h"
 
 #include "handle_table.h"
+#include "kernel/file.h"
 #include "runtime_dir.h"
 
 #include <win/kernel.h>
@@ -131,6 +132,7 @@ HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL, LPCWSTR name) {
 }
 
 BOOL WINAPI CloseHandle(HANDLE object) {
+    if (plat::FileCloseHandle(object)) return TRUE;
     std::lock_guard lock(g_lock);
     std::unique_ptr<KernelObject> owned = g_handles.remove(reinterpret_cast<uintptr_t>(object));
     if (!owned) {

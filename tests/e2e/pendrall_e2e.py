@@ -966,6 +966,88 @@ def scenario_increment_game(session):
     p.check_alive()
 
 
+def _record_game(session, p):
+    """Three presses, Ctrl+Z, a press: returns the moments of the presses that stand."""
+    b = p.half("B")
+    p.tap(p.width // 2, (b[1] + b[3]) // 2)
+    t_start = time.monotonic()
+    p.wait_shot(lambda img: len(p.time_glyphs(img, "A")) == 7 and not p.time_glyphs(img, "B"), 3,
+                "side A's clock to run")
+    time.sleep(1.0)
+    t_a = time.monotonic()
+    hand_over(p, "B")
+    time.sleep(1.0)
+    hand_over(p, "A")
+    time.sleep(0.5)
+    # Ctrl+Z takes back side B's press: side B is on move again.
+    p.keys("ctrl+z")
+    p.wait_shot(lambda img: len(p.time_glyphs(img, "B")) == 7 and not p.time_glyphs(img, "A"), 3,
+                "side B's clock to run again after the undo")
+    time.sleep(0.5)
+    t_b = time.monotonic()
+    hand_over(p, "A")
+    time.sleep(0.5)
+    return t_start, t_a, t_b
+
+
+def scenario_game_record(session):
+    """A game's record: three presses, Ctrl+Z, a press, the program ended with SIGTERM, the record read back.
+    Where SIGTERM does not yet end the program through its Exit path, it is ended with NewGame > Exit, which is
+    that path."""
+    games = os.path.join(session.desktop.env["XDG_DATA_HOME"], "pendrall", "games")
+    p = session.start_and_wait_board()
+    t_start, t_a, t_b = _record_game(session, p)
+    signalled = time.monotonic()
+    p.process.send_signal(signal.SIGTERM)
+    try:
+        code = p.process.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        code = None
+    log("after SIGTERM: %r in %.2f s" % (code, time.monotonic() - signalled))
+    if code is None:
+        log("SIGTERM does not end this build; ending it through NewGame > Exit, the path SIGTERM is to take")
+        try:
+            choose(p, "NewGame", "x")
+        except CheckFailed as reason:
+            # The quit that SIGTERM asked for may be carried out as the menu's input wakes the program.
+            log("while choosing Exit:", reason)
+        code = p.wait_exit(10)
+    elif code == -signal.SIGTERM:
+        log("SIGTERM kills this build outright; playing again and ending through NewGame > Exit")
+        check(not os.path.isdir(games) or not [n for n in os.listdir(games) if n.endswith(".csv")],
+              "a record appeared although the program was killed")
+        p = session.start_and_wait_board(name="pendrall-exit")
+        t_start, t_a, t_b = _record_game(session, p)
+        choose(p, "NewGame", "x")
+        code = p.wait_exit(10)
+    check(code == 0, "the program ended with exit code %r" % code)
+    records = sorted(n for n in os.listdir(games) if n.endswith(".csv"))
+    check(len(records) == 1, "expected one record, found %r" % records)
+    check(re.match(r"\d{4}-\d{2}-\d{2}_\d{6}\.csv$", records[0]), "the record's name %r is no start time" % records[0])
+    with open(os.path.join(games, records[0]), encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    log("record:", lines)
+    check(lines[0] == "Pendrall game record", "the record's first line is %r" % lines[0])
+    check("Result,unfinished" in lines, "the record does not say the game was unfinished")
+    body = lines[lines.index("Move,Side,Used,Left,Note") + 1:]
+    check(body[-1] == "", "the record does not end with a line break")
+    rows = [row.split(",") for row in body[:-1]]
+    check([r[:2] for r in rows] == [["0", "B"], ["1", "A"], ["1", "B"]],
+          "the presses in the record are %r (the undone one must be left out)" % rows)
+    check(rows[0][4] == "start" and rows[1][4] == "" and rows[2][4] == "", "notes %r" % [r[4] for r in rows])
+
+    def seconds(text):
+        h, m, s = text.split(":")
+        return int(h) * 3600 + int(m) * 60 + float(s)
+    used_a, used_b = seconds(rows[1][2]), seconds(rows[2][2])
+    # Side B's move ran from its start, through the undone press, to its last press.
+    check(abs(used_a - (t_a - t_start)) < 0.6, "side A's move took %.3f s, the record says %.3f" % (t_a - t_start, used_a))
+    check(1.8 < used_b < 3.5, "side B's move (1 s, 0.5 s undone, 0.5 s) is recorded as %.3f s" % used_b)
+    check(abs(seconds(rows[1][3]) - (300 - used_a)) < 1.01, "side A's time left %r" % rows[1][3])
+    check(all(re.match(r"\d+:\d{2}:\d{2}\.\d{3}$", r[2]) and re.match(r"\d+:\d{2}:\d{2}\.\d{3}$", r[3])
+              for r in rows), "the times are not h:mm:ss.mmm: %r" % rows)
+
+
 def _all_zero(p, img, zero, colon):
     g = p.time_glyphs(img, "A")
     return (len(g) == 7 and all(same_glyph(g[i], zero) for i in (0, 2, 3, 5, 6))
@@ -1188,6 +1270,7 @@ SCENARIOS = {
     "exit_menu": scenario_exit_menu,
     "corrupt_settings": scenario_corrupt_settings,
     "increment_game": scenario_increment_game,
+    "game_record": scenario_game_record,
 }
 
 
