@@ -167,7 +167,6 @@ LRESULT OnClockTick(HWND window)
         DrawRunningTime(dc, half, u"0:00:00");
         // keepAwake keeps its value until the teardown.
         StopGameTimers(window);
-        WriteGameRecord(TRUE);
     }
 
     PaintStatus(dc);
@@ -176,6 +175,10 @@ LRESULT OnClockTick(HWND window)
         PlayResourceSound(u"IDR_GAMEOVER");
     }
     ReleaseDC(window, dc);
+    // After the end is on screen and sounding; written once.
+    if (gameState.gameOver == 1) {
+        WriteGameRecord(TRUE);
+    }
     return 0;
 }
 

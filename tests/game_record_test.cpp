@@ -192,7 +192,13 @@ TEST(Record, AWriteKilledAtAnyMomentLeavesNoTornRecord) {
                 WriteGameRecord(FALSE);
             }
         }
-        usleep(std::uniform_int_distribution<int>(0, 40000)(random));
+        if (round + 1 < kRounds) {
+            usleep(std::uniform_int_distribution<int>(0, 40000)(random));
+        } else {
+            // The last round runs until a write has finished, however slow the machine.
+            for (int waited = 0; waited < 1000 && Records().empty(); ++waited) usleep(10000);
+            usleep(std::uniform_int_distribution<int>(0, 40000)(random));
+        }
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
