@@ -14,12 +14,20 @@ LRESULT OnTap(HWND window, UINT y);
 LRESULT OnClockTick(HWND window);
 // IDM_PAUSE.
 LRESULT TogglePause(HWND window);
+// Sets the pause flag and keeps the game time's pause count; no sound, no drawing.
+void MarkPause(BYTE paused);
+// IDM_UNDO_PRESS, Ctrl+Z and Backspace: takes back the last press.
+LRESULT OnUndoPress(HWND window);
+// IDM_ADJUST_CLOCKS: both clocks, move numbers and the side on move set by hand, the game held meanwhile.
+LRESULT OnAdjustClocks(HWND window);
+// IDM_MOVE_TIMES: the last moves of the game in progress, which runs on.
+LRESULT OnMoveTimes(HWND window);
 
 // Kills the clock and keep-awake timers that are set, and forgets their ids.
 void StopGameTimers(HWND window);
 // Frees the game's drawing objects, stops both timers and any sound.
 void TeardownGame(HWND window);
-// Tears the game down and sets up a new one with playMinutes.
+// Tears the game down and sets up a new one with playMinutes and the next set-up's control.
 void StartNewGame(HWND window);
 
 // The five new-game commands.
@@ -35,3 +43,9 @@ LRESULT OnPressSideA(HWND window);
 LRESULT OnPressSideB(HWND window);
 LRESULT OnPressArmed(HWND window);
 LRESULT OnPressPause(HWND window);
+
+// The four presets of the time controls: 3+2, 5+3, 15+10 and 90/40+30 with 30 s, all Fischer.
+LRESULT OnPreset3Plus2(HWND window);
+LRESULT OnPreset5Plus3(HWND window);
+LRESULT OnPreset15Plus10(HWND window);
+LRESULT OnPreset90Plus30(HWND window);

@@ -6,6 +6,8 @@
 #include "display.h"
 #include "keep_awake.h"
 #include "shell.h"
+#include "time_control.h"
+#include "press_log.h"
 
 static void PlayResourceSound(LPCWSTR name)
 {
@@ -49,9 +51,20 @@ LRESULT OnTap(HWND window, UINT y)
     if (!TapHitsArmedHalf(y)) {
         return 0;
     }
+    // The game as it stands before this press, for undo.
+    GameState before = gameState;
+    BOOL startTap = gameState.awaitingStart;
     if (gameState.awaitingStart) {
         gameState.awaitingStart = 0;
         ArmKeepAwake(window);
+    }
+    // The exact controls charge the pressing side up to the press; a time used up by then ends the game here,
+    // as the next tick would, and gains nothing.
+    if (IsExactControl() && !startTap && !gameState.gameOver) {
+        ChargeExactTime(GetTickCount());
+        if (RunningTimeUsedUp()) {
+            return OnClockTick(window);
+        }
     }
     // The stopping side's unfinished second is charged to nobody; the starting side begins a fresh one.
     gameState.tickBase = GetTickCount();
@@ -59,6 +72,9 @@ LRESULT OnTap(HWND window, UINT y)
         return 0;
     }
 
+    if (!startTap) {
+        CreditPress();
+    }
     gameState.activeSide = !gameState.activeSide;
     if (gameState.activeSide) {
         PlayResourceSound(u"IDR_PUSH");
@@ -67,6 +83,15 @@ LRESULT OnTap(HWND window, UINT y)
         PlayResourceSound(u"IDR_POP");
         gameState.moveNumberB += 1;
     }
+    BeginTurn();
+    DWORD now = GetTickCount();
+    if (startTap) {
+        LogPress(before, now, PRESS_START, 0, 0);
+    } else {
+        LogPress(before, now, PRESS_MOVE, before.activeSide,
+                 before.activeSide ? gameState.moveNumberA : gameState.moveNumberB);
+    }
+    gameState.turnStart = GameTime(now);
     gameState.revealCount = 0;
 
     HDC dc = GetDC(window);
@@ -86,6 +111,21 @@ static void DrawRunningTime(HDC dc, RECT* half, LPCWSTR text)
     DrawTextW(dc, text, -1, half, DT_RIGHT);
 }
 
+// The seed's accounting: the whole seconds since tickBase; the fraction carries over to the next tick.
+static void ChargeWholeSeconds(void)
+{
+    // Unsigned, so the tick counter's wrap-around does not disturb the count.
+    DWORD elapsed = (GetTickCount() - gameState.tickBase) / 1000;
+    if (gameState.activeSide) {
+        gameState.remainingA -= (INT)elapsed;
+    } else {
+        gameState.remainingB -= (INT)elapsed;
+    }
+    if (elapsed > 0) {
+        gameState.tickBase += elapsed * 1000;
+    }
+}
+
 LRESULT OnClockTick(HWND window)
 {
     HDC dc = GetDC(window);
@@ -94,37 +134,32 @@ LRESULT OnClockTick(HWND window)
     if (gameState.paused) {
         gameState.tickBase = GetTickCount();
     }
-    // Unsigned, so the tick counter's wrap-around does not disturb the count.
-    DWORD elapsed = (GetTickCount() - gameState.tickBase) / 1000;
+    if (IsExactControl()) {
+        ChargeExactTime(GetTickCount());
+    } else {
+        ChargeWholeSeconds();
+    }
 
     INT* remaining = nullptr;
+    INT* exact = nullptr;
     RECT* half = nullptr;
     if (gameState.activeSide) {
-        gameState.remainingA -= (INT)elapsed;
         SetBkColor(dc, COLOR_SIDE_A);
         remaining = &gameState.remainingA;
+        exact = &gameState.exactA;
         half = &rectA;
     } else {
-        gameState.remainingB -= (INT)elapsed;
         SetBkColor(dc, COLOR_SIDE_B);
         remaining = &gameState.remainingB;
+        exact = &gameState.exactB;
         half = &rectB;
     }
     SetBkMode(dc, OPAQUE);
     SetTextColor(dc, COLOR_TEXT);
 
-    // Only whole seconds move the base; the fraction carries over to the next tick.
-    if (elapsed > 0) {
-        gameState.tickBase += elapsed * 1000;
-    }
-
     SelectObject(dc, timeFont);
-    INT hours = 0;
-    INT minutes = 0;
-    INT seconds = 0;
-    if (SecondsToHms(hours, minutes, seconds, *remaining)) {
-        WCHAR text[TIME_TEXT_SIZE];
-        wsprintfW(text, TIME_FORMAT, hours, minutes, seconds);
+    WCHAR text[TIME_TEXT_SIZE];
+    if (FormatSideTime(text, *remaining, *exact)) {
         DrawRunningTime(dc, half, text);
     } else {
         gameState.gameOver = 1;
@@ -140,20 +175,93 @@ LRESULT OnClockTick(HWND window)
         PlayResourceSound(u"IDR_GAMEOVER");
     }
     ReleaseDC(window, dc);
+    // After the end is on screen and sounding; written once.
+    if (gameState.gameOver == 1) {
+        WriteGameRecord(TRUE);
+    }
     return 0;
+}
+
+void MarkPause(BYTE paused)
+{
+    DWORD now = GetTickCount();
+    if (paused && !gameState.paused) {
+        gameState.pausedSince = now;
+    } else if (!paused && gameState.paused) {
+        gameState.pausedTotal += now - gameState.pausedSince;
+    }
+    gameState.paused = paused;
 }
 
 // Neither timer stops: the clock ticks on through a pause and charges nothing, the keep-awake timer runs on.
 LRESULT TogglePause(HWND window)
 {
+    // The exact controls charge the running side up to the pause, and count again from the resume; a time used
+    // up before the pause ends the game first.
+    BOOL running = !gameState.awaitingStart && !gameState.gameOver && gameState.clockTimerId;
+    if (IsExactControl() && running && !gameState.paused) {
+        ChargeExactTime(GetTickCount());
+        if (RunningTimeUsedUp()) {
+            OnClockTick(window);
+        }
+    }
+    if (IsExactControl() && gameState.paused) {
+        gameState.tickBase = GetTickCount();
+    }
     HDC dc = GetDC(window);
-    gameState.paused = !gameState.paused;
+    MarkPause(!gameState.paused);
     if (gameState.paused) {
         PlaySoundW(u"\\windows\\type.wav", nullptr, SND_ASYNC);
     } else {
         PlaySoundW(u"\\windows\\online.wav", nullptr, SND_ASYNC);
     }
     PaintStatus(dc);
+    ReleaseDC(window, dc);
+    return 0;
+}
+
+// The game goes back to the moment before the last press: the restored game's running side is charged the game
+// time since then, as if the press had not happened. A fallen flag stands.
+LRESULT OnUndoPress(HWND window)
+{
+    PressEntry entry;
+    if (gameState.gameOver || !PopPress(&entry)) {
+        return 0;
+    }
+    DWORD now = GetTickCount();
+    // The time the restored running side has not been charged yet: up to the press, and since.
+    DWORD uncharged = (entry.pressTick - entry.before.tickBase) + (GameTime(now) - entry.gameTime);
+    const GameState& b = entry.before;
+    gameState.remainingA = b.remainingA;
+    gameState.remainingB = b.remainingB;
+    gameState.exactA = b.exactA;
+    gameState.exactB = b.exactB;
+    gameState.activeSide = b.activeSide;
+    gameState.awaitingStart = b.awaitingStart;
+    gameState.moveNumberA = b.moveNumberA;
+    gameState.moveNumberB = b.moveNumberB;
+    gameState.delayLeft = b.delayLeft;
+    gameState.turnUsed = b.turnUsed;
+    gameState.turnStart = b.turnStart;
+    gameState.revealCount = 0;
+    gameState.heartPhase = 0;
+    if (gameState.awaitingStart) {
+        // Back before the start tap: no clock runs; keep-awake keeps its state.
+        gameState.tickBase = 0;
+        if (gameState.clockTimerId) {
+            KillTimer(window, gameState.clockTimerId);
+            gameState.clockTimerId = 0;
+        }
+    } else {
+        gameState.tickBase = now - uncharged;
+        if (IsExactControl()) {
+            ChargeExactTime(now);
+        } else {
+            ChargeWholeSeconds();
+        }
+    }
+    HDC dc = GetDC(window);
+    PaintBoard(dc);
     ReleaseDC(window, dc);
     return 0;
 }

@@ -5,6 +5,8 @@
 #include "game_state.h"
 #include "display.h"
 #include "settings_store.h"
+#include "time_control.h"
+#include "press_log.h"
 
 // activeSide and awaitingStart never show at these values: the first set-up overwrites both.
 GameState gameState = {
@@ -25,6 +27,24 @@ GameState gameState = {
     0,  // silentGameOver
     0,  // keepAwake
     0,  // keepAwakeTimerId
+    0,  // playMinutesB
+    0,  // nextTimeControl
+    0,  // nextIncrementSeconds
+    0,  // nextStage2Moves
+    0,  // nextStage2Minutes
+    0,  // timeControl
+    0,  // showTenths
+    0,  // controlShown
+    0,  // incrementMs
+    0,  // stage2Moves
+    0,  // stage2Ms
+    0,  // exactA
+    0,  // exactB
+    0,  // delayLeft
+    0,  // turnUsed
+    0,  // pausedTotal
+    0,  // pausedSince
+    0,  // turnStart
 };
 
 // A stored DisableGameOverSound of exactly 1 silences this game's end.
@@ -40,7 +60,13 @@ LRESULT ResetGame(HWND window)
 {
     LOGFONTW font = {};
 
-    gameState.remainingA = gameState.remainingB = gameState.playMinutes * 60;
+    // Both clocks, as the control of this set-up gives them.
+    SetUpTimeControl();
+    // A game set up while paused begins paused: its game time stands from here.
+    gameState.pausedTotal = 0;
+    gameState.pausedSince = GetTickCount();
+    gameState.turnStart = 0;
+    ClearPressLog();
     gameState.moveNumberB = 0;
     gameState.moveNumberA = 0;
     gameState.activeSide = 0;
@@ -57,10 +83,28 @@ LRESULT ResetGame(HWND window)
     CreateSideBrushes();
     CreateTimeFont(dc, &font);
     ReadSilentGameOver();
+    gameState.showTenths = IsOptionStored(u"ShowTenths") ? 1 : 0;
     CreateStatusFont(dc, &font);
+    CreateControlFont(dc, &font);
     PaintBoard(dc);
     ReleaseDC(window, dc);
     return 0;
+}
+
+BOOL FormatSideTime(WCHAR* text, INT& remaining, INT exact)
+{
+    INT hours = 0;
+    INT minutes = 0;
+    INT seconds = 0;
+    BOOL left = SecondsToHms(hours, minutes, seconds, remaining);
+    // Tenths rounded up as the seconds are, so 0:00:00.0 never shows on a running clock.
+    INT tenths = exact <= 0 ? 0 : (exact + 99) / 100;
+    if (IsExactControl() && gameState.showTenths && left && tenths < 100) {
+        wsprintfW(text, u"0:00:%02i.%i", tenths / 10, tenths % 10);
+    } else {
+        wsprintfW(text, TIME_FORMAT, hours, minutes, seconds);
+    }
+    return left;
 }
 
 BOOL SecondsToHms(INT& hours, INT& minutes, INT& seconds, INT& remaining)

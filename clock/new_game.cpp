@@ -6,13 +6,21 @@
 #include "resource.h"
 #include "display.h"
 #include "settings_store.h"
+#include "time_control.h"
+#include "press_log.h"
 
 void TeardownGame(HWND window)
 {
+    // A game replaced or left at exit keeps its record.
+    WriteGameRecord(FALSE);
     DeleteObject(brushA);
     DeleteObject(brushB);
     DeleteObject(timeFont);
     DeleteObject(statusFont);
+    if (controlFont) {
+        DeleteObject(controlFont);
+        controlFont = nullptr;
+    }
     StopGameTimers(window);
     gameState.keepAwake = 0;
     // Cuts off a sound still playing.
@@ -44,6 +52,7 @@ static LRESULT StartFixedTimeGame(HWND window, WORD command)
     for (const FixedTimeGame& game : fixedTimeGames) {
         if (game.command == command) {
             gameState.playMinutes = game.minutes;
+            SelectSuddenDeath();
             StartNewGame(window);
             return 0;
         }
@@ -53,8 +62,8 @@ static LRESULT StartFixedTimeGame(HWND window, WORD command)
 
 LRESULT OnPlaySetupGame(HWND window)
 {
-    // The stored play time, or 5 minutes when none is taken.
-    LoadPlayTime();
+    // The stored play time and control, or 5 minutes of sudden death when none is taken.
+    LoadTimeControl();
     StartNewGame(window);
     return 0;
 }
@@ -77,4 +86,59 @@ LRESULT OnGame30(HWND window)
 LRESULT OnGame45(HWND window)
 {
     return StartFixedTimeGame(window, IDM_GAME_45);
+}
+
+struct PresetGame {
+    WORD command;
+    INT minutes;
+    BYTE control;
+    INT incrementSeconds;
+    INT stage2Moves;
+    INT stage2Minutes;
+};
+
+// The common controls of club and tournament play, equal for both sides; like the fixed-time games they leave
+// the stored settings as they are.
+static const PresetGame presetGames[] = {
+    {IDM_PRESET_3_2, 3, TC_FISCHER, 2, 0, 0},
+    {IDM_PRESET_5_3, 5, TC_FISCHER, 3, 0, 0},
+    {IDM_PRESET_15_10, 15, TC_FISCHER, 10, 0, 0},
+    {IDM_PRESET_90_30, 90, TC_FISCHER, 30, 40, 30},
+};
+
+static LRESULT StartPresetGame(HWND window, WORD command)
+{
+    for (const PresetGame& game : presetGames) {
+        if (game.command == command) {
+            gameState.playMinutes = game.minutes;
+            gameState.playMinutesB = 0;
+            gameState.nextTimeControl = game.control;
+            gameState.nextIncrementSeconds = game.incrementSeconds;
+            gameState.nextStage2Moves = game.stage2Moves;
+            gameState.nextStage2Minutes = game.stage2Minutes;
+            StartNewGame(window);
+            return 0;
+        }
+    }
+    return 0;
+}
+
+LRESULT OnPreset3Plus2(HWND window)
+{
+    return StartPresetGame(window, IDM_PRESET_3_2);
+}
+
+LRESULT OnPreset5Plus3(HWND window)
+{
+    return StartPresetGame(window, IDM_PRESET_5_3);
+}
+
+LRESULT OnPreset15Plus10(HWND window)
+{
+    return StartPresetGame(window, IDM_PRESET_15_10);
+}
+
+LRESULT OnPreset90Plus30(HWND window)
+{
+    return StartPresetGame(window, IDM_PRESET_90_30);
 }

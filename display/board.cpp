@@ -5,6 +5,7 @@
 #include "game_state.h"
 #include "display.h"
 #include "shell.h"
+#include "time_control.h"
 
 INT boardDpi = 96;
 
@@ -20,6 +21,10 @@ HBRUSH brushA;
 HBRUSH brushB;
 HFONT timeFont;
 HFONT statusFont;
+HFONT controlFont;
+
+// The rows of the control's description.
+#define CONTROL_LINE_HEIGHT 16
 
 // Where each knight stands inside its half.
 #define KNIGHT_INSET 4
@@ -72,6 +77,50 @@ void CreateStatusFont(HDC dc, LOGFONTW* font)
     statusFont = CreateFontIndirectW(font);
 }
 
+// 9 points high, normal weight; only a game whose control is shown before its start needs it.
+void CreateControlFont(HDC dc, LOGFONTW* font)
+{
+    controlFont = nullptr;
+    if (!gameState.controlShown) {
+        return;
+    }
+    font->lfHeight = (-9 * GetDeviceCaps(dc, LOGPIXELSY)) / 72;
+    font->lfWeight = FW_NORMAL;
+    font->lfPitchAndFamily = VARIABLE_PITCH;
+    controlFont = CreateFontIndirectW(font);
+}
+
+// Before the start tap, the coming game's control in side A's half, where its status line will stand: the seed's
+// texts are all in side B's half then.
+static UINT TextLength(LPCWSTR text)
+{
+    UINT length = 0;
+    while (text[length]) {
+        ++length;
+    }
+    return length;
+}
+
+static void PaintControlDescription(HDC dc)
+{
+    if (!gameState.awaitingStart || !controlFont) {
+        return;
+    }
+    SelectObject(dc, controlFont);
+    SetTextColor(dc, COLOR_TEXT);
+    SetBkMode(dc, TRANSPARENT);
+    WCHAR text[CONTROL_TEXT_SIZE];
+    RECT line = {rectA.left + BoardPixels(70), rectA.top + BoardPixels(60), rectA.right - BoardPixels(6),
+                 rectA.top + BoardPixels(60) + BoardPixels(CONTROL_LINE_HEIGHT)};
+    for (int i = 0; i < 2; ++i) {
+        if (DescribeControl(i, text)) {
+            ExtTextOutW(dc, line.left, line.top, ETO_CLIPPED, &line, text, TextLength(text), nullptr);
+        }
+        line.top += BoardPixels(CONTROL_LINE_HEIGHT);
+        line.bottom += BoardPixels(CONTROL_LINE_HEIGHT);
+    }
+}
+
 BOOL DrawKeyedBitmap(HDC dc, HBITMAP bitmap, int x, int y, COLORREF key, INT loadedScale)
 {
     BITMAP info = {};
@@ -79,17 +128,6 @@ BOOL DrawKeyedBitmap(HDC dc, HBITMAP bitmap, int x, int y, COLORREF key, INT loa
     INT width = BoardPixels(info.bmWidth / loadedScale);
     INT height = BoardPixels(info.bmHeight / loadedScale);
     return TransparentImage(dc, x, y, width, height, bitmap, 0, 0, info.bmWidth, info.bmHeight, key);
-}
-
-// Converts a side's time and formats it into `text` (TIME_TEXT_SIZE characters); the conversion's result does
-// not matter here, a used-up time reads 0:00:00.
-static void FormatSideTime(INT& remaining, WCHAR* text)
-{
-    INT hours = 0;
-    INT minutes = 0;
-    INT seconds = 0;
-    SecondsToHms(hours, minutes, seconds, remaining);
-    wsprintfW(text, TIME_FORMAT, hours, minutes, seconds);
 }
 
 // Leaves font, colours and background mode changed: every caller releases the context right afterwards.
@@ -105,7 +143,7 @@ void PaintBoard(HDC dc)
     WCHAR text[TIME_TEXT_SIZE];
 
     // Side A first, so lowTime ends up describing side B.
-    FormatSideTime(gameState.remainingA, text);
+    FormatSideTime(text, gameState.remainingA, gameState.exactA);
     SetBkColor(dc, COLOR_SIDE_A);
     if (gameState.activeSide == 1) {
         SetTextColor(dc, COLOR_TEXT);
@@ -116,10 +154,11 @@ void PaintBoard(HDC dc)
     DrawTextW(dc, text, -1, &rectA, DT_RIGHT);
 
     // The background mode stays as side A left it.
-    FormatSideTime(gameState.remainingB, text);
+    FormatSideTime(text, gameState.remainingB, gameState.exactB);
     SetBkColor(dc, COLOR_SIDE_B);
     SetTextColor(dc, gameState.activeSide == 0 ? COLOR_TEXT : COLOR_IDLE_TEXT);
     DrawTextW(dc, text, -1, &rectB, DT_RIGHT);
 
+    PaintControlDescription(dc);
     PaintStatus(dc);
 }

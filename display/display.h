@@ -27,12 +27,15 @@ extern HBRUSH brushA;
 extern HBRUSH brushB;
 extern HFONT timeFont;
 extern HFONT statusFont;
+// The font of the control's description before the start tap; null when the game shows none.
+extern HFONT controlFont;
 
 // Display set-up, in the order the game set-up calls them. `font` is the one description both fonts share.
 void LayOutHalves(HWND window);
 void CreateSideBrushes(void);
 void CreateTimeFont(HDC dc, LOGFONTW* font);
 void CreateStatusFont(HDC dc, LOGFONTW* font);
+void CreateControlFont(HDC dc, LOGFONTW* font);
 
 // Both halves, both knights, both times, then the status line.
 void PaintBoard(HDC dc);

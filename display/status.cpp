@@ -47,6 +47,20 @@ static void PaintMoveText(HDC dc, RECT* statusRect)
     gameState.revealCount += 1;
 }
 
+// A simple delay still being waited stands in the move text's place; the move text types out after it.
+static BOOL DelayShown(void)
+{
+    return gameState.timeControl == TC_SIMPLE_DELAY && gameState.delayLeft > 0 && !gameState.gameOver;
+}
+
+static void PaintDelay(HDC dc, RECT* statusRect)
+{
+    WCHAR text[MOVE_TEXT_SIZE];
+    INT count = wsprintfW(text, u"Delay %i s", (gameState.delayLeft + 999) / 1000);
+    DrawStatusText(dc, statusRect, text, (UINT)count);
+    gameState.revealCount = 0;
+}
+
 void PaintStatus(HDC dc)
 {
     gameState.revealCount = gameState.revealCount % REVEAL_CYCLE;
@@ -72,6 +86,8 @@ void PaintStatus(HDC dc)
     }
     if (gameState.awaitingStart) {
         DrawStatusText(dc, &statusRect, u"Press to start", 14);
+    } else if (DelayShown()) {
+        PaintDelay(dc, &statusRect);
     } else {
         PaintMoveText(dc, &statusRect);
     }

@@ -31,6 +31,7 @@ void PrintHelp() {
         "  F11             full screen and back (Escape leaves it too)\n"
         "  Alt+/           the About box\n"
         "  Alt+F4          close the program\n"
+        "  Ctrl+Z, Backspace  take back the last press\n"
         "\n"
         "Environment:\n"
         "  PENDRALL_SCREEN=WxH@DPI  size and dots per inch of the handheld screen (default 240x320@96,\n"

@@ -17,6 +17,9 @@
 #define IDD_ABOUT 103
 #define IDD_PLAY_TIME 134
 #define IDD_OPTIONS 150
+#define IDD_TIME_CONTROL 160
+#define IDD_ADJUST_CLOCKS 161
+#define IDD_MOVE_TIMES 162
 
 // Menu and menu-bar data (one number for both)
 #define IDR_MENUBAR 110
@@ -44,6 +47,30 @@
 #define IDC_HOURS 1010
 #define IDC_NO_POWER_OFF 1011
 #define IDC_NO_GAMEOVER_SOUND 1014
+#define IDC_MODE_SUDDEN_DEATH 1020
+#define IDC_MODE_FISCHER 1021
+#define IDC_MODE_BRONSTEIN 1022
+#define IDC_MODE_SIMPLE_DELAY 1023
+#define IDC_HOURS_A 1024
+#define IDC_MINUTES_A 1025
+#define IDC_SAME_AS_A 1026
+#define IDC_HOURS_B 1027
+#define IDC_MINUTES_B 1028
+#define IDC_INCREMENT 1029
+#define IDC_STAGE2_MOVES 1030
+#define IDC_STAGE2_MINUTES 1031
+#define IDC_SHOW_TENTHS 1032
+#define IDC_HOURS_LEFT_A 1040
+#define IDC_MINUTES_LEFT_A 1041
+#define IDC_SECONDS_LEFT_A 1042
+#define IDC_MOVE_A 1043
+#define IDC_HOURS_LEFT_B 1044
+#define IDC_MINUTES_LEFT_B 1045
+#define IDC_SECONDS_LEFT_B 1046
+#define IDC_MOVE_B 1047
+#define IDC_ON_MOVE_A 1048
+#define IDC_ON_MOVE_B 1049
+#define IDC_MOVE_LIST 1050
 
 // Commands: menu items, menu-bar buttons and accelerators
 #define IDM_CLOSE 40002
@@ -59,6 +86,14 @@
 #define IDM_GAME_5 40036
 #define IDM_GAME_45 40037
 #define IDM_OPTIONS 40042
+#define IDM_TIME_CONTROL 40050
+#define IDM_PRESET_3_2 40051
+#define IDM_PRESET_5_3 40052
+#define IDM_PRESET_15_10 40053
+#define IDM_PRESET_90_30 40054
+#define IDM_UNDO_PRESS 40055
+#define IDM_ADJUST_CLOCKS 40056
+#define IDM_MOVE_TIMES 40057
 
 // Commands of the keyboard alone (accelerators only, no menu item); a range of their own
 #define IDM_PRESS_SIDE_A 40100

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The Options and Set play time dialogs and the commands that open them.
+// The Options, Set play time and Time control dialogs and the commands that open them.
 #pragma once
 
 #include <win/platform.h>
@@ -11,3 +11,7 @@ INT_PTR CALLBACK PlayTimeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 // IDM_OPTIONS.
 LRESULT OnOptions(HWND window);
 INT_PTR CALLBACK OptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// IDM_TIME_CONTROL.
+LRESULT OnTimeControl(HWND window);
+INT_PTR CALLBACK TimeControlDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

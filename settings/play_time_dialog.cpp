@@ -8,7 +8,6 @@
 #include "settings_store.h"
 #include "shell.h"
 
-#define MAX_PLAY_MINUTES 600
 #define HOURS_LIMIT 10
 #define NUMBER_TEXT_SIZE 12
 

@@ -41,9 +41,30 @@ BOOL LoadPlayTime(void)
     gameState.playMinutes = 5;
 
     DWORD minutes = 0;
-    if (AccessSettingDword(u"PlayTime", &minutes, 0) && minutes >= 1 && minutes <= 600) {
+    if (AccessSettingDword(u"PlayTime", &minutes, 0) && minutes >= 1 && minutes <= MAX_PLAY_MINUTES) {
         gameState.playMinutes = (INT)minutes;
         return TRUE;
     }
     return FALSE;
+}
+
+// A stored value within [low, high], or `fallback` when it is missing or outside.
+static INT LoadRangedDword(LPCWSTR name, DWORD low, DWORD high, INT fallback)
+{
+    DWORD value = 0;
+    if (AccessSettingDword(name, &value, 0) && value >= low && value <= high) {
+        return (INT)value;
+    }
+    return fallback;
+}
+
+BOOL LoadTimeControl(void)
+{
+    BOOL taken = LoadPlayTime();
+    gameState.playMinutesB = LoadRangedDword(u"PlayTimeB", 1, MAX_PLAY_MINUTES, 0);
+    gameState.nextTimeControl = (BYTE)LoadRangedDword(u"TimeControl", TC_SUDDEN_DEATH, TC_SIMPLE_DELAY, 0);
+    gameState.nextIncrementSeconds = LoadRangedDword(u"IncrementSeconds", 0, MAX_INCREMENT_SECONDS, 0);
+    gameState.nextStage2Moves = LoadRangedDword(u"Stage2Moves", 0, MAX_STAGE2_MOVES, 0);
+    gameState.nextStage2Minutes = LoadRangedDword(u"Stage2Minutes", 0, MAX_PLAY_MINUTES, 0);
+    return taken;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The settings store: three DWORD values under the program's registry key.
+// The settings store: DWORD values under the program's registry key.
 #pragma once
 
 #include <win/platform.h>
@@ -10,3 +10,13 @@ BOOL AccessSettingDword(LPCWSTR name, DWORD* value, int mode);
 BOOL LoadPlayTime(void);
 // TRUE when the stored value `name` can be read and is exactly 1; anything else leaves the option off.
 BOOL IsOptionStored(LPCWSTR name);
+
+// The ranges of the stored time control.
+#define MAX_PLAY_MINUTES 600
+#define MAX_INCREMENT_SECONDS 600
+#define MAX_STAGE2_MOVES 999
+
+// The next set-up's control from the store: LoadPlayTime, then PlayTimeB (1..600, else as side A), TimeControl
+// (0..3, else sudden death), IncrementSeconds (0..600), Stage2Moves (0..999) and Stage2Minutes (0..600), each 0
+// when missing or outside; TRUE when the play time was taken.
+BOOL LoadTimeControl(void);

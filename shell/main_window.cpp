@@ -33,6 +33,14 @@ static const CommandRoute commandRoutes[] = {
     {IDM_PRESS_SIDE_B, OnPressSideB},
     {IDM_PRESS_ARMED, OnPressArmed},
     {IDM_PRESS_PAUSE, OnPressPause},
+    {IDM_TIME_CONTROL, OnTimeControl},
+    {IDM_PRESET_3_2, OnPreset3Plus2},
+    {IDM_PRESET_5_3, OnPreset5Plus3},
+    {IDM_PRESET_15_10, OnPreset15Plus10},
+    {IDM_PRESET_90_30, OnPreset90Plus30},
+    {IDM_UNDO_PRESS, OnUndoPress},
+    {IDM_ADJUST_CLOCKS, OnAdjustClocks},
+    {IDM_MOVE_TIMES, OnMoveTimes},
 };
 
 // Only the low word names the command, so a menu item, a button and an accelerator with one id act alike.

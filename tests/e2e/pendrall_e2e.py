@@ -879,6 +879,143 @@ def scenario_whole_game(session):
     p.check_alive()
 
 
+def scenario_increment_game(session):
+    """A 1-minute game with a 10-s Fischer increment, set up through the "Time &control..." dialog and played to
+    its end: side A presses once, so its clock runs out 70 s after the start tap, counted to the millisecond."""
+    p = session.start_and_wait_board()
+    choose(p, "Tools", "c")
+    caption, img = wait_dialog(p)
+    session.keep(img, "time-control")
+    left, top, right, bottom = caption
+    # The template's units are 1.5 pixels at 96 dpi; its client area starts below the caption, inside a
+    # 3-pixel frame. Fischer is the second mode button (72, 12, 60 x 10), the increment field at (74, 68).
+    client_left = left + 3
+
+    def unit(x, y):
+        return client_left + int(x * 1.5), bottom + int(y * 1.5)
+    # The minutes of side A have the focus: 1 minute.
+    p.keys("End", "BackSpace", "BackSpace", "BackSpace")
+    p.type("1")
+    p.tap(*unit(100, 17))
+    p.tap(*unit(81, 74))
+    p.keys("End", "BackSpace", "BackSpace", "BackSpace")
+    p.type("10")
+    session.keep(p.shot(), "time-control-filled")
+    tap_caption_ok(p, caption)
+    wait_no_dialog(p)
+    for name, value in (("TimeControl", 1), ("PlayTime", 1), ("IncrementSeconds", 10), ("PlayTimeB", 0)):
+        check(session.stored(name) == value, "%s was stored as %r, not %r" % (name, session.stored(name), value))
+
+    new_setup_game(p)
+    def shows_one_minute(img):
+        g = p.time_glyphs(img, "B")
+        return len(g) == 7 and not same_glyph(g[3], g[0])
+    img = p.wait_shot(shows_one_minute, 5, "the board to show the new control")
+    session.keep(img, "increment-ready")
+
+    zero, colon, t_a1 = start_tap(p)
+    watch = ClockWatch(p)
+    watch.watch(3.0 - (time.monotonic() - t_a1))
+    # Side A's press: its clock gains 10 s, side B's runs.
+    a_run = time.monotonic() - t_a1
+    hand_over(p, "B")
+    watch.watch(2.0)
+    t_a2 = time.monotonic()
+    hand_over(p, "A")
+    _, _, img, _ = watch.watch(90.0, stop=lambda img: time.monotonic() - t_a2 > 55 and _all_zero(p, img, zero, colon))
+    over_at = time.monotonic()
+    session.keep(img, "increment-over")
+    check(_all_zero(p, img, zero, colon), "side A's clock did not reach 0:00:00")
+    a_total = a_run + (over_at - t_a2)
+    log("side A ran %.2f s in all" % a_total)
+    # 60 s and one increment of 10 s; the start tap gains nothing and time is charged to the millisecond.
+    check(69.0 <= a_total <= 71.0 + watch.longest, "side A's 60 + 10 s lasted %.1f s of real time" % a_total)
+    check(any(any(row) for row in p.status_region(img, "A").ink_mask()), "no status text at the game's end")
+    p.check_alive()
+
+
+def _record_game(session, p):
+    """Three presses, Ctrl+Z, a press: returns the moments of the presses that stand."""
+    b = p.half("B")
+    p.tap(p.width // 2, (b[1] + b[3]) // 2)
+    t_start = time.monotonic()
+    p.wait_shot(lambda img: len(p.time_glyphs(img, "A")) == 7 and not p.time_glyphs(img, "B"), 3,
+                "side A's clock to run")
+    time.sleep(1.0)
+    t_a = time.monotonic()
+    hand_over(p, "B")
+    time.sleep(1.0)
+    hand_over(p, "A")
+    time.sleep(0.5)
+    # Ctrl+Z takes back side B's press: side B is on move again.
+    p.keys("ctrl+z")
+    p.wait_shot(lambda img: len(p.time_glyphs(img, "B")) == 7 and not p.time_glyphs(img, "A"), 3,
+                "side B's clock to run again after the undo")
+    time.sleep(0.5)
+    t_b = time.monotonic()
+    hand_over(p, "A")
+    time.sleep(0.5)
+    return t_start, t_a, t_b
+
+
+def scenario_game_record(session):
+    """A game's record: three presses, Ctrl+Z, a press, the program ended with SIGTERM, the record read back.
+    Where SIGTERM does not yet end the program through its Exit path, it is ended with NewGame > Exit, which is
+    that path."""
+    games = os.path.join(session.desktop.env["XDG_DATA_HOME"], "pendrall", "games")
+    p = session.start_and_wait_board()
+    t_start, t_a, t_b = _record_game(session, p)
+    signalled = time.monotonic()
+    p.process.send_signal(signal.SIGTERM)
+    try:
+        code = p.process.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        code = None
+    log("after SIGTERM: %r in %.2f s" % (code, time.monotonic() - signalled))
+    if code is None:
+        log("SIGTERM does not end this build; ending it through NewGame > Exit, the path SIGTERM is to take")
+        try:
+            choose(p, "NewGame", "x")
+        except CheckFailed as reason:
+            # The quit that SIGTERM asked for may be carried out as the menu's input wakes the program.
+            log("while choosing Exit:", reason)
+        code = p.wait_exit(10)
+    elif code == -signal.SIGTERM:
+        log("SIGTERM kills this build outright; playing again and ending through NewGame > Exit")
+        check(not os.path.isdir(games) or not [n for n in os.listdir(games) if n.endswith(".csv")],
+              "a record appeared although the program was killed")
+        p = session.start_and_wait_board(name="pendrall-exit")
+        t_start, t_a, t_b = _record_game(session, p)
+        choose(p, "NewGame", "x")
+        code = p.wait_exit(10)
+    check(code == 0, "the program ended with exit code %r" % code)
+    records = sorted(n for n in os.listdir(games) if n.endswith(".csv"))
+    check(len(records) == 1, "expected one record, found %r" % records)
+    check(re.match(r"\d{4}-\d{2}-\d{2}_\d{6}\.csv$", records[0]), "the record's name %r is no start time" % records[0])
+    with open(os.path.join(games, records[0]), encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    log("record:", lines)
+    check(lines[0] == "Pendrall game record", "the record's first line is %r" % lines[0])
+    check("Result,unfinished" in lines, "the record does not say the game was unfinished")
+    body = lines[lines.index("Move,Side,Used,Left,Note") + 1:]
+    check(body[-1] == "", "the record does not end with a line break")
+    rows = [row.split(",") for row in body[:-1]]
+    check([r[:2] for r in rows] == [["0", "B"], ["1", "A"], ["1", "B"]],
+          "the presses in the record are %r (the undone one must be left out)" % rows)
+    check(rows[0][4] == "start" and rows[1][4] == "" and rows[2][4] == "", "notes %r" % [r[4] for r in rows])
+
+    def seconds(text):
+        h, m, s = text.split(":")
+        return int(h) * 3600 + int(m) * 60 + float(s)
+    used_a, used_b = seconds(rows[1][2]), seconds(rows[2][2])
+    # Side B's move ran from its start, through the undone press, to its last press.
+    check(abs(used_a - (t_a - t_start)) < 0.6, "side A's move took %.3f s, the record says %.3f" % (t_a - t_start, used_a))
+    check(1.8 < used_b < 3.5, "side B's move (1 s, 0.5 s undone, 0.5 s) is recorded as %.3f s" % used_b)
+    check(abs(seconds(rows[1][3]) - (300 - used_a)) < 1.01, "side A's time left %r" % rows[1][3])
+    check(all(re.match(r"\d+:\d{2}:\d{2}\.\d{3}$", r[2]) and re.match(r"\d+:\d{2}:\d{2}\.\d{3}$", r[3])
+              for r in rows), "the times are not h:mm:ss.mmm: %r" % rows)
+
+
 def _all_zero(p, img, zero, colon):
     g = p.time_glyphs(img, "A")
     return (len(g) == 7 and all(same_glyph(g[i], zero) for i in (0, 2, 3, 5, 6))
@@ -1203,6 +1340,8 @@ SCENARIOS = {
     "hostile_files": scenario_hostile_files,
     "layouts": scenario_layouts,
     "crisp_default": scenario_crisp_default,
+    "increment_game": scenario_increment_game,
+    "game_record": scenario_game_record,
 }
 
 

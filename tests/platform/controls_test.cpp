@@ -876,6 +876,33 @@ TEST_F(ControlTest, AutoCheckBoxTogglesByTapAndSpace) {
     EXPECT_EQ(Notifications(box, BN_CLICKED), 2) << "BM_SETCHECK sends no click";
 }
 
+TEST_F(ControlTest, AutoRadioButtonsCheckOneInTheirGroup) {
+    // Two groups of two; each group starts at a WS_GROUP sibling.
+    HWND a1 = Make(u"button", u"A1", WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, 100, 18, 31);
+    HWND a2 = Make(u"button", u"A2", BS_AUTORADIOBUTTON, 100, 18, 32);
+    HWND b1 = Make(u"button", u"B1", WS_GROUP | BS_AUTORADIOBUTTON, 100, 18, 33);
+    HWND b2 = Make(u"button", u"B2", BS_AUTORADIOBUTTON, 100, 18, 34);
+    auto checks = [&] {
+        std::u16string s;
+        for (HWND w : {a1, a2, b1, b2}) s += SendMessageW(w, BM_GETCHECK, 0, 0) == BST_CHECKED ? u'x' : u'.';
+        return s;
+    };
+    SendMessageW(a1, BM_SETCHECK, BST_CHECKED, 0);
+    SendMessageW(b1, BM_SETCHECK, BST_CHECKED, 0);
+    EXPECT_EQ(checks(), u"x.x.");
+    TapOn(a2);
+    DrainMessages();
+    EXPECT_EQ(checks(), u".xx.") << "a tap checks it and clears its group only";
+    TapOn(a2);
+    DrainMessages();
+    EXPECT_EQ(checks(), u".xx.") << "a second tap leaves it checked";
+    TapOn(b2);
+    DrainMessages();
+    EXPECT_EQ(checks(), u".x.x");
+    EXPECT_EQ(Notifications(a2, BN_CLICKED), 2);
+    EXPECT_EQ(Notifications(b2, BN_CLICKED), 1);
+}
+
 TEST_F(ControlTest, AGroupBoxTakesNoTapAndNoCheck) {
     HWND group = Make(u"button", u"Group", BS_GROUPBOX, 100, 60);
     HWND before = GetFocus();

@@ -708,4 +708,43 @@ TEST(SteadyState, TapsAndTicksAllocateNothing) {
     EXPECT_EQ(allocations, 0);
 }
 
+// The exact time controls on the same paths: millisecond charging, increments, the delay shown in the status
+// line and the tenths under 10 s.
+class SteadyStateControl : public ::testing::TestWithParam<DWORD> {};
+
+TEST_P(SteadyStateControl, TapsAndTicksAllocateNothing) {
+    StoreSetting(u"TimeControl", GetParam());
+    StoreSetting(u"PlayTime", 1);
+    StoreSetting(u"IncrementSeconds", 1);
+    StoreSetting(u"Stage2Moves", 20);
+    StoreSetting(u"Stage2Minutes", 1);
+    StoreSetting(u"ShowTenths", 1);
+    ProgramRun run;
+    long allocations = -1;
+    plat::SoundSetDeviceObserver(OnSoundDevice);  // the device's opening and closing are SDL's work
+    run.Step([] { PostCommand(IDM_PLAY_SETUP_GAME); }).Step(StartTap);
+    // Side A's turns cost it 4.25 s each, so its clock goes under 10 s and shows tenths in the warm-up already.
+    for (int i = 0; i < 24; ++i) {
+        run.Advance(i % 2 == 0 ? 5250 : 500);
+        run.Step([i] { TapClient(120, i % 2 == 0 ? kSideAY : kSideBY); });
+    }
+    run.Advance(3500);
+    run.Step(StartCounting);
+    for (int i = 0; i < 10; ++i) {
+        run.Advance(1250);
+        run.Step([i] { TapClient(120, i % 2 == 0 ? kSideAY : kSideBY); });
+    }
+    run.Advance(3000);
+    run.Step([&] {
+        allocations = alloc_counter::Stop();
+        EXPECT_EQ(gameState.gameOver, 0);
+        EXPECT_LT(gameState.exactA, 10000) << "the tenths were on screen";
+    });
+    EXPECT_EQ(run.Run(), 0);
+    plat::SoundSetDeviceObserver(nullptr);
+    EXPECT_EQ(allocations, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SteadyStateControl, ::testing::Values(DWORD(1), DWORD(2), DWORD(3)));
+
 }  // namespace

@@ -417,7 +417,8 @@ TEST_P(ClockBehind, TheRunningClockCountsOnWhileTheDialogIsOpen) {
     EXPECT_EQ(afterClose, 296);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialogs, ClockBehind, ::testing::Values(IDM_ABOUT, IDM_OPTIONS, IDM_SET_PLAY_TIME));
+INSTANTIATE_TEST_SUITE_P(Dialogs, ClockBehind,
+                         ::testing::Values(IDM_ABOUT, IDM_OPTIONS, IDM_SET_PLAY_TIME, IDM_TIME_CONTROL));
 
 // ---- Exit and close ----
 
@@ -444,7 +445,7 @@ TEST_P(LeaveProgram, EndsWithZeroAfterOneTeardown) {
         run.Step([] {
             HWND popup = plat::MenuBarOpenPopup(plat::MenuBarOf(MainWindow()));
             ASSERT_NE(popup, nullptr);
-            TapRect(plat::PopupMenuItemRect(popup, 7));  // "E&xit", after six items and separators
+            TapRect(plat::PopupMenuItemRect(popup, 13));  // "E&xit", after the games, presets, undo and separators
         });
     EXPECT_EQ(run.Run(), 0);
     EXPECT_TRUE(timerRan);

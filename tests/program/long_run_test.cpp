@@ -236,6 +236,8 @@ TEST(ManyGames, TenThousandNewGamesLeaveNoDrawingObjectsAndNoMemoryBehind) {
     const Command commands[] = {{IDM_GAME_5, 300}, {IDM_GAME_15, 900}, {IDM_GAME_30, 1800}, {IDM_GAME_45, 2700},
                                 {IDM_PLAY_SETUP_GAME, 60}};
     ASSERT_TRUE(StoreSetting(u"PlayTime", 1));
+    // The game records have tests of their own; ten thousand synced files would only measure the disk here.
+    ASSERT_TRUE(StoreSetting(u"KeepGameRecords", 0));
 
     ProgramRun run;
     int baseObjects = -1, baseDcs = -1;

@@ -25,8 +25,12 @@ using namespace test_support;
 namespace {
 
 // The items of the two popups of menu 110, in order.
-constexpr int kPlaySetupItem = 0, kGame5Item = 2, kGame15Item = 3, kExitItem = 7;
+constexpr int kPlaySetupItem = 0, kGame5Item = 2, kGame15Item = 3, kExitItem = 13;
 constexpr int kSetPlayTimeItem = 0, kAboutItem = 2, kOptionsItem = 3;
+// The additions: the presets and undo between the fixed-time games and Exit, the time-control, adjust and
+// move-times dialogs after Options.
+constexpr int kPreset3Item = 7, kPreset90Item = 10, kUndoItem = 11, kTimeControlItem = 5, kAdjustItem = 6,
+              kMoveTimesItem = 7;
 // The buttons of menu-bar data 110.
 constexpr size_t kNewGameButton = 0, kToolsButton = 1, kSeparatorButton = 2, kPauseButton = 3;
 
@@ -149,9 +153,10 @@ TEST_F(MenuBarTest, ADropDownOpensItsPopupAboveTheBarAndSendsNothingItself) {
     EXPECT_EQ(p.bottom, 294) << "just above the bar";
     EXPECT_EQ(p.left, button.left);
     EXPECT_TRUE(Commands().empty()) << "IDM_NEWGAME_MENU itself is never sent";
-    // Nine entries: the last one of the popup is a separator, and the items' rows follow each other.
-    EXPECT_GT(plat::PopupMenuItemRect(popup, 8).bottom, plat::PopupMenuItemRect(popup, 7).bottom);
-    EXPECT_EQ(plat::PopupMenuItemRect(popup, 9).bottom, 0);
+    // Fifteen entries: the last one of the popup is a separator, and the items' rows follow each other.
+    EXPECT_GT(plat::PopupMenuItemRect(popup, 14).bottom, plat::PopupMenuItemRect(popup, 13).bottom);
+    EXPECT_EQ(plat::PopupMenuItemRect(popup, 15).bottom, 0);
+    EXPECT_GE(p.top, 26) << "the whole popup below the taskbar";
     EXPECT_EQ(GetFocus(), popup);
 
     // The Tools popup instead: the first one closes, the second opens over its own button.
@@ -161,7 +166,7 @@ TEST_F(MenuBarTest, ADropDownOpensItsPopupAboveTheBarAndSendsNothingItself) {
     ASSERT_NE(tools, nullptr);
     GetWindowRect(tools, &p);
     EXPECT_EQ(p.left, plat::MenuBarButtonRect(bar, kToolsButton).left);
-    EXPECT_EQ(plat::PopupMenuItemRect(tools, 4).bottom, 0) << "four entries";
+    EXPECT_EQ(plat::PopupMenuItemRect(tools, 8).bottom, 0) << "eight entries";
     EXPECT_TRUE(Commands().empty());
 }
 
@@ -190,6 +195,12 @@ INSTANTIATE_TEST_SUITE_P(Items, MenuBarItemTap,
                                            ItemTap{kNewGameButton, kGame5Item, IDM_GAME_5},
                                            ItemTap{kNewGameButton, 5, IDM_GAME_45},
                                            ItemTap{kNewGameButton, kExitItem, IDM_EXIT},
+                                           ItemTap{kNewGameButton, kPreset3Item, IDM_PRESET_3_2},
+                                           ItemTap{kNewGameButton, kPreset90Item, IDM_PRESET_90_30},
+                                           ItemTap{kToolsButton, kTimeControlItem, IDM_TIME_CONTROL},
+                                           ItemTap{kNewGameButton, kUndoItem, IDM_UNDO_PRESS},
+                                           ItemTap{kToolsButton, kAdjustItem, IDM_ADJUST_CLOCKS},
+                                           ItemTap{kToolsButton, kMoveTimesItem, IDM_MOVE_TIMES},
                                            ItemTap{kToolsButton, kSetPlayTimeItem, IDM_SET_PLAY_TIME},
                                            ItemTap{kToolsButton, kAboutItem, IDM_ABOUT},
                                            ItemTap{kToolsButton, kOptionsItem, IDM_OPTIONS}));
@@ -201,9 +212,12 @@ TEST_F(MenuBarTest, TapsThatChooseNothingCloseThePopupWithoutACommand) {
     ASSERT_NE(popup, nullptr);
     TapRect(plat::PopupMenuItemRect(popup, 1));
     EXPECT_TRUE(IsWindow(popup));
-    // Outside, on the parent: closed, and the tap goes no further.
+    // Outside, on the parent, above the popup: closed, and the tap goes no further.
     MessageLog().clear();
-    platform_test::Tap(120, 100);
+    RECT shown = {};
+    GetWindowRect(popup, &shown);
+    ASSERT_GT(shown.top, 30);
+    platform_test::Tap(120, shown.top - 4);
     DrainMessages();
     EXPECT_FALSE(IsWindow(popup));
     for (UINT m : MessagesOf(parent_)) EXPECT_NE(m, UINT(WM_LBUTTONDOWN));
@@ -224,10 +238,11 @@ TEST_F(MenuBarTest, TapsThatChooseNothingCloseThePopupWithoutACommand) {
     platform_test::MouseMove(other.x, other.y);
     DrainMessages();
     EXPECT_EQ(plat::PopupMenuHighlight(popup), kGame15Item);
-    platform_test::MouseMove(item.x, 30);
+    int above = shown.top - 4;  // the popup reaches far up with the presets; this row stays outside it
+    platform_test::MouseMove(item.x, above);
     DrainMessages();
     EXPECT_EQ(plat::PopupMenuHighlight(popup), -1);
-    platform_test::MouseUp(item.x, 30);
+    platform_test::MouseUp(item.x, above);
     DrainMessages();
     EXPECT_TRUE(Commands().empty());
     EXPECT_TRUE(IsWindow(popup)) << "lifting outside closes nothing; a tap outside does";
@@ -305,6 +320,10 @@ TEST_F(MenuBarTest, EscapeClosesAndMnemonicsChoose) {
         {kNewGameButton, 'A', u'a', IDM_GAME_45},    {kNewGameButton, '5', u'5', IDM_GAME_5},
         {kToolsButton, 'T', u't', IDM_ABOUT},        {kToolsButton, 'O', u'o', IDM_OPTIONS},
         {kToolsButton, 'S', u's', IDM_SET_PLAY_TIME},
+        {kNewGameButton, 'T', u't', IDM_PRESET_3_2}, {kNewGameButton, 'B', u'b', IDM_PRESET_5_3},
+        {kNewGameButton, 'R', u'r', IDM_PRESET_15_10}, {kNewGameButton, 'C', u'c', IDM_PRESET_90_30},
+        {kToolsButton, 'C', u'c', IDM_TIME_CONTROL}, {kNewGameButton, 'U', u'u', IDM_UNDO_PRESS},
+        {kToolsButton, 'A', u'a', IDM_ADJUST_CLOCKS}, {kToolsButton, 'M', u'm', IDM_MOVE_TIMES},
     };
     for (const Mnemonic& c : cases) {
         MessageLog().clear();

@@ -169,13 +169,23 @@ TEST(Menu, TwoPopupsWithTheirItemsSeparatorsAndEndMarks) {
         {0x00, IDM_GAME_30, u"30 Minutes &Game", 1},
         {0x00, IDM_GAME_45, u"45 Minutes G&ame", 1},
         {0x00, 0, u"", 1},
+        {0x00, IDM_PRESET_3_2, u"3+2 Bli&tz", 1},
+        {0x00, IDM_PRESET_5_3, u"5+3 &Blitz", 1},
+        {0x00, IDM_PRESET_15_10, u"15+10 &Rapid", 1},
+        {0x00, IDM_PRESET_90_30, u"90/40+30, 30 s &Classical", 1},
+        {0x00, IDM_UNDO_PRESS, u"&Undo last press", 1},
+        {0x00, 0, u"", 1},
         {0x00, IDM_EXIT, u"E&xit", 1},
         {0x80, 0, u"", 1},  // the popup ends with a separator
         {0x90, -1, u"Tools", 0},
         {0x00, IDM_SET_PLAY_TIME, u"&Set play time", 1},
         {0x00, 0, u"", 1},
         {0x00, IDM_ABOUT, u"Abou&t", 1},
-        {0x80, IDM_OPTIONS, u"&Options", 1},
+        {0x00, IDM_OPTIONS, u"&Options", 1},
+        {0x00, 0, u"", 1},
+        {0x00, IDM_TIME_CONTROL, u"Time &control...", 1},
+        {0x00, IDM_ADJUST_CLOCKS, u"&Adjust clocks...", 1},
+        {0x80, IDM_MOVE_TIMES, u"&Move times", 1},
     };
     ASSERT_EQ(items.size(), expected.size());
     for (size_t i = 0; i < items.size(); ++i) {
@@ -188,9 +198,9 @@ TEST(Menu, TwoPopupsWithTheirItemsSeparatorsAndEndMarks) {
 
 // ---- Accelerators ----
 
-// The seed's two entries come first, unchanged but for the last-entry bit, which the keyboard's entries after
-// them now carry.
-TEST(Accelerators, TableIsTheTwoSeedEntriesThenTheKeyboardAlone) {
+// The seed's two entries come first, unchanged but for the last-entry bit, which the entries after them now
+// carry: the keyboard alone, then Ctrl+Z and Backspace for undo.
+TEST(Accelerators, TableIsTheTwoSeedEntriesThenTheKeyboardAloneThenUndo) {
     auto data = MainResource(RT_ACCELERATOR, MAKEINTRESOURCEW(IDA_MAIN));
     EXPECT_EQ(Words(data), (std::vector<uint16_t>{
                                0x12, 0x2F, 40003, 0,  // Alt+/
@@ -203,7 +213,9 @@ TEST(Accelerators, TableIsTheTwoSeedEntriesThenTheKeyboardAlone) {
                                0x03, VK_PAUSE, IDM_PRESS_PAUSE, 0,
                                0x03, 'P', IDM_PRESS_PAUSE, 0,
                                0x0B, 'N', IDM_PLAY_SETUP_GAME, 0,
-                               0x83, VK_F2, IDM_PLAY_SETUP_GAME, 0,
+                               0x03, VK_F2, IDM_PLAY_SETUP_GAME, 0,
+                               0x0B, 'Z', IDM_UNDO_PRESS, 0,
+                               0x83, VK_BACK, IDM_UNDO_PRESS, 0,
                            }));
 }
 
@@ -250,7 +262,14 @@ INSTANTIATE_TEST_SUITE_P(
                       AccelCase{"P", WM_KEYDOWN, 'P', 0, IDM_PRESS_PAUSE},
                       AccelCase{"F2", WM_KEYDOWN, VK_F2, 0, IDM_PLAY_SETUP_GAME},
                       AccelCase{"Ctrl+N", WM_KEYDOWN, 'N', FCONTROL, IDM_PLAY_SETUP_GAME},
-                      AccelCase{"N alone", WM_KEYDOWN, 'N', 0, 0}));
+                      AccelCase{"N alone", WM_KEYDOWN, 'N', 0, 0},
+
+                      AccelCase{"Ctrl+Z", WM_KEYDOWN, 'Z', FCONTROL, IDM_UNDO_PRESS},
+                      AccelCase{"Z alone", WM_KEYDOWN, 'Z', 0, 0},
+                      AccelCase{"Ctrl+Shift+Z", WM_KEYDOWN, 'Z', FCONTROL | FSHIFT, 0},
+                      AccelCase{"Backspace", WM_KEYDOWN, VK_BACK, 0, IDM_UNDO_PRESS},
+                      AccelCase{"Backspace as a character", WM_CHAR, 0x08, 0, 0},
+                      AccelCase{"Alt+Backspace", WM_SYSKEYDOWN, VK_BACK, FALT, 0}));
 
 class AcceleratorWindow : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 // "the object already exists" holds across processes and ends when the holder dies, however it dies.
 #include "kernel/kernel_objects.h"
 
+#include "kernel/file.h"
 #include "kernel/handle_table.h"
 #include "kernel/runtime_dir.h"
 
@@ -138,6 +139,7 @@ HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL, LPCWSTR name) {
 }
 
 BOOL WINAPI CloseHandle(HANDLE object) {
+    if (plat::FileCloseHandle(object)) return TRUE;
     std::lock_guard lock(g_lock);
     std::unique_ptr<KernelObject> owned = g_handles.remove(reinterpret_cast<uintptr_t>(object));
     if (!owned) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The "button" class: push buttons (the message box's OK), automatic check boxes toggled by a tap or Space,
-// and group boxes.
+// and group boxes, and automatic radio buttons (one checked within its group).
 #include "user/controls.h"
 
 #include <algorithm>
@@ -12,7 +12,8 @@ namespace {
 constexpr int kCheckSize = 13;
 
 DWORD Type(HWND window) { return DWORD(GetWindowLongW(window, GWL_STYLE)) & BS_TYPEMASK; }
-bool IsCheckBox(DWORD type) { return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX; }
+bool IsRadio(DWORD type) { return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON; }
+bool IsCheckBox(DWORD type) { return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || IsRadio(type); }
 
 std::u16string Label(HWND window) {
     ButtonState* s = ButtonStateOf(window);
@@ -23,10 +24,31 @@ std::u16string Label(HWND window) {
 
 void Redraw(HWND window) { InvalidateRect(window, nullptr, TRUE); }
 
+// Checks an automatic radio button and clears the others of its group: a group runs from a sibling with
+// WS_GROUP up to the next one.
+void CheckInGroup(HWND window) {
+    HWND first = GetWindow(GetParent(window), GW_CHILD);
+    int group = 0, own = -1;
+    for (HWND w = first; w; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (GetWindowLongW(w, GWL_STYLE) & WS_GROUP) ++group;
+        if (w == window) own = group;
+    }
+    group = 0;
+    for (HWND w = first; w; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (GetWindowLongW(w, GWL_STYLE) & WS_GROUP) ++group;
+        ButtonState* other = ButtonStateOf(w);
+        if (group == own && other && Type(w) == BS_AUTORADIOBUTTON && other->checked != (w == window)) {
+            other->checked = w == window;
+            Redraw(w);
+        }
+    }
+}
+
 void Click(HWND window) {
     ButtonState* s = ButtonStateOf(window);
     if (!s) return;
     if (Type(window) == BS_AUTOCHECKBOX) s->checked = !s->checked;
+    if (Type(window) == BS_AUTORADIOBUTTON) CheckInGroup(window);
     Redraw(window);
     NotifyParent(window, BN_CLICKED);
 }
@@ -51,7 +73,12 @@ void PaintCheckBox(HDC dc, HWND window, const RECT& all, ButtonState& s, bool en
     COLORREF ink = GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
     FillSolid(dc, box, GetSysColor(s.pressed && s.inside ? COLOR_BTNFACE : COLOR_WINDOW));
     for (int k = 0; k < DpiPictureScale(); ++k) FrameSolid(dc, RectInset(box, k), ink);
-    if (s.checked) PaintCheckMark(dc, box, ink);
+    if (s.checked && IsRadio(Type(window))) {
+        int inset = 4 * DpiPictureScale();
+        FillSolid(dc, RECT{box.left + inset, box.top + inset, box.right - inset, box.bottom - inset}, ink);
+    } else if (s.checked) {
+        PaintCheckMark(dc, box, ink);
+    }
     std::u16string label = Label(window);
     RECT text{size + DpiScaled(4), all.top, all.right, all.bottom};
     SetTextColor(dc, ink);

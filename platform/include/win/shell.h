@@ -50,6 +50,12 @@ HWND WINAPI SHFindMenuBar(HWND window);
 BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* info);
 BOOL WINAPI SHInitExtraControls(void);
 
+// The program's own data folder on the host, ${XDG_DATA_HOME:-~/.local/share}/pendrall; made when `create` is
+// set. `path` holds MAX_PATH characters.
+#define CSIDL_APPDATA 0x001A
+#define MAX_PATH 260
+BOOL WINAPI SHGetSpecialFolderPathW(HWND owner, LPWSTR path, int folder, BOOL create);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,232 @@
+// SPDX-License-Identifier: MIT
+// The two dialogs on the game in progress: Adjust clocks, which sets both clocks by hand with the game held, and
+// Move times, which lists the last moves while the game runs on.
+#include <win/platform.h>
+
+#include "clock.h"
+#include "display.h"
+#include "press_log.h"
+#include "resource.h"
+#include "shell.h"
+#include "time_control.h"
+
+#define NUMBER_TEXT_SIZE 12
+#define MAX_MOVE_NUMBER 9999
+#define MAX_ADJUST_HOURS 99
+#define SHOWN_MOVES 12
+#define MOVE_LIST_SIZE 1024
+
+INT_PTR CALLBACK AdjustClocksDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK MoveTimesDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The pause the game had when the adjust dialog opened; the dialog holds the game paused meanwhile.
+static BYTE pausedBeforeAdjust;
+
+// Holds or releases the game without a sound; the exact controls charge up to the hold and count from the
+// release.
+static void HoldGame(BYTE hold)
+{
+    BOOL running = !gameState.awaitingStart && !gameState.gameOver && gameState.clockTimerId;
+    if (hold && !gameState.paused && IsExactControl() && running) {
+        ChargeExactTime(GetTickCount());
+    }
+    if (!hold && gameState.paused && !pausedBeforeAdjust && IsExactControl()) {
+        gameState.tickBase = GetTickCount();
+    }
+    MarkPause(hold ? 1 : pausedBeforeAdjust);
+}
+
+LRESULT OnAdjustClocks(HWND window)
+{
+    // A fallen flag stands.
+    if (gameState.gameOver) {
+        return 0;
+    }
+    pausedBeforeAdjust = gameState.paused;
+    HoldGame(1);
+    RunDialog(window, IDD_ADJUST_CLOCKS, AdjustClocksDlgProc);
+    HoldGame(0);
+    HDC dc = GetDC(window);
+    PaintBoard(dc);
+    ReleaseDC(window, dc);
+    return 0;
+}
+
+static void SetFieldNumber(HWND dialog, int id, INT number, LPCWSTR format)
+{
+    WCHAR text[NUMBER_TEXT_SIZE];
+    wsprintfW(text, format, number);
+    SetDlgItemTextW(dialog, id, text);
+}
+
+static void ShowSide(HWND dialog, int hoursId, INT seconds, int moveId, INT move)
+{
+    SetFieldNumber(dialog, hoursId, seconds / 3600, u"%i");
+    SetFieldNumber(dialog, hoursId + 1, seconds / 60 % 60, u"%02i");
+    SetFieldNumber(dialog, hoursId + 2, seconds % 60, u"%02i");
+    SetFieldNumber(dialog, moveId, move, u"%i");
+}
+
+static INT_PTR OnAdjustInit(HWND dialog)
+{
+    if (!PlaceDialog(dialog, 3)) {
+        return TRUE;
+    }
+    ShowSide(dialog, IDC_HOURS_LEFT_A, gameState.remainingA, IDC_MOVE_A, gameState.moveNumberA);
+    ShowSide(dialog, IDC_HOURS_LEFT_B, gameState.remainingB, IDC_MOVE_B, gameState.moveNumberB);
+    int onMove = gameState.activeSide ? IDC_ON_MOVE_A : IDC_ON_MOVE_B;
+    SendMessageW(GetDlgItem(dialog, onMove), BM_SETCHECK, BST_CHECKED, 0);
+    // Before the start tap side A's clock is the one the start tap starts: no side to choose.
+    if (gameState.awaitingStart) {
+        EnableWindow(GetDlgItem(dialog, IDC_ON_MOVE_A), FALSE);
+        EnableWindow(GetDlgItem(dialog, IDC_ON_MOVE_B), FALSE);
+    }
+    PostMessageW(dialog, WM_NEXTDLGCTL, (WPARAM)GetDlgItem(dialog, IDC_MINUTES_LEFT_A), TRUE);
+    return TRUE;
+}
+
+static BOOL ReadField(HWND dialog, int id, UINT high, UINT* value)
+{
+    BOOL translated = FALSE;
+    *value = GetDlgItemInt(dialog, id, &translated, FALSE);
+    return translated && *value <= high;
+}
+
+// h:mm:ss of 0:00:01 to 99:59:59; FALSE when outside.
+static BOOL ReadTimeLeft(HWND dialog, int hoursId, INT* seconds)
+{
+    UINT hours = 0;
+    UINT minutes = 0;
+    UINT secs = 0;
+    if (!ReadField(dialog, hoursId, MAX_ADJUST_HOURS, &hours) || !ReadField(dialog, hoursId + 1, 59, &minutes) ||
+        !ReadField(dialog, hoursId + 2, 59, &secs)) {
+        return FALSE;
+    }
+    *seconds = (INT)(hours * 3600 + minutes * 60 + secs);
+    return *seconds > 0;
+}
+
+static INT_PTR RefuseAdjust(HWND dialog, LPCWSTR message)
+{
+    MessageBoxW(dialog, message, u"Error!", MB_OK);
+    return FALSE;
+}
+
+static void SetSide(BYTE sideA, INT seconds, INT move)
+{
+    (sideA ? gameState.remainingA : gameState.remainingB) = seconds;
+    (sideA ? gameState.exactA : gameState.exactB) = seconds * 1000;
+    (sideA ? gameState.moveNumberA : gameState.moveNumberB) = move;
+}
+
+static INT_PTR ConfirmAdjust(HWND dialog)
+{
+    INT secondsA = 0;
+    INT secondsB = 0;
+    UINT moveA = 0;
+    UINT moveB = 0;
+    if (!ReadTimeLeft(dialog, IDC_HOURS_LEFT_A, &secondsA)) {
+        return RefuseAdjust(dialog, u"Side A's time left is between 0:00:01 and 99:59:59.");
+    }
+    if (!ReadField(dialog, IDC_MOVE_A, MAX_MOVE_NUMBER, &moveA)) {
+        return RefuseAdjust(dialog, u"Side A's move number is between 0 and 9999.");
+    }
+    if (!ReadTimeLeft(dialog, IDC_HOURS_LEFT_B, &secondsB)) {
+        return RefuseAdjust(dialog, u"Side B's time left is between 0:00:01 and 99:59:59.");
+    }
+    if (!ReadField(dialog, IDC_MOVE_B, MAX_MOVE_NUMBER, &moveB)) {
+        return RefuseAdjust(dialog, u"Side B's move number is between 0 and 9999.");
+    }
+    SetSide(1, secondsA, (INT)moveA);
+    SetSide(0, secondsB, (INT)moveB);
+    BYTE sideA = SendMessageW(GetDlgItem(dialog, IDC_ON_MOVE_A), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    if (!gameState.awaitingStart && sideA != gameState.activeSide) {
+        gameState.activeSide = sideA;
+        BeginTurn();
+        gameState.turnStart = GameTime(GetTickCount());
+    }
+    // The held game counts on from here; a whole-second clock begins a fresh second.
+    gameState.tickBase = GetTickCount();
+    gameState.revealCount = 0;
+    LogCorrection();
+    EndDialog(dialog, IDOK);
+    return TRUE;
+}
+
+INT_PTR CALLBACK AdjustClocksDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    (void)lParam;
+    if (message == WM_INITDIALOG) {
+        return OnAdjustInit(dialog);
+    }
+    if (message != WM_COMMAND) {
+        return FALSE;
+    }
+    switch (LOWORD(wParam)) {
+    case IDOK:
+        return ConfirmAdjust(dialog);
+    case IDCANCEL:
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+// ---- Move times ----
+
+LRESULT OnMoveTimes(HWND window)
+{
+    RunDialog(window, IDD_MOVE_TIMES, MoveTimesDlgProc);
+    return 0;
+}
+
+// m:ss.t, rounded down to the tenth: how long a move took, or a clock after it.
+static void FormatShort(WCHAR* text, INT ms)
+{
+    if (ms < 0) {
+        ms = 0;
+    }
+    wsprintfW(text, u"%i:%02i.%i", ms / 60000, ms / 1000 % 60, ms / 100 % 10);
+}
+
+// The last presses, newest first, as lines of move, side, time used and time left.
+static void FillMoveList(WCHAR* list, INT size)
+{
+    INT length = wsprintfW(list, u"Move\tSide\tUsed\tLeft");
+    INT shown = 0;
+    for (INT i = pressCount - 1; i >= 0 && shown < SHOWN_MOVES && length + 80 < size; --i) {
+        const PressEntry& entry = pressLog[i];
+        if (entry.kind != PRESS_MOVE && entry.kind != PRESS_CORRECTION) {
+            continue;
+        }
+        WCHAR used[NUMBER_TEXT_SIZE + 8];
+        WCHAR left[NUMBER_TEXT_SIZE + 8];
+        FormatShort(used, (INT)entry.usedMs);
+        FormatShort(left, entry.leftMs);
+        length += wsprintfW(list + length, u"\r\n%i\t%s\t%s\t%s", entry.move, entry.side ? u"A" : u"B",
+                            entry.kind == PRESS_CORRECTION ? u"set" : used, left);
+        ++shown;
+    }
+    if (shown == 0) {
+        wsprintfW(list + length, u"\r\nNo moves yet.");
+    }
+}
+
+INT_PTR CALLBACK MoveTimesDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    (void)lParam;
+    if (message == WM_INITDIALOG) {
+        if (PlaceDialog(dialog, 3)) {
+            static WCHAR list[MOVE_LIST_SIZE];
+            FillMoveList(list, MOVE_LIST_SIZE);
+            SetDlgItemTextW(dialog, IDC_MOVE_LIST, list);
+        }
+        return TRUE;
+    }
+    if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+        EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+    }
+    return FALSE;
+}

@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: MIT
+// The time controls: each side's own time, Fischer increment, Bronstein and simple delay, the second stage, and
+// their millisecond accounting. Sudden death keeps the seed's whole-second accounting in game_play.cpp.
+#include <win/platform.h>
+
+#include "game_state.h"
+#include "time_control.h"
+
+BOOL IsExactControl(void)
+{
+    return gameState.timeControl != TC_SUDDEN_DEATH;
+}
+
+// Whole seconds rounded up, so a clock reads 0:00:00 only once its time is used up.
+static INT SecondsRoundedUp(INT ms)
+{
+    return ms <= 0 ? 0 : (INT)(((int64_t)ms + 999) / 1000);
+}
+
+static INT AddClamped(INT ms, int64_t gain)
+{
+    int64_t sum = (int64_t)ms + gain;
+    return sum > MAX_CLOCK_MS ? MAX_CLOCK_MS : (INT)sum;
+}
+
+void SetUpTimeControl(void)
+{
+    INT minutesB = gameState.playMinutesB > 0 ? gameState.playMinutesB : gameState.playMinutes;
+    gameState.timeControl = gameState.nextTimeControl;
+    gameState.incrementMs = gameState.nextIncrementSeconds * 1000;
+    gameState.stage2Moves = gameState.nextStage2Minutes > 0 ? gameState.nextStage2Moves : 0;
+    gameState.stage2Ms = gameState.stage2Moves > 0 ? gameState.nextStage2Minutes * 60000 : 0;
+    gameState.exactA = gameState.playMinutes * 60000;
+    gameState.exactB = minutesB * 60000;
+    gameState.remainingA = gameState.playMinutes * 60;
+    gameState.remainingB = minutesB * 60;
+    gameState.delayLeft = 0;
+    gameState.turnUsed = 0;
+    gameState.controlShown =
+        gameState.timeControl != TC_SUDDEN_DEATH || gameState.stage2Moves > 0 || minutesB != gameState.playMinutes;
+}
+
+void ChargeExactTime(DWORD now)
+{
+    // Unsigned, so the tick counter's wrap-around does not disturb the count.
+    DWORD elapsed = now - gameState.tickBase;
+    gameState.tickBase = now;
+    if (gameState.delayLeft > 0) {
+        DWORD waited = elapsed < (DWORD)gameState.delayLeft ? elapsed : (DWORD)gameState.delayLeft;
+        gameState.delayLeft -= (INT)waited;
+        elapsed -= waited;
+    }
+    INT& exact = gameState.activeSide ? gameState.exactA : gameState.exactB;
+    INT charged = elapsed >= (DWORD)exact ? exact : (INT)elapsed;
+    if (exact <= 0) {
+        charged = 0;
+    }
+    exact -= charged;
+    gameState.turnUsed = AddClamped(gameState.turnUsed, charged);
+    gameState.remainingA = SecondsRoundedUp(gameState.exactA);
+    gameState.remainingB = SecondsRoundedUp(gameState.exactB);
+}
+
+BOOL RunningTimeUsedUp(void)
+{
+    return (gameState.activeSide ? gameState.exactA : gameState.exactB) <= 0;
+}
+
+void CreditPress(void)
+{
+    BOOL sideA = gameState.activeSide == 1;
+    // The presses of this side so far, this one included; side B's start tap is no press of its own.
+    INT presses = sideA ? gameState.moveNumberB + 1 : gameState.moveNumberA;
+    int64_t gain = 0;
+    if (gameState.timeControl == TC_FISCHER) {
+        gain = gameState.incrementMs;
+    } else if (gameState.timeControl == TC_BRONSTEIN) {
+        gain = gameState.turnUsed < gameState.incrementMs ? gameState.turnUsed : gameState.incrementMs;
+    }
+    if (gameState.stage2Moves > 0 && presses == gameState.stage2Moves) {
+        gain += gameState.stage2Ms;
+    }
+    if (gain == 0) {
+        return;
+    }
+    if (!IsExactControl()) {
+        // Sudden death counts whole seconds; only a stage gives time.
+        INT& seconds = sideA ? gameState.remainingA : gameState.remainingB;
+        seconds = AddClamped(seconds * 1000, gain) / 1000;
+        return;
+    }
+    INT& exact = sideA ? gameState.exactA : gameState.exactB;
+    exact = AddClamped(exact, gain);
+    gameState.remainingA = SecondsRoundedUp(gameState.exactA);
+    gameState.remainingB = SecondsRoundedUp(gameState.exactB);
+}
+
+void BeginTurn(void)
+{
+    gameState.turnUsed = 0;
+    gameState.delayLeft = gameState.timeControl == TC_SIMPLE_DELAY ? gameState.incrementMs : 0;
+}
+
+void SelectSuddenDeath(void)
+{
+    gameState.playMinutesB = 0;
+    gameState.nextTimeControl = TC_SUDDEN_DEATH;
+    gameState.nextIncrementSeconds = 0;
+    gameState.nextStage2Moves = 0;
+    gameState.nextStage2Minutes = 0;
+}
+
+BOOL DescribeControl(int line, WCHAR* text)
+{
+    text[0] = 0;
+    if (!gameState.controlShown) {
+        return FALSE;
+    }
+    INT seconds = gameState.incrementMs / 1000;
+    if (line == 0) {
+        switch (gameState.timeControl) {
+        case TC_FISCHER:
+            wsprintfW(text, u"Fischer, +%i s a move", seconds);
+            break;
+        case TC_BRONSTEIN:
+            wsprintfW(text, u"Bronstein delay, %i s", seconds);
+            break;
+        case TC_SIMPLE_DELAY:
+            wsprintfW(text, u"Simple delay, %i s", seconds);
+            break;
+        default:
+            wsprintfW(text, u"Sudden death");
+            break;
+        }
+        return TRUE;
+    }
+    if (line == 1 && gameState.stage2Moves > 0) {
+        wsprintfW(text, u"Move %i: +%i min", gameState.stage2Moves, gameState.stage2Ms / 60000);
+        return TRUE;
+    }
+    return FALSE;
+}

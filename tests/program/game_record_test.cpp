@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: MIT
+// The game records: the lines of a scripted game against an independent count, undone presses left out, a file
+// for each ended, replaced and exited game and none for a game without a press, KeepGameRecords, and a write
+// killed at any moment leaving no torn record.
+#include <gtest/gtest.h>
+
+#include "app_run.h"
+#include "clock/clock.h"
+#include "clock/game_state.h"
+#include "clock/press_log.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace app_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kSideAY = 50;
+constexpr int kSideBY = 200;
+
+void StartTap() { TapClient(120, kSideBY); }
+void Press() { TapClient(120, gameState.activeSide ? kSideAY : kSideBY); }
+
+fs::path GamesFolder() { return fs::path(std::getenv("XDG_DATA_HOME")) / "pendrall" / "games"; }
+
+// The records in the games folder, oldest name first; the hidden file being written is no record.
+std::vector<fs::path> Records() {
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(GamesFolder(), error))
+        if (entry.path().extension() == ".csv") found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::vector<std::string> Lines(const fs::path& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// h:mm:ss.mmm, counted here independently of the program.
+std::string Ms(long ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld.%03ld", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60,
+                  ms % 1000);
+    return text;
+}
+
+void StoreFischer(DWORD minutes, DWORD increment) {
+    StoreSetting(u"TimeControl", TC_FISCHER);
+    StoreSetting(u"PlayTime", minutes);
+    StoreSetting(u"IncrementSeconds", increment);
+}
+
+TEST(Record, AScriptedGameWithAnUndoneMove) {
+    StoreFischer(1, 10);
+    const long a1 = 3200, b1 = 4500, a2 = 1000, undoneAfter = 300, a2Rest = 700;
+    ProgramRun run;
+    run.Step([] { PostCommand(IDM_PLAY_SETUP_GAME); }).Step(StartTap);
+    run.Advance(a1, 100).Step(Press).Advance(b1, 100).Step(Press).Advance(a2, 100).Step(Press);
+    run.Advance(undoneAfter, 100).Step([] { platform_test::Key('Z', 0, FCONTROL); });
+    run.Advance(a2Rest, 100).Step(Press);
+    EXPECT_EQ(run.Run(), 0);
+
+    auto records = Records();
+    ASSERT_EQ(records.size(), 1u) << "the exited game";
+    auto lines = Lines(records[0]);
+    const long start = 60000, inc = 10000;
+    const long leftA1 = start - a1 + inc, leftB1 = start - b1 + inc;
+    const long usedA2 = a2 + undoneAfter + a2Rest, leftA2 = leftA1 - usedA2 + inc;
+    std::vector<std::string> expected = {
+        "Pendrall game record",
+        lines.size() > 1 ? lines[1] : "",  // the start time, checked below
+        "Time control,Fischer",
+        "Increment or delay,10 s",
+        "Side A start,0:01:00.000",
+        "Side B start,0:01:00.000",
+        "Result,unfinished",
+        "",
+        "Move,Side,Used,Left,Note",
+        "0,B,0:00:00.000,0:01:00.000,start",
+        "1,A," + Ms(a1) + "," + Ms(leftA1) + ",",
+        "1,B," + Ms(b1) + "," + Ms(leftB1) + ",",
+        "2,A," + Ms(usedA2) + "," + Ms(leftA2) + ",",
+    };
+    EXPECT_EQ(lines, expected);
+    ASSERT_GT(lines.size(), 1u);
+    EXPECT_EQ(lines[1].rfind("Started,20", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[1].size(), std::string("Started,2026-12-23 19:40:05").size());
+    // Named by the start time.
+    std::string name = records[0].filename().string();
+    EXPECT_EQ(name.size(), std::string("2026-12-23_194005.csv").size()) << name;
+    EXPECT_EQ(name.substr(0, 10), lines[1].substr(8, 10));
+}
+
+TEST(Record, AFlaggedGameNamesTheSideAndItsLastTurn) {
+    StoreSetting(u"PlayTime", 1);
+    ProgramRun run;
+    run.Step([] { PostCommand(IDM_PLAY_SETUP_GAME); }).Step(StartTap).Advance(1000).Step(Press).Advance(61000);
+    run.Step([] { EXPECT_EQ(gameState.gameOver, 1); });
+    EXPECT_EQ(run.Run(), 0);
+    auto records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    auto lines = Lines(records[0]);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "Time control,Sudden death");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Result,Side B's time ran out"), lines.end());
+    EXPECT_EQ(lines[lines.size() - 2], "1,A,0:00:01.000,0:00:59.000,");
+    EXPECT_EQ(lines.back(), "1,B,0:01:00.000,0:00:00.000,flag");
+}
+
+TEST(Record, OneFileForEachEndedReplacedAndExitedGameNoneWithoutAPress) {
+    StoreSetting(u"PlayTime", 1);
+    ProgramRun run;
+    // Ended by the flag, then replaced (no second file for it).
+    run.Step([] { PostCommand(IDM_PLAY_SETUP_GAME); }).Step(StartTap).Advance(61000);
+    run.Step([] { PostCommand(IDM_GAME_5); });
+    // Replaced while it runs.
+    run.Step(StartTap).Advance(2000).Step([] { PostCommand(IDM_GAME_15); });
+    // A game without a press, replaced: no file.
+    run.Step([] { PostCommand(IDM_GAME_30); });
+    // Undone back to the start: no press left, no file.
+    run.Step(StartTap).Advance(500).Step([] { platform_test::Key(VK_BACK, 0); }).Step([] {
+        PostCommand(IDM_GAME_45);
+    });
+    // Left running at exit.
+    run.Step(StartTap).Advance(1000).Step(Press);
+    EXPECT_EQ(run.Run(), 0);
+    auto records = Records();
+    ASSERT_EQ(records.size(), 3u);
+    std::vector<std::string> results;
+    for (const auto& r : records)
+        for (const auto& line : Lines(r))
+            if (line.rfind("Result,", 0) == 0) results.push_back(line);
+    std::sort(results.begin(), results.end());
+    EXPECT_EQ(results, (std::vector<std::string>{"Result,Side A's time ran out", "Result,unfinished",
+                                                 "Result,unfinished"}));
+    // Never one record over another: games begun within one second get their own names.
+    std::vector<std::string> names;
+    for (const auto& r : records) names.push_back(r.filename().string());
+    EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
+}
+
+TEST(Record, KeepGameRecordsZeroWritesNothing) {
+    StoreSetting(u"KeepGameRecords", 0);
+    ProgramRun run;
+    run.Step(StartTap).Advance(1000).Step(Press);
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_FALSE(fs::exists(GamesFolder()));
+}
+
+TEST(Record, AnyOtherValueKeepsThem) {
+    StoreSetting(u"KeepGameRecords", 2);
+    ProgramRun run;
+    run.Step(StartTap).Advance(1000).Step(Press);
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(Records().size(), 1u);
+}
+
+// A child process writes records of a long game over and over and is killed at a random moment; every record
+// left is whole, and the hidden file being written is replaced by the next write.
+TEST(Record, AWriteKilledAtAnyMomentLeavesNoTornRecord) {
+    constexpr int kRounds = 25;
+    std::mt19937 random(12345);
+    std::string wholeText;
+    for (int round = 0; round < kRounds; ++round) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The game of a long match, logged without a window: the press log and the writer alone.
+            ClearPressLog();
+            gameState.exactA = gameState.exactB = 60000;
+            LogPress(gameState, 0, PRESS_START, 0, 0);
+            for (INT i = 1; i < MAX_PRESSES; ++i) LogPress(gameState, DWORD(i * 100), PRESS_MOVE, BYTE(i % 2), i);
+            for (;;) {
+                ClearPressLog();
+                pressCount = MAX_PRESSES;
+                WriteGameRecord(FALSE);
+            }
+        }
+        if (round + 1 < kRounds) {
+            usleep(std::uniform_int_distribution<int>(0, 40000)(random));
+        } else {
+            // The last round runs until a write has finished, however slow the machine.
+            for (int waited = 0; waited < 1000 && Records().empty(); ++waited) usleep(10000);
+            usleep(std::uniform_int_distribution<int>(0, 40000)(random));
+        }
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        for (const auto& record : Records()) {
+            std::ifstream in(record, std::ios::binary);
+            std::stringstream read;
+            read << in.rdbuf();
+            // The start time differs from round to round; all the rest must be whole.
+            std::string text = read.str();
+            size_t started = text.find("\nStarted,");
+            size_t afterStarted = started == std::string::npos ? 0 : text.find('\n', started + 1);
+            std::string rest = afterStarted ? text.substr(afterStarted) : text;
+            if (wholeText.empty()) wholeText = rest;
+            EXPECT_EQ(rest, wholeText) << record << " is torn";
+        }
+    }
+    auto records = Records();
+    EXPECT_FALSE(records.empty()) << "some writes must have finished";
+    ASSERT_FALSE(wholeText.empty());
+    EXPECT_EQ(wholeText.substr(wholeText.size() - 1), "\n");
+    EXPECT_NE(wholeText.find(std::to_string(MAX_PRESSES - 1) + ",A,"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,312 @@
+// SPDX-License-Identifier: MIT
+// The Time control dialog through its real modal loop: what it shows, each field's range and its message, what
+// OK stores, Cancel, the mode buttons, and its place on the screen.
+#include <gtest/gtest.h>
+
+#include "app_run.h"
+#include "clock/game_state.h"
+
+#include <string>
+
+using namespace app_test;
+
+namespace {
+
+HWND Dialog() { return FindCaption(u"Time control"); }
+void PressEnter() { platform_test::Key(VK_RETURN, u'\r'); }
+void PressEscape() { platform_test::Key(VK_ESCAPE, 0); }
+
+std::u16string FieldText(HWND dialog, int id) {
+    WCHAR buffer[64] = {};
+    GetDlgItemTextW(dialog, id, buffer, 64);
+    return buffer;
+}
+
+bool Checked(HWND dialog, int id) {
+    return SendMessageW(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void TapWindow(HWND window) {
+    POINT centre = WindowCentre(window);
+    platform_test::Tap(centre.x, centre.y);
+}
+
+const char16_t* const kNames[] = {u"TimeControl", u"PlayTime",      u"PlayTimeB", u"IncrementSeconds",
+                                  u"Stage2Moves", u"Stage2Minutes", u"ShowTenths"};
+
+bool NothingStored() {
+    DWORD value = 0;
+    for (const char16_t* name : kNames)
+        if (ReadSetting(name, &value)) return false;
+    return true;
+}
+
+// ---- What it shows ----
+
+TEST(TimeControlDialog, OpensWithTheDefaultsAndFitsTheScreen) {
+    ProgramRun run;
+    bool sudden = false, others = true, same = false, bDisabled = false, minutesFocused = false;
+    std::u16string hoursA, minutesA, hoursB, minutesB, increment, moves, stageMinutes;
+    RECT box = {};
+    run.Step([] { PostCommand(IDM_TIME_CONTROL); }).Step([&] {
+        HWND d = Dialog();
+        ASSERT_NE(d, nullptr);
+        sudden = Checked(d, IDC_MODE_SUDDEN_DEATH);
+        others = Checked(d, IDC_MODE_FISCHER) || Checked(d, IDC_MODE_BRONSTEIN) || Checked(d, IDC_MODE_SIMPLE_DELAY);
+        hoursA = FieldText(d, IDC_HOURS_A);
+        minutesA = FieldText(d, IDC_MINUTES_A);
+        hoursB = FieldText(d, IDC_HOURS_B);
+        minutesB = FieldText(d, IDC_MINUTES_B);
+        increment = FieldText(d, IDC_INCREMENT);
+        moves = FieldText(d, IDC_STAGE2_MOVES);
+        stageMinutes = FieldText(d, IDC_STAGE2_MINUTES);
+        same = Checked(d, IDC_SAME_AS_A);
+        bDisabled = !IsWindowEnabled(GetDlgItem(d, IDC_MINUTES_B));
+        minutesFocused = GetFocus() == GetDlgItem(d, IDC_MINUTES_A);
+        GetWindowRect(d, &box);
+        // Every control inside the dialog's own rectangle.
+        for (HWND child = GetWindow(d, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            RECT r = {};
+            GetWindowRect(child, &r);
+            EXPECT_GE(r.left, box.left) << std::string(WindowText(child).begin(), WindowText(child).end());
+            EXPECT_LE(r.right, box.right);
+            EXPECT_LE(r.bottom, box.bottom);
+        }
+        PressEscape();
+    });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_TRUE(sudden);
+    EXPECT_FALSE(others);
+    EXPECT_EQ(hoursA, u"0");
+    EXPECT_EQ(minutesA, u"5");
+    EXPECT_EQ(hoursB, u"0");
+    EXPECT_EQ(minutesB, u"5");
+    EXPECT_EQ(increment, u"0");
+    EXPECT_EQ(moves, u"0");
+    EXPECT_EQ(stageMinutes, u"0");
+    EXPECT_TRUE(same);
+    EXPECT_TRUE(bDisabled) << "side B follows side A";
+    EXPECT_TRUE(minutesFocused);
+    EXPECT_GE(box.left, 0);
+    EXPECT_LE(box.right, 240);
+    EXPECT_GE(box.top, 26) << "below the taskbar";
+    EXPECT_LE(box.bottom, 294) << "above the menu bar";
+    EXPECT_TRUE(NothingStored()) << "opening stores nothing";
+}
+
+TEST(TimeControlDialog, ShowsTheStoredControl) {
+    StoreSetting(u"TimeControl", 3);
+    StoreSetting(u"PlayTime", 95);
+    StoreSetting(u"PlayTimeB", 30);
+    StoreSetting(u"IncrementSeconds", 15);
+    StoreSetting(u"Stage2Moves", 40);
+    StoreSetting(u"Stage2Minutes", 20);
+    StoreSetting(u"ShowTenths", 1);
+    ProgramRun run;
+    bool delay = false, same = true, tenths = false;
+    std::u16string fields;
+    run.Step([] { PostCommand(IDM_TIME_CONTROL); }).Step([&] {
+        HWND d = Dialog();
+        ASSERT_NE(d, nullptr);
+        delay = Checked(d, IDC_MODE_SIMPLE_DELAY) && !Checked(d, IDC_MODE_SUDDEN_DEATH);
+        same = Checked(d, IDC_SAME_AS_A);
+        tenths = Checked(d, IDC_SHOW_TENTHS);
+        for (int id : {IDC_HOURS_A, IDC_MINUTES_A, IDC_HOURS_B, IDC_MINUTES_B, IDC_INCREMENT, IDC_STAGE2_MOVES,
+                       IDC_STAGE2_MINUTES})
+            fields += FieldText(d, id) + u" ";
+        PressEscape();
+    });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_TRUE(delay);
+    EXPECT_FALSE(same);
+    EXPECT_TRUE(tenths);
+    EXPECT_EQ(fields, u"1 35 0 30 15 40 20 ");
+}
+
+// ---- Ranges ----
+
+struct EntryCase {
+    const char16_t* field;  // what the case is about
+    const char16_t* hoursA;
+    const char16_t* minutesA;
+    bool sameAsA;
+    const char16_t* hoursB;
+    const char16_t* minutesB;
+    const char16_t* increment;
+    const char16_t* moves;
+    const char16_t* stageMinutes;
+    const char16_t* refusal;  // null: accepted
+};
+
+const char16_t kSideA[] = u"Side A's time is between 1 minute and 10 hours (or 600 minutes).";
+const char16_t kSideB[] = u"Side B's time is between 1 minute and 10 hours (or 600 minutes).";
+const char16_t kIncrement[] = u"The increment or delay is between 0 and 600 seconds.";
+const char16_t kMoves[] = u"The moves before stage 2 are between 0 (no stage 2) and 999.";
+const char16_t kStageMinutes[] = u"The minutes of stage 2 are between 0 and 600.";
+
+class Entry : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P(Entry, EachFieldIsRefusedOutsideItsRangeWithItsMessage) {
+    const EntryCase& c = GetParam();
+    ProgramRun run;
+    int boxes = 0;
+    bool rightText = false, kept = false, closed = false;
+    run.Step([] { PostCommand(IDM_TIME_CONTROL); })
+        .Step([&] {
+            HWND d = Dialog();
+            ASSERT_NE(d, nullptr);
+            SetDlgItemTextW(d, IDC_HOURS_A, c.hoursA);
+            SetDlgItemTextW(d, IDC_MINUTES_A, c.minutesA);
+            SendMessageW(GetDlgItem(d, IDC_SAME_AS_A), BM_SETCHECK, c.sameAsA ? BST_CHECKED : BST_UNCHECKED, 0);
+            SetDlgItemTextW(d, IDC_HOURS_B, c.hoursB);
+            SetDlgItemTextW(d, IDC_MINUTES_B, c.minutesB);
+            SetDlgItemTextW(d, IDC_INCREMENT, c.increment);
+            SetDlgItemTextW(d, IDC_STAGE2_MOVES, c.moves);
+            SetDlgItemTextW(d, IDC_STAGE2_MINUTES, c.stageMinutes);
+            SendMessageW(GetDlgItem(d, IDC_MODE_FISCHER), BM_SETCHECK, BST_CHECKED, 0);
+            SendMessageW(GetDlgItem(d, IDC_MODE_SUDDEN_DEATH), BM_SETCHECK, BST_UNCHECKED, 0);
+            PressEnter();
+        })
+        .Step([&] {
+            if (HWND box = FindCaption(u"Error!")) {
+                ++boxes;
+                rightText = c.refusal && HasChildText(box, c.refusal);
+                PressEnter();
+            }
+        })
+        .Step([&] {
+            if (HWND d = Dialog()) {
+                kept = FieldText(d, IDC_INCREMENT) == c.increment && FieldText(d, IDC_MINUTES_A) == c.minutesA;
+                PressEscape();
+            }
+        })
+        .Step([&] { closed = Dialog() == nullptr; });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_TRUE(closed);
+    std::string what(c.field, c.field + std::char_traits<char16_t>::length(c.field));
+    if (c.refusal) {
+        EXPECT_EQ(boxes, 1) << what;
+        EXPECT_TRUE(rightText) << what;
+        EXPECT_TRUE(kept) << what << ": the dialog stays open as left";
+        EXPECT_TRUE(NothingStored()) << what;
+    } else {
+        EXPECT_EQ(boxes, 0) << what;
+        DWORD mode = 9;
+        EXPECT_TRUE(ReadSetting(u"TimeControl", &mode));
+        EXPECT_EQ(mode, 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, Entry,
+    ::testing::Values(EntryCase{u"all in range", u"1", u"30", false, u"0", u"45", u"600", u"999", u"600", nullptr},
+                      EntryCase{u"A empty", u"", u"30", true, u"", u"", u"0", u"0", u"0", kSideA},
+                      EntryCase{u"A zero", u"0", u"0", true, u"", u"", u"0", u"0", u"0", kSideA},
+                      EntryCase{u"A 601", u"1", u"541", true, u"", u"", u"0", u"0", u"0", kSideA},
+                      EntryCase{u"A 10 hours", u"10", u"0", true, u"", u"", u"0", u"0", u"0", kSideA},
+                      EntryCase{u"B zero", u"0", u"5", false, u"0", u"0", u"0", u"0", u"0", kSideB},
+                      EntryCase{u"B 601", u"0", u"5", false, u"0", u"601", u"0", u"0", u"0", kSideB},
+                      EntryCase{u"B ignored when same", u"0", u"5", true, u"", u"", u"0", u"0", u"0", nullptr},
+                      EntryCase{u"increment 601", u"0", u"5", true, u"", u"", u"601", u"0", u"0", kIncrement},
+                      EntryCase{u"increment empty", u"0", u"5", true, u"", u"", u"", u"0", u"0", kIncrement},
+                      EntryCase{u"increment wraps", u"0", u"5", true, u"", u"", u"4294967296", u"0", u"0",
+                                kIncrement},
+                      EntryCase{u"moves 1000", u"0", u"5", true, u"", u"", u"0", u"1000", u"0", kMoves},
+                      EntryCase{u"stage minutes 601", u"0", u"5", true, u"", u"", u"0", u"40", u"601",
+                                kStageMinutes},
+                      EntryCase{u"stage minutes empty", u"0", u"5", true, u"", u"", u"0", u"40", u"",
+                                kStageMinutes}));
+
+// ---- OK and Cancel ----
+
+TEST(TimeControlDialog, OkStoresEveryValue) {
+    ProgramRun run;
+    run.Step([] { PostCommand(IDM_TIME_CONTROL); })
+        .Step([] { TapWindow(GetDlgItem(Dialog(), IDC_MODE_BRONSTEIN)); })
+        .Step([] { TapWindow(GetDlgItem(Dialog(), IDC_SAME_AS_A)); })
+        .Step([] {
+            HWND d = Dialog();
+            EXPECT_TRUE(Checked(d, IDC_MODE_BRONSTEIN));
+            EXPECT_FALSE(Checked(d, IDC_MODE_SUDDEN_DEATH)) << "one mode at a time";
+            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_MINUTES_B))) << "side B's own time now";
+            SetDlgItemTextW(d, IDC_HOURS_A, u"1");
+            SetDlgItemTextW(d, IDC_MINUTES_A, u"30");
+            SetDlgItemTextW(d, IDC_HOURS_B, u"0");
+            SetDlgItemTextW(d, IDC_MINUTES_B, u"45");
+            SetDlgItemTextW(d, IDC_INCREMENT, u"5");
+            SetDlgItemTextW(d, IDC_STAGE2_MOVES, u"40");
+            SetDlgItemTextW(d, IDC_STAGE2_MINUTES, u"15");
+        })
+        .Step([] { TapWindow(GetDlgItem(Dialog(), IDC_SHOW_TENTHS)); })
+        .Step(PressEnter)
+        .Step([] { EXPECT_EQ(Dialog(), nullptr); });
+    EXPECT_EQ(run.Run(), 0);
+    const DWORD expected[] = {2, 90, 45, 5, 40, 15, 1};
+    for (size_t i = 0; i < std::size(kNames); ++i) {
+        DWORD value = 0;
+        EXPECT_TRUE(ReadSetting(kNames[i], &value)) << i;
+        EXPECT_EQ(value, expected[i]) << i;
+    }
+}
+
+TEST(TimeControlDialog, SameAsAStoresNoOwnTimeForB) {
+    StoreSetting(u"PlayTimeB", 30);
+    ProgramRun run;
+    run.Step([] { PostCommand(IDM_TIME_CONTROL); })
+        .Step([] { TapWindow(GetDlgItem(Dialog(), IDC_SAME_AS_A)); })
+        .Step(PressEnter);
+    EXPECT_EQ(run.Run(), 0);
+    DWORD minutesB = 9;
+    EXPECT_TRUE(ReadSetting(u"PlayTimeB", &minutesB));
+    EXPECT_EQ(minutesB, 0u);
+}
+
+TEST(TimeControlDialog, CancelStoresNothingAndLeavesTheGame) {
+    ProgramRun run;
+    GameState before = {}, after = {};
+    run.Step([] { TapClient(120, 200); })
+        .Step([&] {
+            before = gameState;
+            PostCommand(IDM_TIME_CONTROL);
+        })
+        .Step([] { TapWindow(GetDlgItem(Dialog(), IDC_MODE_FISCHER)); })
+        .Step([] {
+            SetDlgItemTextW(Dialog(), IDC_INCREMENT, u"30");
+            SetDlgItemTextW(Dialog(), IDC_MINUTES_A, u"1000");
+            PressEnter();  // refused first
+        })
+        .Step([] {
+            if (HWND box = FindCaption(u"Error!")) {
+                EXPECT_TRUE(HasChildText(box, kSideA));
+                PressEnter();
+            }
+        })
+        .Step(PressEscape)
+        .Step([&] { after = gameState; });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_TRUE(NothingStored());
+    EXPECT_EQ(after.timeControl, before.timeControl);
+    EXPECT_EQ(after.moveNumberA, before.moveNumberA);
+    EXPECT_EQ(after.awaitingStart, 0) << "the game in progress goes on";
+}
+
+TEST(TimeControlDialog, PlaySetupGameStartsTheStoredControl) {
+    ProgramRun run;
+    GameState after = {};
+    run.Step([] { PostCommand(IDM_TIME_CONTROL); })
+        .Step([] { TapWindow(GetDlgItem(Dialog(), IDC_MODE_FISCHER)); })
+        .Step([] {
+            SetDlgItemTextW(Dialog(), IDC_MINUTES_A, u"3");
+            SetDlgItemTextW(Dialog(), IDC_INCREMENT, u"2");
+            PressEnter();
+        })
+        .Step([] { PostCommand(IDM_PLAY_SETUP_GAME); })
+        .Step([&] { after = gameState; });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(after.timeControl, TC_FISCHER);
+    EXPECT_EQ(after.exactA, 180000);
+    EXPECT_EQ(after.exactB, 180000);
+    EXPECT_EQ(after.incrementMs, 2000);
+}
+
+}  // namespace
