@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The SDL2 backend: one desktop window showing the screen scaled by a whole factor, its window surface updated
 // only where the screen changed (no GL context, no renderer), and SDL's events turned into input events.
+// Wayland has no software window surface: there the screen goes through a renderer's streaming texture.
 #include "sdl_video.h"
 
 #include "backend.h"
 #include "sdl_backend.h"
 #include "gdi/screen.h"
 #include "kernel/host.h"
+#include "sdl_signals.h"
+#include "sdl_texture_present.h"
+#include "sdl_wayland.h"
 #include "sdl_x11.h"
 #include "user/input.h"
 
@@ -16,10 +20,12 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace plat {
@@ -28,10 +34,16 @@ namespace {
 SDL_Window* g_window = nullptr;
 int g_width = 0, g_height = 0, g_scale = 1;
 Uint32 g_wakeEvent = 0;
-// On X11 the loop sleeps in poll() on the display connection and a wake-up pipe of its own, so that a
-// timer's expiry costs one system call rather than a round of SDL's event pumping.
-bool g_onX11 = false;
+// On X11 and Wayland the loop sleeps in poll() on the display connection and a wake-up pipe of its own, so
+// that a timer's expiry costs one system call rather than a round of SDL's event pumping, and so that a
+// signal's byte in the pipe wakes it whichever thread took the signal.
+enum class WaitOn { Sdl, X11, Wayland };
+WaitOn g_waitOn = WaitOn::Sdl;
 int g_wakePipe[2] = {-1, -1};
+// SDL's own wait cannot see the pipe: with it the loop looks for a signal at least this often.
+constexpr int kSignalCheckMs = 100;
+// The desktop entry's id: docks and task switchers match a window to its entry (and icon) by it.
+constexpr char kDesktopId[] = "io.github.pendrall.Pendrall";
 bool g_shown = false;  // the desktop window appears with the first frame, so a refused start shows nothing
 
 int ChooseScale(int w, int h) {
@@ -57,7 +69,20 @@ bool ShowsOnADesktop() {
     return wanted && SDL_strcasecmp(wanted, driver) == 0;
 }
 
+bool UsesRenderer() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "wayland") == 0;
+}
+
 bool Open(int w, int h, std::string* error) {
+    // SDL reads the window class (X11 WM_CLASS, Wayland app id) from its environment when video starts.
+    setenv("SDL_VIDEO_X11_WMCLASS", kDesktopId, 1);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopId, 1);
+    SDL_SetHint(SDL_HINT_APP_NAME, "Pendrall");
+    SDL_SetHint(SDL_HINT_SCREENSAVER_INHIBIT_ACTIVITY_NAME, "A game is running");
+    // The end signals become a close request here (sdl_signals.cpp) rather than SDL's quit event, which only
+    // a wait inside SDL would notice.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -82,16 +107,30 @@ bool Open(int w, int h, std::string* error) {
     g_width = w;
     g_height = h;
     g_scale = ChooseScale(w, h);
+    const bool renderer = UsesRenderer();
     g_window = SDL_CreateWindow("Pendrall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * g_scale, h * g_scale,
-                                SDL_WINDOW_HIDDEN);
+                                SDL_WINDOW_HIDDEN | (renderer ? SDL_WINDOW_OPENGL : 0));
     g_shown = false;
     if (!g_window) {
         *error = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    if (renderer && !TexturePresentOpen(g_window, w, h, error)) {
+        SDL_DestroyWindow(g_window);
+        g_window = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
     g_wakeEvent = SDL_RegisterEvents(1);
-    g_onX11 = X11Display() != nullptr && pipe2(g_wakePipe, O_CLOEXEC | O_NONBLOCK) == 0;
+    g_waitOn = WaitOn::Sdl;
+    if (pipe2(g_wakePipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        if (X11Display())
+            g_waitOn = WaitOn::X11;
+        else if (WaylandConnected())
+            g_waitOn = WaitOn::Wayland;
+        SdlSignalsInstall(g_wakePipe[1]);
+    }
     SDL_StopTextInput();
     SDL_EventState(SDL_TEXTINPUT, SDL_DISABLE);
     SDL_EventState(SDL_TEXTEDITING, SDL_DISABLE);
@@ -99,11 +138,13 @@ bool Open(int w, int h, std::string* error) {
 }
 
 void Close() {
+    SdlSignalsRemove();
     for (int& fd : g_wakePipe) {
         if (fd >= 0) close(fd);
         fd = -1;
     }
-    g_onX11 = false;
+    g_waitOn = WaitOn::Sdl;
+    TexturePresentClose();
     if (g_window) SDL_DestroyWindow(g_window);
     g_window = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -127,13 +168,16 @@ void SetTitle(const std::u16string& title) {
     SDL_SetWindowTitle(g_window, utf8.c_str());
 }
 
-void SetIcon(const Surface& icon) {
-    if (!g_window || icon.width <= 0) return;
+void SetIcon(const std::vector<Surface>& images) {
+    if (!g_window || images.empty() || images.front().width <= 0) return;
+    const Surface& icon = images.front();
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.pixels.data()), icon.width,
                                                         icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!s) return;
     SDL_SetWindowIcon(g_window, s);
     SDL_FreeSurface(s);
+    // SDL gives X11 one size; the window manager picks from every size the program has.
+    X11SetWindowIcons(images);
 }
 
 void Present(const Surface& screen, const RECT* rects, int count) {
@@ -144,6 +188,10 @@ void Present(const Surface& screen, const RECT* rects, int count) {
         SDL_ShowWindow(g_window);
         rects = &whole;
         count = 1;
+    }
+    if (TexturePresentActive()) {
+        TexturePresent(screen, rects, count);
+        return;
     }
     SDL_Surface* target = SDL_GetWindowSurface(g_window);
     if (!target || SDL_LockSurface(target) != 0) return;
@@ -196,10 +244,36 @@ void WaitOnDisplay(int timeoutMs) {
     SdlPumpEvents();
 }
 
-void Wait(int timeoutMs) {
-    if (g_onX11) {
-        WaitOnDisplay(timeoutMs);
+// The same on the compositor's connection.
+void WaitOnCompositor(int timeoutMs) {
+    if (WaylandLost()) {
+        // The compositor went away with the session: nothing more will come from it.
+        pollfd wake{g_wakePipe[0], POLLIN, 0};
+        if (poll(&wake, 1, timeoutMs) > 0) {
+            char drain[64];
+            while (read(g_wakePipe[0], drain, sizeof drain) > 0) {
+            }
+        }
         return;
+    }
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+        SdlPumpEvents();
+        return;
+    }
+    WaylandWaitForConnection(g_wakePipe[0], timeoutMs);
+    SdlPumpEvents();
+    if (WaylandLost()) {
+        std::fprintf(stderr, "pendrall: the Wayland compositor closed the connection\n");
+        InputPush(InputEvent{InputEvent::CloseRequest});
+    }
+}
+
+void WaitInSdl(int timeoutMs) {
+    if (g_wakePipe[0] >= 0) {
+        if (timeoutMs < 0 || timeoutMs > kSignalCheckMs) timeoutMs = kSignalCheckMs;
+        char drain[64];
+        while (read(g_wakePipe[0], drain, sizeof drain) > 0) {
+        }
     }
     SDL_Event e;
     int got = timeoutMs < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeoutMs);
@@ -210,6 +284,16 @@ void Wait(int timeoutMs) {
     SdlPumpEvents();
 }
 
+void Wait(int timeoutMs) {
+    switch (g_waitOn) {
+    case WaitOn::X11: WaitOnDisplay(timeoutMs); break;
+    case WaitOn::Wayland: WaitOnCompositor(timeoutMs); break;
+    case WaitOn::Sdl: WaitInSdl(timeoutMs); break;
+    }
+    // A signal asks the program to close, as the desktop's close button does: WM_CLOSE to the main window.
+    if (SdlSignalsTake()) InputPush(InputEvent{InputEvent::CloseRequest});
+}
+
 void Raise() {
     if (!g_window) return;
     SDL_RestoreWindow(g_window);
@@ -218,7 +302,7 @@ void Raise() {
 }
 
 void Wake() {
-    if (g_wakePipe[1] >= 0) {
+    if (g_waitOn != WaitOn::Sdl && g_wakePipe[1] >= 0) {
         char one = 1;
         while (write(g_wakePipe[1], &one, 1) < 0 && errno == EINTR) {
         }

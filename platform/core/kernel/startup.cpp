@@ -9,6 +9,7 @@
 #include "gdi/icon.h"
 #include "user/input.h"
 #include "kernel/instance.h"
+#include "kernel/power.h"
 #include "user/message.h"
 #include "kernel/module.h"
 #include "gdi/screen.h"
@@ -57,6 +58,7 @@ bool PlatformStarted() { return g_started; }
 
 void PlatformShutdown() {
     InstanceStop();
+    PowerReleaseAwake();
     if (g_started) ActiveBackend().video->close();
     g_started = false;
 }

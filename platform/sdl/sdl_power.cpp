@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: MIT
+// The power table of the SDL backend: the X server's screen saver for the idle time-out and countdown, and
+// SDL's screen-saver switch for the desktop's idle inhibit. SDL speaks org.freedesktop.ScreenSaver.Inhibit on
+// the session bus where one exists, and on Wayland, without a bus, the compositor's idle-inhibit protocol on
+// the window's surface; the bus connection is SDL's, so a crashed process lets its inhibit go with it.
+#include "sdl_backend.h"
+
+#include "kernel/host.h"
+#include "sdl_video.h"
+#include "sdl_x11.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <sys/stat.h>
+
+namespace plat {
+
+namespace {
+
+// The idle time-out assumed where the desktop keeps its own to itself (Wayland): short, so the first reset,
+// and with it the inhibit, comes before any desktop's shortest blanking time.
+constexpr uint32_t kUnreadableDesktopTimeout = 30;
+
+bool OnDriver(const char* name) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, name) == 0;
+}
+
+// Drivers that show nothing (tests) have no desktop to keep awake.
+bool OnADesktopWithoutX() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || !SdlMainWindow()) return false;
+    for (const char* none : {"x11", "dummy", "offscreen", "evdev"})
+        if (std::strcmp(driver, none) == 0) return false;
+    return true;
+}
+
+bool IdleTimeout(uint32_t* seconds) {
+    if (X11IdleTimeout(seconds)) return true;
+    if (!OnADesktopWithoutX()) return false;
+    *seconds = kUnreadableDesktopTimeout;
+    return true;
+}
+
+bool Tracing() {
+    const char* value = HostSetting("PENDRALL_TRACE");
+    return value && std::strcmp(value, "1") == 0;
+}
+
+// Whether a session bus can be reached: its address is set, or the usual socket in the runtime folder exists.
+// Nothing here starts a bus.
+bool SessionBusKnown() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address) return true;
+    const char* runtime = HostRuntimeDir();
+    if (!runtime || !*runtime) return false;
+    struct stat st;
+    return stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+void TraceHold() {
+    static bool told = false;
+    if (told || !Tracing()) return;
+    told = true;
+    const bool bus = SessionBusKnown();
+    if (OnDriver("wayland"))
+        std::fprintf(stderr, "pendrall: keep-awake: %s\n",
+                     bus ? "holding the desktop's idle inhibit on the session bus"
+                         : "no session bus; the compositor's idle-inhibit protocol holds the desktop awake "
+                           "where it has it");
+    else if (OnDriver("x11"))
+        std::fprintf(stderr, "pendrall: keep-awake: %s\n",
+                     bus ? "resetting the X server's idle countdown and holding the desktop's idle inhibit on "
+                           "the session bus"
+                         : "no session bus; resetting the X server's idle countdown only");
+    else
+        std::fprintf(stderr, "pendrall: keep-awake: the %s video driver has no idle inhibit\n",
+                     SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "(none)");
+}
+
+void HoldAwake(bool hold) {
+    if (!SdlMainWindow()) return;
+    if (hold) {
+        TraceHold();
+        SDL_DisableScreenSaver();
+    } else {
+        SDL_EnableScreenSaver();
+    }
+}
+
+}  // namespace
+
+const PowerBackend kSdlPower{IdleTimeout, X11ResetIdle, HoldAwake};
+
+}  // namespace plat
