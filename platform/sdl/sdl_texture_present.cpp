@@ -10,6 +10,13 @@
 
 namespace plat {
 
+void TexturePresentPrepare() {
+    // Mesa's software rasteriser would start a thread per core for a window that changes a few small
+    // rectangles four times a second; drawing on the calling thread is plenty. A hardware driver ignores it.
+    // It is read when the window's GL library starts, at the window's creation.
+    setenv("LP_NUM_THREADS", "0", 0);
+}
+
 namespace {
 
 SDL_Renderer* g_renderer = nullptr;
@@ -19,9 +26,6 @@ int g_width = 0, g_height = 0;
 }  // namespace
 
 bool TexturePresentOpen(SDL_Window* window, int w, int h, std::string* error) {
-    // Mesa's software rasteriser would start a thread per core for a window that changes a few small
-    // rectangles four times a second; drawing on the calling thread is plenty. A hardware driver ignores it.
-    setenv("LP_NUM_THREADS", "0", 0);
     // No vsync: a present must never wait for a frame callback the compositor withholds from a hidden window.
     g_renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (!g_renderer) g_renderer = SDL_CreateRenderer(window, -1, 0);

@@ -13,6 +13,8 @@
 
 namespace plat {
 
+// Settles what the GL library reads when it starts: called before the window is created.
+void TexturePresentPrepare();
 // Creates the renderer and the texture for `window` and a screen of w x h pixels; false with a reason.
 bool TexturePresentOpen(SDL_Window* window, int w, int h, std::string* error);
 void TexturePresentClose();

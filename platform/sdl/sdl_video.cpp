@@ -108,6 +108,7 @@ bool Open(int w, int h, std::string* error) {
     g_height = h;
     g_scale = ChooseScale(w, h);
     const bool renderer = UsesRenderer();
+    if (renderer) TexturePresentPrepare();
     g_window = SDL_CreateWindow("Pendrall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * g_scale, h * g_scale,
                                 SDL_WINDOW_HIDDEN | (renderer ? SDL_WINDOW_OPENGL : 0));
     g_shown = false;

@@ -601,8 +601,8 @@ class Session:
         self.programs.append(p)
         return p
 
-    def start_and_wait_board(self, name="pendrall", extra_env=None):
-        p = self.start(name, extra_env)
+    def start_and_wait_board(self, name="pendrall", extra_env=None, capture_audio=True):
+        p = self.start(name, extra_env, capture_audio)
         p.wait_window()
         p.wait_shot(lambda img: near(p.fill_of(img, "A"), SIDE_A) and near(p.fill_of(img, "B"), SIDE_B), 10,
                     "the board in both sides' colours")
@@ -1125,6 +1125,108 @@ def scenario_corrupt_settings(session):
     check(p.wait_exit(10) == 0, "the program did not end with exit code 0")
 
 
+def seed_settings(session, text):
+    """Writes the settings file as a person would; returns its bytes, for comparing after the run."""
+    folder = os.path.join(session.desktop.config, "pendrall")
+    os.makedirs(folder, exist_ok=True)
+    blob = text.encode("utf-8")
+    with open(session.settings_path(), "wb") as f:
+        f.write(blob)
+    return blob
+
+
+def runtime_files(session):
+    folder = os.path.join(session.desktop.runtime, "pendrall")
+    return sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+
+
+def reach_waiting(session, p):
+    pass
+
+
+def reach_running(session, p):
+    start_tap(p)
+
+
+def reach_paused(session, p):
+    start_tap(p)
+    tap_pause(p)
+    watch = ClockWatch(p)
+    wait_for(lambda: watch.watch(1.2)[0] == {"A": 0, "B": 0}, 5, "the clock to stand still in the pause")
+
+
+def reach_dialog(session, p):
+    choose(p, "Tools", "o")
+    wait_dialog(p)
+
+
+def reach_message_box(session, p):
+    choose(p, "Tools", "s")
+    caption, _ = wait_dialog(p)
+    p.keys("End", "BackSpace", "BackSpace", "BackSpace", "0", "Return")
+    p.wait_shot(lambda img: len(find_captions(img, TASKBAR_HEIGHT)) >= 2
+                or find_caption(img, TASKBAR_HEIGHT) != caption, 5, "the error box")
+
+
+def reach_popup(session, p):
+    open_menu(p, "Tools")
+
+
+# The states a signal may find the program in, and how a player gets there.
+SIGNAL_STATES = [
+    ("waiting", reach_waiting),
+    ("running", reach_running),
+    ("paused", reach_paused),
+    ("dialog", reach_dialog),
+    ("message box", reach_message_box),
+    ("popup", reach_popup),
+]
+END_SIGNALS = [("SIGTERM", signal.SIGTERM), ("SIGINT", signal.SIGINT), ("SIGHUP", signal.SIGHUP)]
+SIGNAL_DEADLINE = 0.5  # seconds from the signal to the end of the process
+
+SEEDED_SETTINGS = ('REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orvane\\Pendrall]\n'
+                   '"PlayTime"=dword:00000003\n"DisablePowerSave"=dword:00000000\n'
+                   '"DisableGameOverSound"=dword:00000000\n')
+
+
+def end_by_signal(session, p, name, number):
+    """Sends the signal and checks the program ended in time, as Exit ends it: exit code 0, lock and socket
+    removed. Returns the seconds it took."""
+    check(runtime_files(session), "no lock or socket while %s runs" % p.name)
+    sent = time.monotonic()
+    os.kill(p.process.pid, number)
+    try:
+        rc = p.process.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        raise CheckFailed("%s did not end within 5 s of %s" % (p.name, name))
+    took = time.monotonic() - sent
+    check(took <= SIGNAL_DEADLINE, "%s took %.2f s to end after %s" % (p.name, took, name))
+    check(rc == 0, "%s ended with exit code %d after %s" % (p.name, rc, name))
+    check(not runtime_files(session), "%s left %r behind" % (p.name, runtime_files(session)))
+    return took
+
+
+def scenario_signals(session):
+    """SIGTERM, SIGINT and SIGHUP end the program in every state (waiting, running, paused, a dialog, a
+    message box or a popup open) within half a second, as Exit does: exit code 0, lock and socket removed, and
+    the settings file as it was."""
+    results = []
+    for state, reach in SIGNAL_STATES:
+        for name, number in END_SIGNALS:
+            blob = seed_settings(session, SEEDED_SETTINGS)
+            stamp = os.stat(session.settings_path()).st_mtime_ns
+            p = session.start_and_wait_board("%s-%s" % (name, state.replace(" ", "-")), capture_audio=False)
+            reach(session, p)
+            took = end_by_signal(session, p, name, number)
+            with open(session.settings_path(), "rb") as f:
+                check(f.read() == blob, "%s in state %s changed the settings file" % (name, state))
+            check(os.stat(session.settings_path()).st_mtime_ns == stamp,
+                  "%s in state %s rewrote the settings file" % (name, state))
+            results.append((state, name, took))
+            log("%-12s %-8s ended in %.3f s" % (state, name, took))
+    check(len(results) == len(SIGNAL_STATES) * len(END_SIGNALS), "not every case ran")
+
+
 SCENARIOS = {
     "whole_game": scenario_whole_game,
     "options_sound": scenario_options_sound,
@@ -1132,6 +1234,7 @@ SCENARIOS = {
     "exit_alt_f4": scenario_exit_alt_f4,
     "exit_menu": scenario_exit_menu,
     "corrupt_settings": scenario_corrupt_settings,
+    "signals": scenario_signals,
 }
 
 
