@@ -15,6 +15,7 @@ Exit status 0 on success, 1 on a failed check, 77 when a tool the scenarios need
 """
 
 import argparse
+import json
 import os
 import re
 import select
@@ -1227,6 +1228,111 @@ def scenario_signals(session):
     check(len(results) == len(SIGNAL_STATES) * len(END_SIGNALS), "not every case ran")
 
 
+def dbus_python():
+    """A Python that has the dbus and gi modules for the stand-in service (Debian's python3-dbus and
+    python3-gi belong to the system's Python), or None."""
+    for candidate in (sys.executable, "/usr/bin/python3"):
+        if candidate and os.path.exists(candidate) and subprocess.run(
+                [candidate, "-c", "import dbus.service, dbus.mainloop.glib; from gi.repository import GLib"],
+                capture_output=True).returncode == 0:
+            return candidate
+    return None
+
+
+class ScreenSaverStub:
+    """A private session bus (dbus-run-session) with the stand-in org.freedesktop.ScreenSaver on it."""
+
+    def __init__(self, session):
+        python = dbus_python()
+        if not shutil.which("dbus-run-session"):
+            raise Skipped("dbus-run-session (Debian package dbus) is missing")
+        if not python:
+            raise Skipped("no Python with the dbus and gi modules (python3-dbus, python3-gi)")
+        self.log = os.path.join(session.work, "screensaver.jsonl")
+        ready = os.path.join(session.work, "bus.address")
+        stub = os.path.join(os.path.dirname(os.path.abspath(__file__)), "screensaver_stub.py")
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": session.desktop.env["HOME"],
+               "XDG_RUNTIME_DIR": session.desktop.runtime}
+        self.process = subprocess.Popen(["dbus-run-session", "--", python, stub, "--log", self.log, "--ready", ready],
+                                        env=env, stdout=subprocess.DEVNULL,
+                                        stderr=open(os.path.join(session.work, "screensaver.stderr"), "wb"))
+        session.extra_processes.append(self.process)
+        wait_for(lambda: os.path.exists(ready) or self.process.poll() is not None, 20, "the private session bus")
+        check(self.process.poll() is None, "the stand-in screen saver did not start (see screensaver.stderr)")
+        with open(ready) as f:
+            self.address = f.read().strip()
+        log("private session bus at", self.address)
+
+    def calls(self):
+        try:
+            with open(self.log) as f:
+                return [json.loads(line) for line in f if line.strip()]
+        except OSError:
+            return []
+
+    def wait_call(self, what, timeout, since=0):
+        return wait_for(lambda: next((c for c in self.calls()[since:] if c["call"] == what), None), timeout,
+                        "a call of %s on the stand-in screen saver" % what)
+
+
+KEEP_AWAKE_SETTINGS = ('REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orvane\\Pendrall]\n'
+                       '"PlayTime"=dword:00000001\n"DisablePowerSave"=dword:%08x\n\n'
+                       '[HKEY_CURRENT_USER\\Software\\Pendrall\\Platform\\Power]\n'
+                       '"BatteryIdleTimeout"=dword:00000003\n')
+
+
+def scenario_idle_inhibit(session):
+    """On a private session bus with a stand-in screen saver: with keep-awake on and a 3 s idle time-out
+    (resets every 2 s) the desktop's inhibit is taken at the first reset, one period after the start tap, held
+    while the game runs and let go at Exit; with keep-awake off nothing is asked; a killed program's inhibit
+    goes with its bus connection."""
+    stub = ScreenSaverStub(session)
+    bus = {"DBUS_SESSION_BUS_ADDRESS": stub.address}
+
+    # Keep-awake on.
+    seed_settings(session, KEEP_AWAKE_SETTINGS % 1)
+    p = session.start_and_wait_board("keep-awake-on", bus, capture_audio=False)
+    time.sleep(1.0)
+    check(not stub.calls(), "the screen saver was called before the game started: %r" % stub.calls())
+    _, _, tapped = start_tap(p)
+    inhibit = stub.wait_call("Inhibit", 5)
+    after = inhibit["t"] - tapped
+    log("inhibit %.2f s after the start tap: %r" % (after, inhibit))
+    check(1.5 <= after <= 3.5, "the inhibit came %.2f s after the start tap, not at the first reset (2 s)" % after)
+    check(inhibit["application"] == "Pendrall", "the inhibit names the application %r" % inhibit["application"])
+    # Held while the resets keep coming.
+    time.sleep(5.0)
+    calls = stub.calls()
+    check([c["call"] for c in calls] == ["Inhibit"], "the inhibit was not held through the game: %r" % calls)
+    choose(p, "NewGame", "x")
+    check(p.wait_exit(10) == 0, "Exit did not end the program with exit code 0")
+    released = stub.wait_call("UnInhibit", 3)
+    check(released["cookie"] == inhibit["cookie"] and released["sender"] == inhibit["sender"],
+          "Exit let go of another inhibit: %r" % released)
+    check(len(stub.calls()) == 2, "more calls than one inhibit and its release: %r" % stub.calls())
+
+    # Keep-awake off: nothing is asked.
+    before = len(stub.calls())
+    seed_settings(session, KEEP_AWAKE_SETTINGS % 0)
+    p = session.start_and_wait_board("keep-awake-off", bus, capture_audio=False)
+    start_tap(p)
+    time.sleep(4.5)
+    choose(p, "NewGame", "x")
+    check(p.wait_exit(10) == 0, "Exit did not end the program with exit code 0")
+    time.sleep(0.5)
+    check(stub.calls()[before:] == [], "keep-awake off still called the screen saver: %r" % stub.calls()[before:])
+
+    # Killed while it holds the inhibit: the bus drops it with the connection.
+    before = len(stub.calls())
+    seed_settings(session, KEEP_AWAKE_SETTINGS % 1)
+    p = session.start_and_wait_board("killed", bus, capture_audio=False)
+    start_tap(p)
+    inhibit = stub.wait_call("Inhibit", 5, before)
+    p.kill()
+    dropped = stub.wait_call("dropped", 5, before)
+    check(dropped["cookie"] == inhibit["cookie"], "the killed program's inhibit was not dropped: %r" % dropped)
+
+
 SCENARIOS = {
     "whole_game": scenario_whole_game,
     "options_sound": scenario_options_sound,
@@ -1235,6 +1341,7 @@ SCENARIOS = {
     "exit_menu": scenario_exit_menu,
     "corrupt_settings": scenario_corrupt_settings,
     "signals": scenario_signals,
+    "idle_inhibit": scenario_idle_inhibit,
 }
 
 
