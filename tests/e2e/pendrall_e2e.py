@@ -10,7 +10,10 @@ screenshots of the root window taken with ImageMagick's import; what it keeps is
 Waits are on conditions with time-outs (a window mapped, a pixel changed, a file written). Fixed real-time
 spans appear only where real seconds are what the clock shows.
 
-usage: pendrall_e2e.py --binary PATH --source DIR --work DIR SCENARIO
+usage: pendrall_e2e.py [--wayland] --binary PATH --source DIR --work DIR SCENARIO
+
+With --wayland the program runs as a Wayland client of weston (X11 backend, pixman rendering) on the
+scenario's Xvfb; its window is found on the screen by its pictures and input goes through weston.
 Exit status 0 on success, 1 on a failed check, 77 when a tool the scenarios need is missing.
 """
 
@@ -523,6 +526,116 @@ class Pendrall:
         return img.crop(0, self.height - MENU_BAR_HEIGHT, self.width, self.height)
 
 
+TASKBAR = (0, 40, 120)  # the program's own title strip at the top of its screen
+
+
+class Weston:
+    """A Wayland compositor on the scenario's Xvfb: weston with its X11 backend and pixman rendering, its
+    output one X window over the whole Xvfb screen, its socket in the scenario's runtime folder."""
+
+    SOCKET = "pendrall-e2e-wayland"
+    BELOW = 16  # rows of the Xvfb screen below weston's output, where the pointer can leave it
+
+    def __init__(self, desktop):
+        if not shutil.which("weston"):
+            raise Skipped("weston is not installed (Debian package weston): the Wayland run cannot be made here")
+        self.desktop = desktop
+        self.log_path = os.path.join(desktop.work, "weston.log")
+        env = dict(desktop.env)
+        self.process = subprocess.Popen(
+            ["weston", "--backend=x11-backend.so", "--use-pixman", "--no-config", "--socket=" + self.SOCKET,
+             "--width=%d" % desktop.width, "--height=%d" % (desktop.height - self.BELOW), "--idle-time=0"],
+            env=env, stdout=subprocess.DEVNULL, stderr=open(self.log_path, "wb"))
+        socket = os.path.join(desktop.runtime, self.SOCKET)
+        try:
+            wait_for(lambda: os.path.exists(socket) or self.process.poll() is not None, 20, "weston's socket")
+        except CheckFailed:
+            self.close()
+            raise Skipped("weston cannot run here: it opened no socket in 20 s (see weston.log)")
+        if self.process.poll() is not None:
+            raise Skipped("weston cannot run here: it ended at once: %s" % self.last_log_line())
+        def output_window():
+            tree = desktop.run("xwininfo", "-root", "-children", check_rc=False)
+            m = re.search(r"^\s*(0x[0-9a-f]+) \"Weston Compositor", tree, re.M)
+            return m.group(1) if m else None
+        self.window = wait_for(output_window, 10, "weston's output window")
+        info = desktop.run("xwininfo", "-id", self.window)
+        self.left = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
+        self.top = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
+        log("weston on %s, output window %s at %d,%d" % (desktop.display, self.window, self.left, self.top))
+        self.pointer_entered = False
+
+    def enter_pointer(self):
+        """weston follows the X pointer from the moment it enters the output window; until then its own
+        pointer stays at 0,0, where the panel's launcher is, and a press lands there."""
+        if self.pointer_entered:
+            return
+        self.desktop.run("xdotool", "mousemove", "--sync", "2", str(self.desktop.height - 2), "sleep", "0.1",
+                         "mousemove", "--sync", str(self.desktop.width // 2), str(self.desktop.height // 2),
+                         "sleep", "0.1")
+        self.pointer_entered = True
+
+    def last_log_line(self):
+        try:
+            with open(self.log_path, errors="replace") as f:
+                lines = [l.strip() for l in f if l.strip()]
+            return lines[-1] if lines else "(no log)"
+        except OSError:
+            return "(no log)"
+
+    def client_env(self):
+        return {"WAYLAND_DISPLAY": self.SOCKET, "SDL_VIDEODRIVER": "wayland", "DISPLAY": None}
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+
+
+def find_program_screen(img, width):
+    """The top-left corner of the program's screen in a screenshot: the first row holding a run of the title
+    strip's colour as wide as the screen."""
+    for y in range(img.height):
+        run = 0
+        for x in range(img.width):
+            run = run + 1 if img.pixel(x, y) == TASKBAR else 0
+            if run == width:
+                return x - width + 1, y
+    return None
+
+
+class WaylandPendrall(Pendrall):
+    """The program as a Wayland client of weston: its window is found on the screen by its pictures (weston
+    places windows itself and tells no X client where), and input goes to weston's output window."""
+
+    def __init__(self, desktop, binary, name, extra_env, audio, compositor):
+        self.compositor = compositor
+        super().__init__(desktop, binary, name, extra_env, audio)
+
+    def wait_window(self, timeout=30):
+        self.scale = int(self.env.get("PENDRALL_SCALE") or 1)
+
+        def find():
+            self.check_alive()
+            corner = find_program_screen(self.desktop.screenshot(), self.width * self.scale)
+            return corner
+        self.left, self.top = wait_for(find, timeout, "the window of %s to show under weston" % self.name, 0.1)
+        self.window = self.compositor.window
+        log("%s shown under weston at %d,%d scale %d" % (self.name, self.left, self.top, self.scale))
+        return self.window
+
+    def focus(self):
+        self.desktop.run("xdotool", "windowfocus", "--sync", self.compositor.window)
+
+    def tap(self, x, y):
+        self.compositor.enter_pointer()
+        sx, sy = self.screen_point(x, y)
+        self.desktop.run("xdotool", "mousemove", "--sync", str(sx), str(sy), "sleep", "0.05", "click", "1")
+
+
 # ---------------------------------------------------------------------------------------------------------
 # The menu bar and the dialogs
 
@@ -589,6 +702,7 @@ class Session:
         self.args = args
         self.work = args.work
         self.desktop = Desktop(self.work, width, height)
+        self.compositor = None
         self.audio = AudioCapture(os.path.join(self.work, "audio.fifo"))
         self.sounds = SoundBook(args.source)
         self.programs = []
@@ -597,8 +711,14 @@ class Session:
 
     def start(self, name="pendrall", extra_env=None, capture_audio=True):
         env = {"PENDRALL_SCALE": "1"}
-        env.update(extra_env or {})
-        p = Pendrall(self.desktop, self.args.binary, name, env, self.audio if capture_audio else None)
+        audio = self.audio if capture_audio else None
+        if self.compositor:
+            env.update(self.compositor.client_env())
+            env.update(extra_env or {})
+            p = WaylandPendrall(self.desktop, self.args.binary, name, env, audio, self.compositor)
+        else:
+            env.update(extra_env or {})
+            p = Pendrall(self.desktop, self.args.binary, name, env, audio)
         self.programs.append(p)
         return p
 
@@ -637,6 +757,8 @@ class Session:
                 process.kill()
                 process.wait()
         self.audio.stop()
+        if self.compositor:
+            self.compositor.close()
         self.desktop.close()
 
 
@@ -1067,6 +1189,37 @@ def scenario_exit_menu(session):
     check_no_instance_left(session)
 
 
+APP_ID = "io.github.pendrall.Pendrall"  # the desktop entry's id
+
+
+def icon_sizes(prop):
+    """The (width, height) of each image in an xprop dump of _NET_WM_ICON in decimal (-notype 32c)."""
+    numbers = [int(n) for n in re.findall(r"\d+", prop.split("=", 1)[1])] if "=" in prop else []
+    sizes, i = [], 0
+    while i + 2 <= len(numbers):
+        w, h = numbers[i], numbers[i + 1]
+        sizes.append((w, h))
+        i += 2 + w * h
+    check(i == len(numbers), "_NET_WM_ICON's data does not add up to its images: %r" % sizes)
+    return sizes
+
+
+def scenario_identity(session):
+    """The window carries the desktop entry's id as its X11 class, so docks group it with the entry, and
+    every size of the program's icon."""
+    p = session.start_and_wait_board()
+    wm_class = session.desktop.run("xprop", "-id", p.window, "WM_CLASS")
+    check(re.findall(r'"([^"]*)"', wm_class) == [APP_ID, APP_ID], "the window's class is %s" % wm_class.strip())
+    sizes = icon_sizes(session.desktop.run("xprop", "-id", p.window, "-notype", "32c", "_NET_WM_ICON"))
+    log("icon sizes", sizes)
+    check(sorted(sizes) == [(16, 16), (32, 32)], "the window's icon has the sizes %r, not 16 and 32" % sizes)
+    desktop_entry = os.path.join(session.args.source, "packaging", "pendrall.desktop")
+    with open(desktop_entry) as f:
+        check("StartupWMClass=%s\n" % APP_ID in f.read(), "the desktop entry names another window class")
+    p.keys("alt+F4")
+    check(p.wait_exit(10) == 0, "Alt+F4 did not end the program with exit code 0")
+
+
 def check_no_instance_left(session):
     folder = os.path.join(session.desktop.runtime, "pendrall")
     left = [n for n in (os.listdir(folder) if os.path.isdir(folder) else []) if n.endswith(".sock")]
@@ -1342,6 +1495,7 @@ SCENARIOS = {
     "corrupt_settings": scenario_corrupt_settings,
     "signals": scenario_signals,
     "idle_inhibit": scenario_idle_inhibit,
+    "identity": scenario_identity,
 }
 
 
@@ -1350,6 +1504,8 @@ def main():
     parser.add_argument("--binary", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--wayland", action="store_true",
+                        help="run the program as a Wayland client of weston on the scenario's Xvfb")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     args = parser.parse_args()
     missing = [t for t in TOOLS if not shutil.which(t)]
@@ -1361,6 +1517,8 @@ def main():
     # The magnified 480 x 640 screen needs a taller desktop.
     session = Session(args, 1100, 1400) if args.scenario == "exit_menu" else Session(args)
     try:
+        if args.wayland:
+            session.compositor = Weston(session.desktop)
         SCENARIOS[args.scenario](session)
     except Skipped as reason:
         print("skipped: %s" % reason)
