@@ -1205,8 +1205,16 @@ def icon_sizes(prop):
 
 
 def scenario_identity(session):
-    """The window carries the desktop entry's id as its X11 class, so docks group it with the entry, and
-    every size of the program's icon."""
+    """The window carries the desktop entry's id as its X11 class or Wayland app id, so docks group it with
+    the entry, and on X11 every size of the program's icon."""
+    if session.compositor:
+        # libwayland's own record of the requests the program sends.
+        p = session.start_and_wait_board(extra_env={"WAYLAND_DEBUG": "client"})
+        ids = re.findall(r'xdg_toplevel@\d+\.set_app_id\("([^"]*)"\)', p.stderr())
+        check(ids == [APP_ID], "the window's Wayland app ids were %r" % ids)
+        p.keys("alt+F4")
+        check(p.wait_exit(10) == 0, "Alt+F4 did not end the program with exit code 0")
+        return
     p = session.start_and_wait_board()
     wm_class = session.desktop.run("xprop", "-id", p.window, "WM_CLASS")
     check(re.findall(r'"([^"]*)"', wm_class) == [APP_ID, APP_ID], "the window's class is %s" % wm_class.strip())
