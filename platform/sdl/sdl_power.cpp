@@ -7,6 +7,7 @@
 
 #include "kernel/host.h"
 #include "sdl_video.h"
+#include "sdl_wayland.h"
 #include "sdl_x11.h"
 
 #include <SDL.h>
@@ -63,24 +64,27 @@ bool SessionBusKnown() {
     return stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+const char* HoldDescription() {
+    const bool bus = SessionBusKnown();
+    if (OnDriver("wayland")) {
+        if (bus) return "asking the session bus's screen saver for an idle inhibit";
+        if (WaylandHasGlobal("zwp_idle_inhibit_manager_v1"))
+            return "no session bus; holding the compositor's idle inhibitor on the window";
+        return "no session bus and no idle-inhibit protocol in the compositor: the desktop is not kept awake";
+    }
+    if (OnDriver("x11"))
+        return bus ? "resetting the X server's idle countdown and asking the session bus's screen saver for an "
+                     "idle inhibit"
+                   : "no session bus; resetting the X server's idle countdown and suspending its screen saver";
+    return "this video driver has no idle inhibit";
+}
+
+// One line, at the first hold, under PENDRALL_TRACE=1: what keeps this desktop awake, or that nothing does.
 void TraceHold() {
     static bool told = false;
     if (told || !Tracing()) return;
     told = true;
-    const bool bus = SessionBusKnown();
-    if (OnDriver("wayland"))
-        std::fprintf(stderr, "pendrall: keep-awake: %s\n",
-                     bus ? "holding the desktop's idle inhibit on the session bus"
-                         : "no session bus; the compositor's idle-inhibit protocol holds the desktop awake "
-                           "where it has it");
-    else if (OnDriver("x11"))
-        std::fprintf(stderr, "pendrall: keep-awake: %s\n",
-                     bus ? "resetting the X server's idle countdown and holding the desktop's idle inhibit on "
-                           "the session bus"
-                         : "no session bus; resetting the X server's idle countdown only");
-    else
-        std::fprintf(stderr, "pendrall: keep-awake: the %s video driver has no idle inhibit\n",
-                     SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "(none)");
+    std::fprintf(stderr, "pendrall: keep-awake: %s\n", HoldDescription());
 }
 
 void HoldAwake(bool hold) {

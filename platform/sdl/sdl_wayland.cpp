@@ -35,6 +35,37 @@ wl_display* Display() {
 
 bool WaylandConnected() { return Display() != nullptr; }
 
+bool WaylandHasGlobal(const char* interface) {
+    wl_display* display = Display();
+    if (!display) return false;
+    // A queue of our own, so that nothing of SDL's is dispatched from here; what the round trip reads for
+    // SDL's queue waits there for its next pump.
+    struct Probe {
+        const char* interface;
+        bool found;
+    } probe{interface, false};
+    static const wl_registry_listener kListener{
+        [](void* data, wl_registry*, uint32_t, const char* name, uint32_t) {
+            auto* p = static_cast<Probe*>(data);
+            if (std::strcmp(name, p->interface) == 0) p->found = true;
+        },
+        [](void*, wl_registry*, uint32_t) {}};
+    wl_event_queue* queue = wl_display_create_queue(display);
+    if (!queue) return false;
+    auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
+    if (wrapper) {
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue);
+        if (wl_registry* registry = wl_display_get_registry(wrapper)) {
+            wl_registry_add_listener(registry, &kListener, &probe);
+            wl_display_roundtrip_queue(display, queue);
+            wl_registry_destroy(registry);
+        }
+        wl_proxy_wrapper_destroy(wrapper);
+    }
+    wl_event_queue_destroy(queue);
+    return probe.found;
+}
+
 bool WaylandLost() {
     wl_display* display = Display();
     return display && wl_display_get_error(display) != 0;

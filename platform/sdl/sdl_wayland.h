@@ -6,6 +6,8 @@ namespace plat {
 
 // True when SDL's video driver is "wayland" and its window's display connection is known.
 bool WaylandConnected();
+// True when the compositor offers the global `interface` (one round trip on a queue of its own).
+bool WaylandHasGlobal(const char* interface);
 // True once the connection has failed (the compositor went away); the wait must not poll it again.
 bool WaylandLost();
 // Flushes, then sleeps until the compositor's connection or `wakeFd` is readable or `timeoutMs` passes (-1: no

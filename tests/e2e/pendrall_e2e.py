@@ -1494,6 +1494,38 @@ def scenario_idle_inhibit(session):
     check(dropped["cookie"] == inhibit["cookie"], "the killed program's inhibit was not dropped: %r" % dropped)
 
 
+def scenario_idle_protocol(session):
+    """Without a session bus: on Wayland keep-awake holds the compositor's idle inhibitor on the window from
+    the first reset on and destroys it at Exit, where the compositor has the protocol; one trace line says
+    what keeps the desktop awake, or that nothing does."""
+    seed_settings(session, KEEP_AWAKE_SETTINGS % 1)
+    env = {"PENDRALL_TRACE": "1", "DBUS_SESSION_BUS_ADDRESS": None}
+    if session.compositor:
+        env["WAYLAND_DEBUG"] = "client"
+    p = session.start_and_wait_board(extra_env=env, capture_audio=False)
+    _, _, tapped = start_tap(p)
+    wait_for(lambda: "keep-awake:" in p.stderr(), 5, "the keep-awake trace line")
+    check(time.monotonic() - tapped >= 1.5, "keep-awake held the desktop before the first reset")
+    lines = [l for l in p.stderr().splitlines() if l.startswith("pendrall: keep-awake:")]
+    log("trace:", lines)
+    check(len(lines) == 1 and "no session bus" in lines[0], "the keep-awake trace lines were %r" % lines)
+    protocol = session.compositor and '"zwp_idle_inhibit_manager_v1"' in p.stderr()
+    if session.compositor:
+        if protocol:
+            wait_for(lambda: re.search(r"create_inhibitor\(new id zwp_idle_inhibitor_v1@", p.stderr()), 5,
+                     "the idle inhibitor to be made")
+        else:
+            log("this compositor has no idle-inhibit protocol: only the trace line can be checked")
+            check("no idle-inhibit protocol" in lines[0], "the trace line does not say the protocol is missing")
+    choose(p, "NewGame", "x")
+    check(p.wait_exit(10) == 0, "Exit did not end the program with exit code 0")
+    if protocol:
+        made = re.findall(r"new id zwp_idle_inhibitor_v1@(\d+)", p.stderr())
+        check(len(made) == 1, "idle inhibitors made: %r" % made)
+        check(re.search(r"zwp_idle_inhibitor_v1@%s\.destroy\(\)" % made[0], p.stderr()),
+              "the idle inhibitor was not destroyed at Exit")
+
+
 SCENARIOS = {
     "whole_game": scenario_whole_game,
     "options_sound": scenario_options_sound,
@@ -1504,6 +1536,7 @@ SCENARIOS = {
     "signals": scenario_signals,
     "idle_inhibit": scenario_idle_inhibit,
     "identity": scenario_identity,
+    "idle_protocol": scenario_idle_protocol,
 }
 
 
