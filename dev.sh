@@ -12,7 +12,7 @@ run|test|bench) ;;
 esac
 
 build_packages="g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev libwayland-dev fonts-dejavu-core fonts-liberation2 llvm clang"
-test_packages="libgtest-dev python3 xvfb xauth xdotool x11-utils imagemagick sox desktop-file-utils appstream man-db dpkg-dev file libclang-rt-14-dev dbus python3-dbus weston"
+test_packages="libgtest-dev python3 xvfb xauth xdotool x11-utils imagemagick sox desktop-file-utils appstream man-db dpkg-dev file libclang-rt-14-dev dbus python3-dbus python3-gi weston"
 bench_packages="libbenchmark-dev python3 xvfb xauth xdotool x11-apps"
 
 packages=$build_packages
