@@ -42,6 +42,9 @@ WaitOn g_waitOn = WaitOn::Sdl;
 int g_wakePipe[2] = {-1, -1};
 // SDL's own wait cannot see the pipe: with it the loop looks for a signal at least this often.
 constexpr int kSignalCheckMs = 100;
+// On Wayland SDL makes a held key's repeats itself, in its pump: while a key is down the wait returns this
+// often for them (the X server sends its repeats as events).
+constexpr int kKeyRepeatCheckMs = 15;
 // The desktop entry's id: docks and task switchers match a window to its entry (and icon) by it.
 constexpr char kDesktopId[] = "io.github.pendrall.Pendrall";
 bool g_shown = false;  // the desktop window appears with the first frame, so a refused start shows nothing
@@ -245,6 +248,12 @@ void WaitOnDisplay(int timeoutMs) {
     SdlPumpEvents();
 }
 
+bool AnyKeyDown() {
+    int count = 0;
+    const Uint8* keys = SDL_GetKeyboardState(&count);
+    return keys && std::find(keys, keys + count, Uint8(1)) != keys + count;
+}
+
 // The same on the compositor's connection.
 void WaitOnCompositor(int timeoutMs) {
     if (WaylandLost()) {
@@ -261,6 +270,7 @@ void WaitOnCompositor(int timeoutMs) {
         SdlPumpEvents();
         return;
     }
+    if ((timeoutMs < 0 || timeoutMs > kKeyRepeatCheckMs) && AnyKeyDown()) timeoutMs = kKeyRepeatCheckMs;
     WaylandWaitForConnection(g_wakePipe[0], timeoutMs);
     SdlPumpEvents();
     if (WaylandLost()) {
