@@ -382,7 +382,7 @@ class Pendrall:
     """One run of the program on a desktop: its window's place and magnification, input in the program's own
     (logical) pixels, and screenshots of its screen alone."""
 
-    def __init__(self, desktop, binary, name="pendrall", extra_env=None, audio=None):
+    def __init__(self, desktop, binary, name="pendrall", extra_env=None, audio=None, ignore_signals=()):
         self.desktop, self.name = desktop, name
         env = dict(desktop.env)
         env["SDL_AUDIODRIVER"] = "disk"
@@ -391,8 +391,11 @@ class Pendrall:
         env = {k: v for k, v in env.items() if v is not None}  # None removes a variable
         self.env = env
         self.stderr_path = os.path.join(desktop.work, name + ".stderr")
+        def ignore():
+            for number in ignore_signals:
+                signal.signal(number, signal.SIG_IGN)
         self.process = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL,
-                                        stderr=open(self.stderr_path, "wb"))
+                                        stderr=open(self.stderr_path, "wb"), preexec_fn=ignore)
         self.window = None
         self.width = 240
         self.height = 320
@@ -611,9 +614,9 @@ class WaylandPendrall(Pendrall):
     """The program as a Wayland client of weston: its window is found on the screen by its pictures (weston
     places windows itself and tells no X client where), and input goes to weston's output window."""
 
-    def __init__(self, desktop, binary, name, extra_env, audio, compositor):
+    def __init__(self, desktop, binary, name, extra_env, audio, compositor, ignore_signals=()):
         self.compositor = compositor
-        super().__init__(desktop, binary, name, extra_env, audio)
+        super().__init__(desktop, binary, name, extra_env, audio, ignore_signals)
 
     def wait_window(self, timeout=30):
         self.scale = int(self.env.get("PENDRALL_SCALE") or 1)
@@ -709,21 +712,21 @@ class Session:
         self.extra_processes = []
         self.shots = 0
 
-    def start(self, name="pendrall", extra_env=None, capture_audio=True):
+    def start(self, name="pendrall", extra_env=None, capture_audio=True, ignore_signals=()):
         env = {"PENDRALL_SCALE": "1"}
         audio = self.audio if capture_audio else None
         if self.compositor:
             env.update(self.compositor.client_env())
             env.update(extra_env or {})
-            p = WaylandPendrall(self.desktop, self.args.binary, name, env, audio, self.compositor)
+            p = WaylandPendrall(self.desktop, self.args.binary, name, env, audio, self.compositor, ignore_signals)
         else:
             env.update(extra_env or {})
-            p = Pendrall(self.desktop, self.args.binary, name, env, audio)
+            p = Pendrall(self.desktop, self.args.binary, name, env, audio, ignore_signals)
         self.programs.append(p)
         return p
 
-    def start_and_wait_board(self, name="pendrall", extra_env=None, capture_audio=True):
-        p = self.start(name, extra_env, capture_audio)
+    def start_and_wait_board(self, name="pendrall", extra_env=None, capture_audio=True, ignore_signals=()):
+        p = self.start(name, extra_env, capture_audio, ignore_signals)
         p.wait_window()
         p.wait_shot(lambda img: near(p.fill_of(img, "A"), SIDE_A) and near(p.fill_of(img, "B"), SIDE_B), 10,
                     "the board in both sides' colours")
@@ -1371,7 +1374,7 @@ def end_by_signal(session, p, name, number):
 def scenario_signals(session):
     """SIGTERM, SIGINT and SIGHUP end the program in every state (waiting, running, paused, a dialog, a
     message box or a popup open) within half a second, as Exit does: exit code 0, lock and socket removed, and
-    the settings file as it was."""
+    the settings file as it was. A signal ignored by whoever started the program stays ignored."""
     results = []
     for state, reach in SIGNAL_STATES:
         for name, number in END_SIGNALS:
@@ -1387,6 +1390,15 @@ def scenario_signals(session):
             results.append((state, name, took))
             log("%-12s %-8s ended in %.3f s" % (state, name, took))
     check(len(results) == len(SIGNAL_STATES) * len(END_SIGNALS), "not every case ran")
+
+    # Started as nohup starts a program, with SIGHUP ignored: it stays ignored, and SIGTERM still ends it.
+    p = session.start_and_wait_board("nohup", capture_audio=False, ignore_signals=(signal.SIGHUP,))
+    start_tap(p)
+    os.kill(p.process.pid, signal.SIGHUP)
+    changes, _, _, _ = ClockWatch(p).watch(1.5)
+    p.check_alive()
+    check(changes["A"] >= 1, "the clock stopped after an ignored SIGHUP")
+    end_by_signal(session, p, "SIGTERM", signal.SIGTERM)
 
 
 def dbus_python():
