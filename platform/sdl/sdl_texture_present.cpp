@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The renderer present path. Only the changed rectangles are uploaded, at the screen's own size; the renderer
-// magnifies the texture with nearest-pixel sampling, so a magnified screen shows the same pixels as on X11.
+// magnifies the texture by the window's whole factor with nearest-pixel sampling, so a magnified screen shows
+// the same pixels as on X11.
 #include "sdl_texture_present.h"
 
 #include "gdi/screen.h"
@@ -21,11 +22,11 @@ namespace {
 
 SDL_Renderer* g_renderer = nullptr;
 SDL_Texture* g_texture = nullptr;
-int g_width = 0, g_height = 0;
+int g_width = 0, g_height = 0, g_scale = 1;
 
 }  // namespace
 
-bool TexturePresentOpen(SDL_Window* window, int w, int h, std::string* error) {
+bool TexturePresentOpen(SDL_Window* window, int w, int h, int scale, std::string* error) {
     // No vsync: a present must never wait for a frame callback the compositor withholds from a hidden window.
     g_renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (!g_renderer) g_renderer = SDL_CreateRenderer(window, -1, 0);
@@ -43,6 +44,7 @@ bool TexturePresentOpen(SDL_Window* window, int w, int h, std::string* error) {
     SDL_SetTextureBlendMode(g_texture, SDL_BLENDMODE_NONE);
     g_width = w;
     g_height = h;
+    g_scale = scale;
     return true;
 }
 
@@ -65,8 +67,13 @@ void TexturePresent(const Surface& screen, const RECT* rects, int count) {
         // The screen's XRGB words are ARGB8888 with the alpha ignored (blending is off).
         SDL_UpdateTexture(g_texture, &area, screen.row(r.top) + r.left, screen.width * int(sizeof(uint32_t)));
     }
-    // The back buffer's contents are undefined after a present: the whole texture is drawn every time.
-    SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
+    // The back buffer's contents are undefined after a present: the whole texture is drawn every time, at the
+    // window's whole magnification from its top-left corner, where the input's coordinates expect it, also
+    // when the compositor made the window another size (the rest stays black).
+    const SDL_Rect shown{0, 0, g_width * g_scale, g_height * g_scale};
+    SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(g_renderer);
+    SDL_RenderCopy(g_renderer, g_texture, nullptr, &shown);
     SDL_RenderPresent(g_renderer);
 }
 

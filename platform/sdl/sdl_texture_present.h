@@ -15,8 +15,9 @@ namespace plat {
 
 // Settles what the GL library reads when it starts: called before the window is created.
 void TexturePresentPrepare();
-// Creates the renderer and the texture for `window` and a screen of w x h pixels; false with a reason.
-bool TexturePresentOpen(SDL_Window* window, int w, int h, std::string* error);
+// Creates the renderer and the texture for `window` and a screen of w x h pixels shown `scale` times; false
+// with a reason.
+bool TexturePresentOpen(SDL_Window* window, int w, int h, int scale, std::string* error);
 void TexturePresentClose();
 // True between a successful open and the close.
 bool TexturePresentActive();

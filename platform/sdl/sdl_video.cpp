@@ -120,7 +120,7 @@ bool Open(int w, int h, std::string* error) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    if (renderer && !TexturePresentOpen(g_window, w, h, error)) {
+    if (renderer && !TexturePresentOpen(g_window, w, h, g_scale, error)) {
         SDL_DestroyWindow(g_window);
         g_window = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
