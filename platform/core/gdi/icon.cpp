@@ -113,7 +113,7 @@ bool IconSetDesktop(HINSTANCE module) {
     if (images.empty()) return false;
     std::vector<Surface> sizes;
     for (const IconImage& image : images) sizes.push_back(IconToArgb(image));
-    std::stable_sort(sizes.begin(), sizes.end(), [](const Surface& a, const Surface& b) { return a.width > b.width; });
+    std::sort(sizes.begin(), sizes.end(), [](const Surface& a, const Surface& b) { return a.width > b.width; });
     g_desktopIcon = sizes.front();
     ActiveBackend().video->setIcon(sizes);
     return true;
