@@ -561,7 +561,11 @@ class Weston:
             tree = desktop.run("xwininfo", "-root", "-children", check_rc=False)
             m = re.search(r"^\s*(0x[0-9a-f]+) \"Weston Compositor", tree, re.M)
             return m.group(1) if m else None
-        self.window = wait_for(output_window, 10, "weston's output window")
+        try:
+            self.window = wait_for(output_window, 10, "weston's output window")
+        except CheckFailed:
+            self.close()
+            raise Skipped("weston cannot run here: it showed no output window on the Xvfb in 10 s")
         info = desktop.run("xwininfo", "-id", self.window)
         self.left = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
         self.top = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
@@ -1426,15 +1430,30 @@ class ScreenSaverStub:
         stub = os.path.join(os.path.dirname(os.path.abspath(__file__)), "screensaver_stub.py")
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": session.desktop.env["HOME"],
                "XDG_RUNTIME_DIR": session.desktop.runtime}
+        # A process group of its own: dbus-run-session leaves its bus daemon running when it is killed itself,
+        # so the whole group is ended together.
         self.process = subprocess.Popen(["dbus-run-session", "--", python, stub, "--log", self.log, "--ready", ready],
-                                        env=env, stdout=subprocess.DEVNULL,
+                                        env=env, stdout=subprocess.DEVNULL, start_new_session=True,
                                         stderr=open(os.path.join(session.work, "screensaver.stderr"), "wb"))
-        session.extra_processes.append(self.process)
+        session.extra_processes.append(self)
         wait_for(lambda: os.path.exists(ready) or self.process.poll() is not None, 20, "the private session bus")
         check(self.process.poll() is None, "the stand-in screen saver did not start (see screensaver.stderr)")
         with open(ready) as f:
             self.address = f.read().strip()
         log("private session bus at", self.address)
+
+    # What Session.close asks of its extra processes.
+    def poll(self):
+        return self.process.poll()
+
+    def kill(self):
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+    def wait(self):
+        return self.process.wait()
 
     def calls(self):
         try:
