@@ -11,11 +11,16 @@ Runs at once, each in its own place on one 1600 x 1200 desktop:
   game 480x640@192  Pendrall with a running game on the 480 x 640, 192 dpi screen
   tapped game       Pendrall with a running game tapped every 2 s on alternating halves, its clicks played
                     through SDL's disk audio driver (into a file of the benchmark's scratch folder)
+  game on Wayland   Pendrall with a running game as a Wayland client of weston (X11 backend, pixman
+                    rendering) on the same Xvfb, presenting through SDL's renderer; weston's own figures are
+                    shown beside it. Left out, with the reason, where weston is missing or cannot run.
 Every Pendrall has its own HOME and XDG folders (one instance each) and, apart from the tapped game, SDL's dummy
 audio driver. Each program is started through first_frame, which times exec to first frame on the screen.
 After the start taps the benchmark waits until every game has closed its audio device again (SDL's audio
 thread ends with it), so that the 60 s show the steady state. Before all of them, one Pendrall is started
 and stopped 10 times on the idle desktop for the median time to its first frame.
+The Wayland game has no first-frame time (weston places its window where it likes) and no targets: its row
+shows what the renderer present path costs beside the X11 game's window surface.
 
 Per program: CPU milliseconds per minute and context switches per second (voluntary and involuntary, summed
 over all threads, /proc/PID/task/*; the tapped game's audio threads, which come and go, are followed every
@@ -51,6 +56,9 @@ STRIP = 26
 MIB = 1024.0 * 1024.0
 FIRST_FRAME_RUNS = 10
 TAP_PERIOD_S = 2.0
+TITLE_STRIP = (0, 40, 120)  # the colour of the program's own title strip along the top of its screen
+WESTON_AT = (1080, 0)        # weston's output window, right of the centred 480 x 640 game
+WESTON_SIZE = (500, 420)
 
 # Figures against fixed limits: (case, figure, limit, text).
 TARGETS = [
@@ -90,6 +98,11 @@ class Program:
         self.name = name
         self.env = env
         log = open(os.path.join(work, name.replace(" ", "_") + ".stderr"), "wb")
+        if probe is None:
+            # No pixel to watch: started directly, without a first-frame time.
+            self.helper = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=log)
+            self.pid, self.first_ms = self.helper.pid, None
+            return
         self.helper = subprocess.Popen([ARGS.first_frame, str(probe[0]), str(probe[1]), colour, "5000", "--"] + argv,
                                        env=env, stdout=subprocess.PIPE, stderr=log)
         self.first_ms = None
@@ -292,14 +305,93 @@ class Tapper(threading.Thread):
             next_at += TAP_PERIOD_S
 
 
+def root_shot(env, window):
+    """A window's pixels as (width, height, rgb bytes), through ImageMagick's import."""
+    blob = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"], env=env, capture_output=True,
+                          timeout=20).stdout
+    parts = blob.split(maxsplit=4)
+    if len(parts) < 5 or parts[0] != b"P6":
+        return None
+    return int(parts[1]), int(parts[2]), parts[4]
+
+
+def find_title_strip(shot, width):
+    """The top-left corner of a program screen of `width` pixels in a shot, found by its title strip."""
+    w, h, data = shot
+    strip = bytes(TITLE_STRIP)
+    for y in range(h):
+        row = data[y * w * 3:(y + 1) * w * 3]
+        at = row.find(strip * width)
+        while at >= 0 and at % 3:
+            at = row.find(strip * width, at + 1)
+        if at >= 0:
+            return at // 3, y
+    return None
+
+
+def start_wayland_game(base_env, work):
+    """weston on the benchmark's Xvfb and a Pendrall game inside it; (weston, game) or (None, reason)."""
+    if not shutil.which("weston"):
+        return None, "weston is not installed"
+    if not shutil.which("import"):
+        return None, "ImageMagick's import is missing"
+    env = pendrall_env(base_env, work, "weston")
+    socket = "pendrall-bench-wayland"
+    weston = Program("weston", ["weston", "--backend=x11-backend.so", "--use-pixman", "--no-config",
+                                "--socket=" + socket, "--width=%d" % WESTON_SIZE[0],
+                                "--height=%d" % WESTON_SIZE[1], "--idle-time=0"], env, None, None, work)
+    deadline = time.monotonic() + 20
+    window = None
+    while time.monotonic() < deadline and not window:
+        if weston.helper.poll() is not None:
+            return None, "weston cannot run here (see weston.stderr)"
+        tree = subprocess.run(["xwininfo", "-root", "-children"], env=base_env, capture_output=True).stdout.decode()
+        m = re.search(r"^\s*(0x[0-9a-f]+) \"Weston Compositor", tree, re.M)
+        window = m.group(1) if m and os.path.exists(os.path.join(env["XDG_RUNTIME_DIR"], socket)) else None
+        time.sleep(0.1)
+    if not window:
+        weston.stop()
+        return None, "weston opened no output window in 20 s"
+    subprocess.run(["xdotool", "windowmove", "--sync", window, str(WESTON_AT[0]), str(WESTON_AT[1])],
+                   env=base_env, check=True, timeout=10)
+    game_env = pendrall_env(base_env, work, "game on Wayland")
+    game_env.update({"WAYLAND_DISPLAY": socket, "SDL_VIDEODRIVER": "wayland",
+                     "XDG_RUNTIME_DIR": env["XDG_RUNTIME_DIR"]})
+    del game_env["DISPLAY"]
+    game = Program("game on Wayland", [ARGS.binary], game_env, None, None, work)
+    corner = None
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline and not corner:
+        if game.helper.poll() is not None:
+            weston.stop()
+            return None, "Pendrall ended under weston (see game_on_Wayland.stderr)"
+        shot = root_shot(base_env, window)
+        corner = shot and find_title_strip(shot, 240)
+        time.sleep(0.1)
+    if not corner:
+        game.stop()
+        weston.stop()
+        return None, "Pendrall showed no window under weston in 20 s"
+    game.size = (240, 320)
+    game.origin = (WESTON_AT[0] + corner[0], WESTON_AT[1] + corner[1])
+    game.threads_before_tap = read_status(game.pid)["threads"]
+    # weston follows the pointer once it has entered its output window: in from outside, then the tap.
+    x, y = WESTON_AT[0] + WESTON_SIZE[0] // 2, WESTON_AT[1] + WESTON_SIZE[1] // 2
+    subprocess.run(["xdotool", "mousemove", "--sync", str(WESTON_AT[0] - 20), str(WESTON_AT[1] + 10), "sleep",
+                    "0.1", "mousemove", "--sync", str(x), str(y), "sleep", "0.1"], env=base_env, check=True,
+                   timeout=10)
+    return (weston, game), None
+
+
 def markdown_table(rows, checks, spent):
     out = ["| program | CPU ms/min | cs/s | peak MiB | steady MiB | threads | 1st frame ms |",
            "|---|---:|---:|---:|---:|---:|---:|"]
     for name, r in rows.items():
         if name == "first frame":
             continue
-        out.append("| %s | %.1f | %.2f | %.1f | %.1f | %d | %.1f |" % (
-            name, r["cpu"], r["cs"], r["hwm_mib"], r["rss_mib"], r["threads"], r["first_ms"]))
+        out.append("| %s | %.1f | %.2f | %.1f | %.1f | %d | %s |" % (
+            name, r["cpu"], r["cs"], r["hwm_mib"], r["rss_mib"], r["threads"],
+            "%.1f" % r["first_ms"] if r["first_ms"] is not None else "-"))
     out.append("")
     out.append("| target | figure | |")
     out.append("|---|---:|---|")
@@ -347,15 +439,23 @@ def main():
         tapped = start_pendrall("tapped game", base_env, work, None, (240, 320), (1100, 200), disk)
         big = start_pendrall("game 480x640@192", base_env, work, "480x640@192", (480, 640), None)
         programs += [waiting, game, big, tapped]
+        wayland, wayland_missing = start_wayland_game(base_env, work)
+        if wayland:
+            programs += list(wayland)
         tap_side_b(game, base_env)
         tap_side_b(big, base_env)
         tap_side_b(tapped, base_env)
+        if wayland:
+            tap_side_b(wayland[1], base_env)
         # The start taps' sound opened each game's audio device (and SDL's audio thread), which closes once
         # idle for 5 s: the measurement starts when each game is down to the threads of the waiting one.
         idle_threads = read_status(waiting.pid)["threads"]
         deadline = time.monotonic() + 20
         time.sleep(0.5)
-        while any(read_status(p.pid)["threads"] > idle_threads for p in (game, big, tapped)):
+        settled = [(game, idle_threads), (big, idle_threads), (tapped, idle_threads)]
+        if wayland:
+            settled.append((wayland[1], wayland[1].threads_before_tap))
+        while any(read_status(p.pid)["threads"] > threads for p, threads in settled):
             if time.monotonic() > deadline:
                 fail("the games' audio devices did not close")
             time.sleep(0.1)
@@ -430,19 +530,22 @@ def main():
             print("%-18s %12s %10s %10s %12s %8s %12.1f  (%s)" % (name, "", "", "", "", "", r["first_ms"],
                                                                  r["note"]))
             continue
-        print("%-18s %12.1f %10.2f %10.1f %12.1f %8d %12.1f%s" % (
-            name, r["cpu"], r["cs"], r["hwm_mib"], r["rss_mib"], r["threads"], r["first_ms"],
+        print("%-18s %12.1f %10.2f %10.1f %12.1f %8d %12s%s" % (
+            name, r["cpu"], r["cs"], r["hwm_mib"], r["rss_mib"], r["threads"],
+            "%.1f" % r["first_ms"] if r["first_ms"] is not None else "-",
             "  (" + r["note"] + ")" if r["note"] else ""))
+    if wayland_missing:
+        print("%-18s %s: no Wayland row" % ("game on Wayland", wayland_missing))
     print()
     clock = rows["xclock"]
     print("Ratios to xclock")
     print("%-18s %12s %10s %10s %12s %8s %12s" % ("program", "CPU", "cs", "peak", "steady", "threads",
                                                  "1st frame"))
     for name, r in rows.items():
-        if name in ("xclock", "tick floor", "first frame"):
+        if name in ("xclock", "tick floor", "first frame", "weston"):
             continue
         def ratio(key):
-            return "%.2f" % (r[key] / clock[key]) if clock[key] else "-"
+            return "%.2f" % (r[key] / clock[key]) if clock[key] and r[key] is not None else "-"
         print("%-18s %12s %10s %10s %12s %8s %12s" % (name, ratio("cpu"), ratio("cs"), ratio("hwm_mib"),
                                                      ratio("rss_mib"), ratio("threads"), ratio("first_ms")))
     print()

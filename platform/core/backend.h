@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -19,7 +20,8 @@ struct VideoBackend {
     bool (*open)(int w, int h, std::string* error);
     void (*close)();
     void (*setTitle)(const std::u16string& title);
-    void (*setIcon)(const Surface& icon);
+    // Gives the desktop window the program's icon: every size it has, as 0xAARRGGBB images, largest first.
+    void (*setIcon)(const std::vector<Surface>& images);
     // Shows the given screen rectangles of `screen` (already composed) in the desktop window.
     void (*present)(const Surface& screen, const RECT* rects, int count);
     // Moves pending desktop events into the input queue without waiting.
@@ -74,6 +76,8 @@ struct PowerBackend {
     bool (*idleTimeout)(uint32_t* seconds);
     // Restarts the desktop's idle countdown, as user input would.
     void (*resetIdle)();
+    // Holds (true) or lets go (false) the desktop's idle inhibit where it has one; quietly nothing elsewhere.
+    void (*holdAwake)(bool hold);
 };
 
 // ---- The host's folders and environment.

@@ -30,7 +30,7 @@ bool UserBusExists() {
 void QuietStartBegin() {
     // An address no transport takes: libdbus fails at once instead of autolaunching.
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") && !UserBusExists())
-        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+        setenv("DBUS_SESSION_BUS_ADDRESS", kNoSessionBusAddress, 0);
     // An empty Compose table, for the start of the input method and the window's input context only.
     g_composeSet = !std::getenv("XCOMPOSEFILE") && setenv("XCOMPOSEFILE", "/dev/null", 0) == 0;
 }

@@ -10,5 +10,7 @@ namespace plat {
 void QuietStartBegin();
 // After them: the environment is as the user set it again, apart from the missing bus's address.
 void QuietStartEnd();
+// The session bus address QuietStartBegin sets where no bus runs: one no transport takes.
+inline constexpr char kNoSessionBusAddress[] = "disabled:";
 
 }  // namespace plat

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The SDL2 backend: one desktop window showing the screen scaled by a whole factor, its window surface updated
 // only where the screen changed (no GL context, no renderer), and SDL's events turned into input events.
+// Wayland has no software window surface: there the screen goes through a renderer's streaming texture.
 #include "sdl_video.h"
 
 #include "backend.h"
@@ -10,6 +11,9 @@
 #include "kernel/utf.h"
 #include "sdl_fd_watch.h"
 #include "sdl_quiet_start.h"
+#include "sdl_signals.h"
+#include "sdl_texture_present.h"
+#include "sdl_wayland.h"
 #include "sdl_x11.h"
 #include "user/input.h"
 
@@ -19,10 +23,12 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace plat {
@@ -31,10 +37,17 @@ namespace {
 SDL_Window* g_window = nullptr;
 int g_width = 0, g_height = 0, g_scale = 1;
 Uint32 g_wakeEvent = 0;
-// On X11 the loop sleeps in poll() on the display connection and a wake-up pipe of its own, so that a
-// timer's expiry costs one system call rather than a round of SDL's event pumping.
-bool g_onX11 = false;
+// On X11 and Wayland the loop sleeps in poll() on the display connection and a wake-up pipe of its own, so
+// that a timer's expiry costs one system call rather than a round of SDL's event pumping, and so that a
+// signal's byte in the pipe wakes it whichever thread took the signal.
+enum class WaitOn { Sdl, X11, Wayland };
+WaitOn g_waitOn = WaitOn::Sdl;
 int g_wakePipe[2] = {-1, -1};
+// On Wayland SDL makes a held key's repeats itself, in its pump: while a key is down the wait returns this
+// often for them (the X server sends its repeats as events).
+constexpr int kKeyRepeatCheckMs = 15;
+// The desktop entry's id: docks and task switchers match a window to its entry (and icon) by it.
+constexpr char kDesktopId[] = "io.github.pendrall.Pendrall";
 bool g_shown = false;  // the desktop window appears with the first frame, so a refused start shows nothing
 
 // Where the screen lies in the desktop window: centred, at the largest whole scale that fits. In its own window
@@ -94,11 +107,29 @@ bool ShowsOnADesktop() {
     return wanted && SDL_strcasecmp(wanted, driver) == 0;
 }
 
-bool Open(int w, int h, std::string* error) {
+bool UsesRenderer() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "wayland") == 0;
+}
+
+// What SDL is told before its video starts, for the window and for every earlier look at the desktop.
+void SetVideoHints() {
+    // SDL reads the window class (X11 WM_CLASS, Wayland app id) from its environment when video starts.
+    setenv("SDL_VIDEO_X11_WMCLASS", kDesktopId, 1);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopId, 1);
+    SDL_SetHint(SDL_HINT_APP_NAME, "Pendrall");
+    SDL_SetHint(SDL_HINT_SCREENSAVER_INHIBIT_ACTIVITY_NAME, "A game is running");
+    // The end signals become a close request here (sdl_signals.cpp) rather than SDL's quit event, which only
+    // a wait inside SDL would notice.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_PING, "1");
+}
+
+bool Open(int w, int h, std::string* error) {
+    SetVideoHints();
     QuietStartBegin();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         QuietStartEnd();
@@ -123,13 +154,21 @@ bool Open(int w, int h, std::string* error) {
     g_height = h;
     g_scale = ChooseScale(w, h);
     g_fullScreen = PortraitSmallDesktop(w, h);
+    const bool renderer = UsesRenderer();
+    if (renderer) TexturePresentPrepare();
     g_window = SDL_CreateWindow("Pendrall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * g_scale, h * g_scale,
-                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
+                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | (renderer ? SDL_WINDOW_OPENGL : 0) |
                                     (g_fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     QuietStartEnd();  // the window's input context exists, with its empty Compose table
     g_shown = false;
     if (!g_window) {
         *error = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    if (renderer && !TexturePresentOpen(g_window, w, h, g_scale, error)) {
+        SDL_DestroyWindow(g_window);
+        g_window = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
@@ -140,8 +179,15 @@ bool Open(int w, int h, std::string* error) {
     g_placementChanged = true;
     UpdatePlacement();
     g_wakeEvent = SDL_RegisterEvents(1);
-    g_onX11 = X11Display() != nullptr && pipe2(g_wakePipe, O_CLOEXEC | O_NONBLOCK) == 0;
-    if (g_onX11) X11StopRawPointerEvents();
+    g_waitOn = WaitOn::Sdl;
+    if (pipe2(g_wakePipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        if (X11Display())
+            g_waitOn = WaitOn::X11;
+        else if (WaylandConnected())
+            g_waitOn = WaitOn::Wayland;
+        SdlSignalsInstall(g_wakePipe[1]);
+    }
+    if (g_waitOn == WaitOn::X11) X11StopRawPointerEvents();
     SdlSetTextInput(true);  // off from the start, whatever SDL's default
     SdlSetTextInput(false);
     return true;
@@ -149,11 +195,13 @@ bool Open(int w, int h, std::string* error) {
 
 void Close() {
     SdlFdWatchShutdown();
+    SdlSignalsRemove();
     for (int& fd : g_wakePipe) {
         if (fd >= 0) close(fd);
         fd = -1;
     }
-    g_onX11 = false;
+    g_waitOn = WaitOn::Sdl;
+    TexturePresentClose();
     if (g_window) SDL_DestroyWindow(g_window);
     g_window = nullptr;
     g_fullScreen = false;
@@ -165,13 +213,16 @@ void SetTitle(const std::u16string& title) {
     SDL_SetWindowTitle(g_window, Utf16ToUtf8Lenient(title).c_str());
 }
 
-void SetIcon(const Surface& icon) {
-    if (!g_window || icon.width <= 0) return;
+void SetIcon(const std::vector<Surface>& images) {
+    if (!g_window || images.empty() || images.front().width <= 0) return;
+    const Surface& icon = images.front();
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.pixels.data()), icon.width,
                                                         icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!s) return;
     SDL_SetWindowIcon(g_window, s);
     SDL_FreeSurface(s);
+    // SDL gives X11 one size; the window manager picks from every size the program has.
+    X11SetWindowIcons(images);
 }
 
 // The neutral dark fill around the screen when the window is larger than the screen at a whole scale.
@@ -196,6 +247,11 @@ void Present(const Surface& screen, const RECT* rects, int count) {
         g_shown = true;
         SDL_ShowWindow(g_window);
         g_placementChanged = true;
+    }
+    // Where SDL has no software window surface (Wayland), a streaming texture shows the screen.
+    if (TexturePresentActive()) {
+        TexturePresent(screen, rects, count);
+        return;
     }
     SDL_Surface* target = SDL_GetWindowSurface(g_window);
     if (!target) return;
@@ -263,22 +319,67 @@ void WaitOnDisplay(WaitList& list) {
     SdlPumpEvents();
 }
 
-void Wait(WaitList& list) {
-    if (g_onX11) {
-        WaitOnDisplay(list);
+bool AnyKeyDown() {
+    int count = 0;
+    const Uint8* keys = SDL_GetKeyboardState(&count);
+    return keys && std::find(keys, keys + count, Uint8(1)) != keys + count;
+}
+
+// The same on the compositor's connection.
+void WaitOnCompositor(WaitList& list) {
+    if (WaylandLost()) {
+        // The compositor went away with the session: nothing more will come from it.
+        pollfd wake{g_wakePipe[0], POLLIN, 0};
+        if (poll(&wake, 1, list.timeoutMs()) > 0) {
+            char drain[64];
+            while (read(g_wakePipe[0], drain, sizeof drain) > 0) {
+            }
+        }
         return;
     }
-    // SDL's own wait knows nothing of the list's descriptors: a helper watches them meanwhile.
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+        SdlPumpEvents();
+        return;
+    }
+    int timeoutMs = list.timeoutMs();
+    if ((timeoutMs < 0 || timeoutMs > kKeyRepeatCheckMs) && AnyKeyDown()) list.Narrow(kKeyRepeatCheckMs);
+    WaylandWaitForConnection(g_wakePipe[0], list);
+    SdlPumpEvents();
+    if (WaylandLost()) {
+        std::fprintf(stderr, "pendrall: the Wayland compositor closed the connection\n");
+        InputPush(InputEvent{InputEvent::CloseRequest});
+    }
+}
+
+// SDL's own wait knows nothing of the list's descriptors or the wake-up pipe (a signal's byte): a helper watches
+// them meanwhile.
+void WaitInSdl(WaitList& list) {
+    int wake = g_wakePipe[0] >= 0 ? list.Add(g_wakePipe[0]) : -1;
     SdlFdWatchBegin(list, g_wakeEvent);
     SDL_Event e;
     int timeoutMs = list.timeoutMs();
     int got = timeoutMs < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeoutMs);
     SdlFdWatchEnd(list);
+    if (wake >= 0 && list.at(wake).readable) {
+        char drain[64];
+        while (read(g_wakePipe[0], drain, sizeof drain) > 0) {
+        }
+    }
     // A wait that timed out (a timer is due) found nothing to read: pumping again would only ask the display
     // once more, at every clock tick. Events that come meanwhile are read by the next wait.
     if (!got) return;
     SdlHandleEvent(e);
     SdlPumpEvents();
+}
+
+void Wait(WaitList& list) {
+    switch (g_waitOn) {
+    case WaitOn::X11: WaitOnDisplay(list); break;
+    case WaitOn::Wayland: WaitOnCompositor(list); break;
+    case WaitOn::Sdl: WaitInSdl(list); break;
+    }
+    // A signal asks the program to close, as the desktop's close button does: WM_CLOSE to the main window.
+    if (SdlSignalsTake()) InputPush(InputEvent{InputEvent::CloseRequest});
 }
 
 void Raise() {
@@ -289,7 +390,7 @@ void Raise() {
 }
 
 void Wake() {
-    if (g_wakePipe[1] >= 0) {
+    if (g_waitOn != WaitOn::Sdl && g_wakePipe[1] >= 0) {
         char one = 1;
         while (write(g_wakePipe[1], &one, 1) < 0 && errno == EINTR) {
         }
@@ -313,6 +414,8 @@ void SetFullScreen(bool on) {
 
 // Whole factors only: a desktop at 144 dpi keeps the 96-dpi screen, magnified as before.
 int DesktopScale() {
+    // Without the hints SDL's start would hold the desktop awake and take the end signals for itself.
+    SetVideoHints();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1;
     int dpi = X11DesktopDpi();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
 #include <X11/extensions/XInput2.h>
@@ -172,6 +173,28 @@ void X11StopRawPointerEvents() {
     mask.mask_len = int(bits.size());
     mask.mask = bits.data();
     XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+}
+
+void X11SetWindowIcons(const std::vector<Surface>& images) {
+    SDL_Window* window = SdlMainWindow();
+    Display* display = X11Display();
+    if (!window || !display) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    // CARDINAL data of format 32 travels as C longs: width, height, then the rows, for each image in turn.
+    std::vector<unsigned long> data;
+    for (const Surface& image : images) {
+        if (image.width <= 0 || image.height <= 0) continue;
+        data.push_back(static_cast<unsigned long>(image.width));
+        data.push_back(static_cast<unsigned long>(image.height));
+        for (uint32_t pixel : image.pixels) data.push_back(pixel);
+    }
+    if (data.empty()) return;
+    Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
+    XChangeProperty(display, info.info.x11.window, icon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+    XFlush(display);
 }
 
 bool X11IdleTimeout(uint32_t* seconds) {

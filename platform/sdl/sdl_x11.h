@@ -2,9 +2,11 @@
 // The X11 connection of the desktop, for the power calls that talk to the X server directly.
 #pragma once
 
+#include "gdi/surface.h"
 #include "kernel/wait_sources.h"
 
 #include <cstdint>
+#include <vector>
 
 struct _XDisplay;  // Xlib's Display, kept out of this header so that Xlib's macros stay in one file
 
@@ -27,6 +29,8 @@ bool X11WaitForConnection(int wakeFd, WaitList& list);
 void X11StopRawPointerEvents();
 // The X screen saver's time-out in seconds (0: off); false without an X server.
 bool X11IdleTimeout(uint32_t* seconds);
+// Sets the main window's _NET_WM_ICON to all of `images` (0xAARRGGBB); nothing without an X server.
+void X11SetWindowIcons(const std::vector<Surface>& images);
 // Restarts the X server's idle countdown; nothing without an X server.
 void X11ResetIdle();
 

@@ -10,11 +10,15 @@ screenshots of the root window taken with ImageMagick's import; what it keeps is
 Waits are on conditions with time-outs (a window mapped, a pixel changed, a file written). Fixed real-time
 spans appear only where real seconds are what the clock shows.
 
-usage: pendrall_e2e.py --binary PATH --source DIR --work DIR SCENARIO
+usage: pendrall_e2e.py [--wayland] --binary PATH --source DIR --work DIR SCENARIO
+
+With --wayland the program runs as a Wayland client of weston (X11 backend, pixman rendering) on the
+scenario's Xvfb; its window is found on the screen by its pictures and input goes through weston.
 Exit status 0 on success, 1 on a failed check, 77 when a tool the scenarios need is missing.
 """
 
 import argparse
+import json
 import os
 import re
 import select
@@ -335,7 +339,7 @@ class Pendrall:
     """One run of the program on a desktop: its window's place and magnification, input in the program's own
     (logical) pixels, and screenshots of its screen alone."""
 
-    def __init__(self, desktop, binary, name="pendrall", extra_env=None, audio=None):
+    def __init__(self, desktop, binary, name="pendrall", extra_env=None, audio=None, ignore_signals=()):
         self.desktop, self.name = desktop, name
         env = dict(desktop.env)
         env["SDL_AUDIODRIVER"] = "disk"
@@ -344,8 +348,11 @@ class Pendrall:
         env = {k: v for k, v in env.items() if v is not None}  # None removes a variable
         self.env = env
         self.stderr_path = os.path.join(desktop.work, name + ".stderr")
+        def ignore():
+            for number in ignore_signals:
+                signal.signal(number, signal.SIG_IGN)
         self.process = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL,
-                                        stderr=open(self.stderr_path, "wb"))
+                                        stderr=open(self.stderr_path, "wb"), preexec_fn=ignore)
         self.window = None
         self.width = 240
         self.height = 320
@@ -490,6 +497,120 @@ class Pendrall:
         return img.crop(0, self.height - self.px(MENU_BAR_HEIGHT), self.width, self.height)
 
 
+TASKBAR = (0, 40, 120)  # the program's own title strip at the top of its screen
+
+
+class Weston:
+    """A Wayland compositor on the scenario's Xvfb: weston with its X11 backend and pixman rendering, its
+    output one X window over the whole Xvfb screen, its socket in the scenario's runtime folder."""
+
+    SOCKET = "pendrall-e2e-wayland"
+    BELOW = 16  # rows of the Xvfb screen below weston's output, where the pointer can leave it
+
+    def __init__(self, desktop):
+        if not shutil.which("weston"):
+            raise Skipped("weston is not installed (Debian package weston): the Wayland run cannot be made here")
+        self.desktop = desktop
+        self.log_path = os.path.join(desktop.work, "weston.log")
+        env = dict(desktop.env)
+        self.process = subprocess.Popen(
+            ["weston", "--backend=x11-backend.so", "--use-pixman", "--no-config", "--socket=" + self.SOCKET,
+             "--width=%d" % desktop.width, "--height=%d" % (desktop.height - self.BELOW), "--idle-time=0"],
+            env=env, stdout=subprocess.DEVNULL, stderr=open(self.log_path, "wb"))
+        socket = os.path.join(desktop.runtime, self.SOCKET)
+        try:
+            wait_for(lambda: os.path.exists(socket) or self.process.poll() is not None, 20, "weston's socket")
+        except CheckFailed:
+            self.close()
+            raise Skipped("weston cannot run here: it opened no socket in 20 s (see weston.log)")
+        if self.process.poll() is not None:
+            raise Skipped("weston cannot run here: it ended at once: %s" % self.last_log_line())
+        def output_window():
+            tree = desktop.run("xwininfo", "-root", "-children", check_rc=False)
+            m = re.search(r"^\s*(0x[0-9a-f]+) \"Weston Compositor", tree, re.M)
+            return m.group(1) if m else None
+        try:
+            self.window = wait_for(output_window, 10, "weston's output window")
+        except CheckFailed:
+            self.close()
+            raise Skipped("weston cannot run here: it showed no output window on the Xvfb in 10 s")
+        info = desktop.run("xwininfo", "-id", self.window)
+        self.left = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
+        self.top = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
+        log("weston on %s, output window %s at %d,%d" % (desktop.display, self.window, self.left, self.top))
+        self.pointer_entered = False
+
+    def enter_pointer(self):
+        """weston follows the X pointer from the moment it enters the output window; until then its own
+        pointer stays at 0,0, where the panel's launcher is, and a press lands there."""
+        if self.pointer_entered:
+            return
+        self.desktop.run("xdotool", "mousemove", "--sync", "2", str(self.desktop.height - 2), "sleep", "0.1",
+                         "mousemove", "--sync", str(self.desktop.width // 2), str(self.desktop.height // 2),
+                         "sleep", "0.1")
+        self.pointer_entered = True
+
+    def last_log_line(self):
+        try:
+            with open(self.log_path, errors="replace") as f:
+                lines = [l.strip() for l in f if l.strip()]
+            return lines[-1] if lines else "(no log)"
+        except OSError:
+            return "(no log)"
+
+    def client_env(self):
+        return {"WAYLAND_DISPLAY": self.SOCKET, "SDL_VIDEODRIVER": "wayland", "DISPLAY": None}
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+
+
+def find_program_screen(img, width):
+    """The top-left corner of the program's screen in a screenshot: the first row holding a run of the title
+    strip's colour as wide as the screen."""
+    for y in range(img.height):
+        run = 0
+        for x in range(img.width):
+            run = run + 1 if img.pixel(x, y) == TASKBAR else 0
+            if run == width:
+                return x - width + 1, y
+    return None
+
+
+class WaylandPendrall(Pendrall):
+    """The program as a Wayland client of weston: its window is found on the screen by its pictures (weston
+    places windows itself and tells no X client where), and input goes to weston's output window."""
+
+    def __init__(self, desktop, binary, name, extra_env, audio, compositor, ignore_signals=()):
+        self.compositor = compositor
+        super().__init__(desktop, binary, name, extra_env, audio, ignore_signals)
+
+    def wait_window(self, timeout=30):
+        self.scale = int(self.env.get("PENDRALL_SCALE") or 1)
+
+        def find():
+            self.check_alive()
+            corner = find_program_screen(self.desktop.screenshot(), self.width * self.scale)
+            return corner
+        self.left, self.top = wait_for(find, timeout, "the window of %s to show under weston" % self.name, 0.1)
+        self.window = self.compositor.window
+        log("%s shown under weston at %d,%d scale %d" % (self.name, self.left, self.top, self.scale))
+        return self.window
+
+    def focus(self):
+        self.desktop.run("xdotool", "windowfocus", "--sync", self.compositor.window)
+
+    def tap(self, x, y):
+        self.compositor.enter_pointer()
+        sx, sy = self.screen_point(x, y)
+        self.desktop.run("xdotool", "mousemove", "--sync", str(sx), str(sy), "sleep", "0.05", "click", "1")
+
+
 # ---------------------------------------------------------------------------------------------------------
 # The menu bar and the dialogs
 
@@ -556,21 +677,28 @@ class Session:
         self.args = args
         self.work = args.work
         self.desktop = Desktop(self.work, width, height)
+        self.compositor = None
         self.audio = AudioCapture(os.path.join(self.work, "audio.fifo"))
         self.sounds = SoundBook(args.source)
         self.programs = []
         self.extra_processes = []
         self.shots = 0
 
-    def start(self, name="pendrall", extra_env=None, capture_audio=True):
+    def start(self, name="pendrall", extra_env=None, capture_audio=True, ignore_signals=()):
         env = {"PENDRALL_SCALE": "1"}
-        env.update(extra_env or {})
-        p = Pendrall(self.desktop, self.args.binary, name, env, self.audio if capture_audio else None)
+        audio = self.audio if capture_audio else None
+        if self.compositor:
+            env.update(self.compositor.client_env())
+            env.update(extra_env or {})
+            p = WaylandPendrall(self.desktop, self.args.binary, name, env, audio, self.compositor, ignore_signals)
+        else:
+            env.update(extra_env or {})
+            p = Pendrall(self.desktop, self.args.binary, name, env, audio, ignore_signals)
         self.programs.append(p)
         return p
 
-    def start_and_wait_board(self, name="pendrall", extra_env=None):
-        p = self.start(name, extra_env)
+    def start_and_wait_board(self, name="pendrall", extra_env=None, capture_audio=True, ignore_signals=()):
+        p = self.start(name, extra_env, capture_audio, ignore_signals)
         p.wait_window()
         p.wait_shot(lambda img: near(p.fill_of(img, "A"), SIDE_A) and near(p.fill_of(img, "B"), SIDE_B), 10,
                     "the board in both sides' colours")
@@ -604,6 +732,8 @@ class Session:
                 process.kill()
                 process.wait()
         self.audio.stop()
+        if self.compositor:
+            self.compositor.close()
         self.desktop.close()
 
 
@@ -1171,6 +1301,45 @@ def scenario_exit_menu(session):
     check_no_instance_left(session)
 
 
+APP_ID = "io.github.pendrall.Pendrall"  # the desktop entry's id
+
+
+def icon_sizes(prop):
+    """The (width, height) of each image in an xprop dump of _NET_WM_ICON in decimal (-notype 32c)."""
+    numbers = [int(n) for n in re.findall(r"\d+", prop.split("=", 1)[1])] if "=" in prop else []
+    sizes, i = [], 0
+    while i + 2 <= len(numbers):
+        w, h = numbers[i], numbers[i + 1]
+        sizes.append((w, h))
+        i += 2 + w * h
+    check(i == len(numbers), "_NET_WM_ICON's data does not add up to its images: %r" % sizes)
+    return sizes
+
+
+def scenario_identity(session):
+    """The window carries the desktop entry's id as its X11 class or Wayland app id, so docks group it with
+    the entry, and on X11 every size of the program's icon."""
+    if session.compositor:
+        # libwayland's own record of the requests the program sends.
+        p = session.start_and_wait_board(extra_env={"WAYLAND_DEBUG": "client"})
+        ids = re.findall(r'xdg_toplevel@\d+\.set_app_id\("([^"]*)"\)', p.stderr())
+        check(ids == [APP_ID], "the window's Wayland app ids were %r" % ids)
+        p.keys("alt+F4")
+        check(p.wait_exit(10) == 0, "Alt+F4 did not end the program with exit code 0")
+        return
+    p = session.start_and_wait_board()
+    wm_class = session.desktop.run("xprop", "-id", p.window, "WM_CLASS")
+    check(re.findall(r'"([^"]*)"', wm_class) == [APP_ID, APP_ID], "the window's class is %s" % wm_class.strip())
+    sizes = icon_sizes(session.desktop.run("xprop", "-id", p.window, "-notype", "32c", "_NET_WM_ICON"))
+    log("icon sizes", sizes)
+    check(sorted(sizes) == [(16, 16), (32, 32)], "the window's icon has the sizes %r, not 16 and 32" % sizes)
+    desktop_entry = os.path.join(session.args.source, "packaging", "pendrall.desktop")
+    with open(desktop_entry) as f:
+        check("StartupWMClass=%s\n" % APP_ID in f.read(), "the desktop entry names another window class")
+    p.keys("alt+F4")
+    check(p.wait_exit(10) == 0, "Alt+F4 did not end the program with exit code 0")
+
+
 def check_no_instance_left(session):
     folder = os.path.join(session.desktop.runtime, "pendrall")
     left = [n for n in (os.listdir(folder) if os.path.isdir(folder) else []) if n.endswith(".sock")]
@@ -1330,6 +1499,269 @@ def scenario_crisp_default(session):
     check(p.wait_exit(10) == 0, "the program did not end with exit code 0")
 
 
+def seed_settings(session, text):
+    """Writes the settings file as a person would; returns its bytes, for comparing after the run."""
+    folder = os.path.join(session.desktop.config, "pendrall")
+    os.makedirs(folder, exist_ok=True)
+    blob = text.encode("utf-8")
+    with open(session.settings_path(), "wb") as f:
+        f.write(blob)
+    return blob
+
+
+def runtime_files(session):
+    folder = os.path.join(session.desktop.runtime, "pendrall")
+    return sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+
+
+def reach_waiting(session, p):
+    pass
+
+
+def reach_running(session, p):
+    start_tap(p)
+
+
+def reach_paused(session, p):
+    start_tap(p)
+    tap_pause(p)
+    watch = ClockWatch(p)
+    wait_for(lambda: watch.watch(1.2)[0] == {"A": 0, "B": 0}, 5, "the clock to stand still in the pause")
+
+
+def reach_dialog(session, p):
+    choose(p, "Tools", "o")
+    wait_dialog(p)
+
+
+def reach_message_box(session, p):
+    choose(p, "Tools", "s")
+    caption, _ = wait_dialog(p)
+    p.keys("End", "BackSpace", "BackSpace", "BackSpace", "0", "Return")
+    p.wait_shot(lambda img: len(find_captions(img, TASKBAR_HEIGHT)) >= 2
+                or find_caption(img, TASKBAR_HEIGHT) != caption, 5, "the error box")
+
+
+def reach_popup(session, p):
+    open_menu(p, "Tools")
+
+
+# The states a signal may find the program in, and how a player gets there.
+SIGNAL_STATES = [
+    ("waiting", reach_waiting),
+    ("running", reach_running),
+    ("paused", reach_paused),
+    ("dialog", reach_dialog),
+    ("message box", reach_message_box),
+    ("popup", reach_popup),
+]
+END_SIGNALS = [("SIGTERM", signal.SIGTERM), ("SIGINT", signal.SIGINT), ("SIGHUP", signal.SIGHUP)]
+SIGNAL_DEADLINE = 0.5  # seconds from the signal to the end of the process
+
+SEEDED_SETTINGS = ('REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orvane\\Pendrall]\n'
+                   '"PlayTime"=dword:00000003\n"DisablePowerSave"=dword:00000000\n'
+                   '"DisableGameOverSound"=dword:00000000\n')
+
+
+def end_by_signal(session, p, name, number):
+    """Sends the signal and checks the program ended in time, as Exit ends it: exit code 0, lock and socket
+    removed. Returns the seconds it took."""
+    check(runtime_files(session), "no lock or socket while %s runs" % p.name)
+    sent = time.monotonic()
+    os.kill(p.process.pid, number)
+    try:
+        rc = p.process.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        raise CheckFailed("%s did not end within 5 s of %s" % (p.name, name))
+    took = time.monotonic() - sent
+    check(took <= SIGNAL_DEADLINE, "%s took %.2f s to end after %s" % (p.name, took, name))
+    check(rc == 0, "%s ended with exit code %d after %s" % (p.name, rc, name))
+    check(not runtime_files(session), "%s left %r behind" % (p.name, runtime_files(session)))
+    return took
+
+
+def scenario_signals(session):
+    """SIGTERM, SIGINT and SIGHUP end the program in every state (waiting, running, paused, a dialog, a
+    message box or a popup open) within half a second, as Exit does: exit code 0, lock and socket removed, and
+    the settings file as it was. A signal ignored by whoever started the program stays ignored."""
+    results = []
+    for state, reach in SIGNAL_STATES:
+        for name, number in END_SIGNALS:
+            blob = seed_settings(session, SEEDED_SETTINGS)
+            stamp = os.stat(session.settings_path()).st_mtime_ns
+            p = session.start_and_wait_board("%s-%s" % (name, state.replace(" ", "-")), capture_audio=False)
+            reach(session, p)
+            took = end_by_signal(session, p, name, number)
+            with open(session.settings_path(), "rb") as f:
+                check(f.read() == blob, "%s in state %s changed the settings file" % (name, state))
+            check(os.stat(session.settings_path()).st_mtime_ns == stamp,
+                  "%s in state %s rewrote the settings file" % (name, state))
+            results.append((state, name, took))
+            log("%-12s %-8s ended in %.3f s" % (state, name, took))
+    check(len(results) == len(SIGNAL_STATES) * len(END_SIGNALS), "not every case ran")
+
+    # Started as nohup starts a program, with SIGHUP ignored: it stays ignored, and SIGTERM still ends it.
+    p = session.start_and_wait_board("nohup", capture_audio=False, ignore_signals=(signal.SIGHUP,))
+    start_tap(p)
+    os.kill(p.process.pid, signal.SIGHUP)
+    changes, _, _, _ = ClockWatch(p).watch(1.5)
+    p.check_alive()
+    check(changes["A"] >= 1, "the clock stopped after an ignored SIGHUP")
+    end_by_signal(session, p, "SIGTERM", signal.SIGTERM)
+
+
+def dbus_python():
+    """A Python that has the dbus and gi modules for the stand-in service (Debian's python3-dbus and
+    python3-gi belong to the system's Python), or None."""
+    for candidate in (sys.executable, "/usr/bin/python3"):
+        if candidate and os.path.exists(candidate) and subprocess.run(
+                [candidate, "-c", "import dbus.service, dbus.mainloop.glib; from gi.repository import GLib"],
+                capture_output=True).returncode == 0:
+            return candidate
+    return None
+
+
+class ScreenSaverStub:
+    """A private session bus (dbus-run-session) with the stand-in org.freedesktop.ScreenSaver on it."""
+
+    def __init__(self, session):
+        python = dbus_python()
+        if not shutil.which("dbus-run-session"):
+            raise Skipped("dbus-run-session (Debian package dbus) is missing")
+        if not python:
+            raise Skipped("no Python with the dbus and gi modules (python3-dbus, python3-gi)")
+        self.log = os.path.join(session.work, "screensaver.jsonl")
+        ready = os.path.join(session.work, "bus.address")
+        stub = os.path.join(os.path.dirname(os.path.abspath(__file__)), "screensaver_stub.py")
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": session.desktop.env["HOME"],
+               "XDG_RUNTIME_DIR": session.desktop.runtime}
+        # A process group of its own: dbus-run-session leaves its bus daemon running when it is killed itself,
+        # so the whole group is ended together.
+        self.process = subprocess.Popen(["dbus-run-session", "--", python, stub, "--log", self.log, "--ready", ready],
+                                        env=env, stdout=subprocess.DEVNULL, start_new_session=True,
+                                        stderr=open(os.path.join(session.work, "screensaver.stderr"), "wb"))
+        session.extra_processes.append(self)
+        wait_for(lambda: os.path.exists(ready) or self.process.poll() is not None, 20, "the private session bus")
+        check(self.process.poll() is None, "the stand-in screen saver did not start (see screensaver.stderr)")
+        with open(ready) as f:
+            self.address = f.read().strip()
+        log("private session bus at", self.address)
+
+    # What Session.close asks of its extra processes.
+    def poll(self):
+        return self.process.poll()
+
+    def kill(self):
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+    def wait(self):
+        return self.process.wait()
+
+    def calls(self):
+        try:
+            with open(self.log) as f:
+                return [json.loads(line) for line in f if line.strip()]
+        except OSError:
+            return []
+
+    def wait_call(self, what, timeout, since=0):
+        return wait_for(lambda: next((c for c in self.calls()[since:] if c["call"] == what), None), timeout,
+                        "a call of %s on the stand-in screen saver" % what)
+
+
+KEEP_AWAKE_SETTINGS = ('REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orvane\\Pendrall]\n'
+                       '"PlayTime"=dword:00000001\n"DisablePowerSave"=dword:%08x\n\n'
+                       '[HKEY_CURRENT_USER\\Software\\Pendrall\\Platform\\Power]\n'
+                       '"BatteryIdleTimeout"=dword:00000003\n')
+
+
+def scenario_idle_inhibit(session):
+    """On a private session bus with a stand-in screen saver: with keep-awake on and a 3 s idle time-out
+    (resets every 2 s) the desktop's inhibit is taken at the first reset, one period after the start tap, held
+    while the game runs and let go at Exit; with keep-awake off nothing is asked; a killed program's inhibit
+    goes with its bus connection."""
+    stub = ScreenSaverStub(session)
+    bus = {"DBUS_SESSION_BUS_ADDRESS": stub.address}
+
+    # Keep-awake on.
+    seed_settings(session, KEEP_AWAKE_SETTINGS % 1)
+    p = session.start_and_wait_board("keep-awake-on", bus, capture_audio=False)
+    time.sleep(1.0)
+    check(not stub.calls(), "the screen saver was called before the game started: %r" % stub.calls())
+    _, _, tapped = start_tap(p)
+    inhibit = stub.wait_call("Inhibit", 5)
+    after = inhibit["t"] - tapped
+    log("inhibit %.2f s after the start tap: %r" % (after, inhibit))
+    check(1.5 <= after <= 3.5, "the inhibit came %.2f s after the start tap, not at the first reset (2 s)" % after)
+    check(inhibit["application"] == "Pendrall", "the inhibit names the application %r" % inhibit["application"])
+    # Held while the resets keep coming.
+    time.sleep(5.0)
+    calls = stub.calls()
+    check([c["call"] for c in calls] == ["Inhibit"], "the inhibit was not held through the game: %r" % calls)
+    choose(p, "NewGame", "x")
+    check(p.wait_exit(10) == 0, "Exit did not end the program with exit code 0")
+    released = stub.wait_call("UnInhibit", 3)
+    check(released["cookie"] == inhibit["cookie"] and released["sender"] == inhibit["sender"],
+          "Exit let go of another inhibit: %r" % released)
+    check(len(stub.calls()) == 2, "more calls than one inhibit and its release: %r" % stub.calls())
+
+    # Keep-awake off: nothing is asked.
+    before = len(stub.calls())
+    seed_settings(session, KEEP_AWAKE_SETTINGS % 0)
+    p = session.start_and_wait_board("keep-awake-off", bus, capture_audio=False)
+    start_tap(p)
+    time.sleep(4.5)
+    choose(p, "NewGame", "x")
+    check(p.wait_exit(10) == 0, "Exit did not end the program with exit code 0")
+    time.sleep(0.5)
+    check(stub.calls()[before:] == [], "keep-awake off still called the screen saver: %r" % stub.calls()[before:])
+
+    # Killed while it holds the inhibit: the bus drops it with the connection.
+    before = len(stub.calls())
+    seed_settings(session, KEEP_AWAKE_SETTINGS % 1)
+    p = session.start_and_wait_board("killed", bus, capture_audio=False)
+    start_tap(p)
+    inhibit = stub.wait_call("Inhibit", 5, before)
+    p.kill()
+    dropped = stub.wait_call("dropped", 5, before)
+    check(dropped["cookie"] == inhibit["cookie"], "the killed program's inhibit was not dropped: %r" % dropped)
+
+
+def scenario_idle_protocol(session):
+    """Without a session bus: on Wayland keep-awake holds the compositor's idle inhibitor on the window from
+    the first reset on and destroys it at Exit, where the compositor has the protocol; one trace line says
+    what keeps the desktop awake, or that nothing does."""
+    seed_settings(session, KEEP_AWAKE_SETTINGS % 1)
+    env = {"PENDRALL_TRACE": "1", "DBUS_SESSION_BUS_ADDRESS": None}
+    if session.compositor:
+        env["WAYLAND_DEBUG"] = "client"
+    p = session.start_and_wait_board(extra_env=env, capture_audio=False)
+    _, _, tapped = start_tap(p)
+    wait_for(lambda: "keep-awake:" in p.stderr(), 5, "the keep-awake trace line")
+    check(time.monotonic() - tapped >= 1.5, "keep-awake held the desktop before the first reset")
+    lines = [l for l in p.stderr().splitlines() if l.startswith("pendrall: keep-awake:")]
+    log("trace:", lines)
+    check(len(lines) == 1 and "no session bus" in lines[0], "the keep-awake trace lines were %r" % lines)
+    protocol = session.compositor and '"zwp_idle_inhibit_manager_v1"' in p.stderr()
+    if session.compositor:
+        if protocol:
+            wait_for(lambda: re.search(r"create_inhibitor\(new id zwp_idle_inhibitor_v1@", p.stderr()), 5,
+                     "the idle inhibitor to be made")
+        else:
+            log("this compositor has no idle-inhibit protocol: only the trace line can be checked")
+            check("no idle-inhibit protocol" in lines[0], "the trace line does not say the protocol is missing")
+    choose(p, "NewGame", "x")
+    check(p.wait_exit(10) == 0, "Exit did not end the program with exit code 0")
+    if protocol:
+        made = re.findall(r"new id zwp_idle_inhibitor_v1@(\d+)", p.stderr())
+        check(len(made) == 1, "idle inhibitors made: %r" % made)
+        check(re.search(r"zwp_idle_inhibitor_v1@%s\.destroy\(\)" % made[0], p.stderr()),
+              "the idle inhibitor was not destroyed at Exit")
+
+
 SCENARIOS = {
     "whole_game": scenario_whole_game,
     "options_sound": scenario_options_sound,
@@ -1342,6 +1774,10 @@ SCENARIOS = {
     "crisp_default": scenario_crisp_default,
     "increment_game": scenario_increment_game,
     "game_record": scenario_game_record,
+    "signals": scenario_signals,
+    "idle_inhibit": scenario_idle_inhibit,
+    "identity": scenario_identity,
+    "idle_protocol": scenario_idle_protocol,
 }
 
 
@@ -1350,6 +1786,8 @@ def main():
     parser.add_argument("--binary", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--wayland", action="store_true",
+                        help="run the program as a Wayland client of weston on the scenario's Xvfb")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     args = parser.parse_args()
     missing = [t for t in TOOLS if not shutil.which(t)]
@@ -1361,6 +1799,8 @@ def main():
     # The magnified 480 x 640 screen needs a taller desktop.
     session = Session(args, 1100, 1400) if args.scenario in ("exit_menu", "crisp_default") else Session(args)
     try:
+        if args.wayland:
+            session.compositor = Weston(session.desktop)
         SCENARIOS[args.scenario](session)
     except Skipped as reason:
         print("skipped: %s" % reason)

@@ -10,6 +10,7 @@
 #include "clock/game_state.h"
 #include "display/display.h"
 #include "power/keep_awake.h"
+#include "kernel/power.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -652,6 +653,55 @@ TEST(KeepAwake, TheTeardownStopsTheTimer) {
     EXPECT_EQ(keepAwake, 0);
     EXPECT_EQ(expiriesAfter, 0);
     EXPECT_FALSE(timerLeft);
+}
+
+// The desktop's idle inhibit rides on the resets: held from the first, one period after the start tap, and let
+// go when the keep-awake timer stops, at game over or at the teardown of a new game.
+struct InhibitEndCase {
+    const char* name;
+    bool byNewGame;  // else the clock runs out
+};
+
+class KeepAwakeInhibit : public ::testing::TestWithParam<InhibitEndCase> {};
+
+TEST_P(KeepAwakeInhibit, HeldFromTheFirstResetUntilTheTimerStops) {
+    StoreSetting(u"DisablePowerSave", 1);
+    StoreIdleTimeouts(180, 60, 30);  // period 59 s
+    StoreOneMinuteGame();
+    ProgramRun run;
+    bool atStart = true, beforeReset = true, afterReset = false, afterEnd = true;
+    run.Step([] { PostCommand(IDM_PLAY_SETUP_GAME); }).Step([&] {
+        StartTap();
+        atStart = plat::PowerAwakeHeld();
+    });
+    run.Advance(58900).Step([&] { beforeReset = plat::PowerAwakeHeld(); });
+    run.Advance(200).Step([&] {
+        afterReset = plat::PowerAwakeHeld();
+        if (GetParam().byNewGame) PostCommand(IDM_GAME_5);
+    });
+    run.Advance(GetParam().byNewGame ? 100 : 1500).Step([&] {
+        EXPECT_EQ(gameState.gameOver, GetParam().byNewGame ? 0 : 1);
+        afterEnd = plat::PowerAwakeHeld();
+    });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_FALSE(atStart);
+    EXPECT_FALSE(beforeReset) << "held before the first reset";
+    EXPECT_TRUE(afterReset) << "not held after the first reset";
+    EXPECT_FALSE(afterEnd) << "still held after the keep-awake timer stopped";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, KeepAwakeInhibit,
+                         ::testing::Values(InhibitEndCase{"GameOver", false}, InhibitEndCase{"NewGame", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KeepAwake, WithTheOptionOffTheInhibitIsNeverHeld) {
+    StoreSetting(u"DisablePowerSave", 0);
+    StoreIdleTimeouts(180, 60, 30);
+    ProgramRun run;
+    bool held = true;
+    run.Step(StartTap).Advance(120000).Step([&] { held = plat::PowerAwakeHeld(); });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_FALSE(held);
 }
 
 // ---- The sound device ----

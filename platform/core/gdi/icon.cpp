@@ -11,6 +11,7 @@
 #include <win/kernel.h>
 #include <win/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -109,12 +110,12 @@ bool IconSetDesktop(HINSTANCE module) {
     auto name = ModuleFirstName(module, RT_GROUP_ICON);
     if (!name) return false;
     auto images = LoadIconImages(module, name->text.empty() ? MAKEINTRESOURCEW(name->ordinal) : name->text.c_str());
-    const IconImage* largest = nullptr;
-    for (const IconImage& image : images)
-        if (!largest || image.image.width > largest->image.width) largest = &image;
-    if (!largest) return false;
-    g_desktopIcon = IconToArgb(*largest);
-    ActiveBackend().video->setIcon(g_desktopIcon);
+    if (images.empty()) return false;
+    std::vector<Surface> sizes;
+    for (const IconImage& image : images) sizes.push_back(IconToArgb(image));
+    std::sort(sizes.begin(), sizes.end(), [](const Surface& a, const Surface& b) { return a.width > b.width; });
+    g_desktopIcon = sizes.front();
+    ActiveBackend().video->setIcon(sizes);
     return true;
 }
 

@@ -34,10 +34,10 @@ const IconImage* IconImageNearest(HICON icon, int size);
 // The image as 0xAARRGGBB pixels, for backends that take an alpha channel (the desktop window's icon).
 Surface IconToArgb(const IconImage& icon);
 
-// Gives the desktop window the largest image of the first icon group of `module`, as a desktop shows a
-// program by its first icon; false (and the icon left alone) when the module has no decodable one.
+// Gives the desktop window every image of the first icon group of `module`, as a desktop shows a program by
+// its first icon; false (and the icon left alone) when the module has no decodable one.
 bool IconSetDesktop(HINSTANCE module);
-// The ARGB image last given to the desktop window (empty before any).
+// The largest ARGB image last given to the desktop window (empty before any).
 const Surface& IconDesktop();
 
 }  // namespace plat

@@ -9,6 +9,7 @@
 #include "gdi/icon.h"
 #include "user/input.h"
 #include "kernel/instance.h"
+#include "kernel/power.h"
 #include "user/message.h"
 #include "kernel/module.h"
 #include "kernel/runtime_dir.h"
@@ -55,6 +56,7 @@ bool PlatformStarted() { return g_started; }
 
 void PlatformShutdown() {
     InstanceStop();
+    PowerReleaseAwake();
     RuntimeFoldersRemoveIfEmpty();
     if (g_started) ActiveBackend().video->close();
     g_started = false;

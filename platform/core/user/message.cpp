@@ -4,6 +4,7 @@
 #include "user/message.h"
 
 #include "backend.h"
+#include "kernel/power.h"
 #include "kernel/tick_source.h"
 #include "gdi/dc.h"
 #include "user/input.h"
@@ -42,6 +43,11 @@ struct Timer {
 std::vector<Timer> g_timers;
 UINT_PTR g_nextThreadTimerId = 0x7F00;
 constexpr UINT kMinimumPeriod = 10;  // shorter periods are raised to this, as on the platform
+
+// The timer whose callback runs now, for SystemIdleTimerReset to know who holds the idle inhibit.
+bool g_inTimerCallback = false;
+HWND g_callbackWindow = nullptr;
+UINT_PTR g_callbackId = 0;
 
 bool g_quitPosted = false;
 int g_quitCode = 0;
@@ -134,6 +140,7 @@ void MessageForgetWindow(HWND window) {
     }
     g_count = kept;
     std::erase_if(g_timers, [window](const Timer& t) { return t.window == window && window; });
+    if (window) PowerTimerGone(window, 0, true);
 }
 
 void MessageForegroundChanged() { TaskbarUpdate(); }
@@ -166,7 +173,15 @@ void MessageWaitForWork() {
     WaitSourcesDispatch(list);
 }
 
+bool MessageDispatchingTimer(HWND* window, UINT_PTR* id) {
+    if (!g_inTimerCallback) return false;
+    *window = g_callbackWindow;
+    *id = g_callbackId;
+    return true;
+}
+
 void MessageReset() {
+    PowerReleaseAwake();
     g_head = g_count = 0;
     g_timers.clear();
     g_quitPosted = false;
@@ -199,7 +214,17 @@ LRESULT WINAPI DispatchMessageW(const MSG* msg) {
         auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
         for (const Timer& t : g_timers)
             if (t.window == msg->hwnd && t.id == msg->wParam && t.proc == proc) {
+                // The callback may set or kill timers, which moves g_timers: `t` is not used after it.
+                bool outer = g_inTimerCallback;
+                HWND outerWindow = g_callbackWindow;
+                UINT_PTR outerId = g_callbackId;
+                g_inTimerCallback = true;
+                g_callbackWindow = msg->hwnd;
+                g_callbackId = msg->wParam;
                 proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+                g_inTimerCallback = outer;
+                g_callbackWindow = outerWindow;
+                g_callbackId = outerId;
                 return 0;
             }
         return 0;
@@ -252,7 +277,9 @@ UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC callba
 BOOL WINAPI KillTimer(HWND window, UINT_PTR id) {
     size_t before = g_timers.size();
     std::erase_if(g_timers, [&](const Timer& t) { return t.window == window && t.id == id; });
-    return g_timers.size() != before;
+    if (g_timers.size() == before) return FALSE;
+    PowerTimerGone(window, id, false);
+    return TRUE;
 }
 
 LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

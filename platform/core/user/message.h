@@ -17,6 +17,8 @@ void MessageWaitForWork();
 // Milliseconds until the next timer is due (0 when one is due now), or -1 when none runs.
 int MessageNextTimerDelay();
 void MessageReset();
+// True, with the timer's window and id, while a timer's callback runs (called from inside it).
+bool MessageDispatchingTimer(HWND* window, UINT_PTR* id);
 // Runs `hook` in place of every wait of a message loop (tests drive the clock and input from it); an empty
 // function restores the real wait. MessageReset removes it.
 void MessageSetIdleHook(std::function<void()> hook);
