@@ -1089,9 +1089,8 @@ def _record_game(session, p):
 
 
 def scenario_game_record(session):
-    """A game's record: three presses, Ctrl+Z, a press, the program ended with SIGTERM, the record read back.
-    Where SIGTERM does not yet end the program through its Exit path, it is ended with NewGame > Exit, which is
-    that path."""
+    """A game's record: three presses, Ctrl+Z, a press, the program ended with SIGTERM (which takes the Exit
+    path), the record read back."""
     games = os.path.join(session.desktop.env["XDG_DATA_HOME"], "pendrall", "games")
     p = session.start_and_wait_board()
     t_start, t_a, t_b = _record_game(session, p)
@@ -1100,24 +1099,8 @@ def scenario_game_record(session):
     try:
         code = p.process.wait(timeout=5)
     except subprocess.TimeoutExpired:
-        code = None
+        raise CheckFailed("SIGTERM did not end the program within 5 s")
     log("after SIGTERM: %r in %.2f s" % (code, time.monotonic() - signalled))
-    if code is None:
-        log("SIGTERM does not end this build; ending it through NewGame > Exit, the path SIGTERM is to take")
-        try:
-            choose(p, "NewGame", "x")
-        except CheckFailed as reason:
-            # The quit that SIGTERM asked for may be carried out as the menu's input wakes the program.
-            log("while choosing Exit:", reason)
-        code = p.wait_exit(10)
-    elif code == -signal.SIGTERM:
-        log("SIGTERM kills this build outright; playing again and ending through NewGame > Exit")
-        check(not os.path.isdir(games) or not [n for n in os.listdir(games) if n.endswith(".csv")],
-              "a record appeared although the program was killed")
-        p = session.start_and_wait_board(name="pendrall-exit")
-        t_start, t_a, t_b = _record_game(session, p)
-        choose(p, "NewGame", "x")
-        code = p.wait_exit(10)
     check(code == 0, "the program ended with exit code %r" % code)
     records = sorted(n for n in os.listdir(games) if n.endswith(".csv"))
     check(len(records) == 1, "expected one record, found %r" % records)
