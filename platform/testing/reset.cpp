@@ -4,6 +4,7 @@
 
 #include "gdi/gdi_object.h"
 #include "gdi/screen.h"
+#include "gdi/text_compose.h"
 #include "kernel/instance.h"
 #include "kernel/startup.h"
 #include "kernel/tick_source.h"
@@ -24,6 +25,7 @@ void ResetPlatform() {
     TaskbarReset();
     GdiResetAll();
     ClearTextRecord();
+    TextCompositionReset();
     ScreenReset();
     ClockUseReal();
     if (PlatformStarted()) {

@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: MIT
+// Opaque runs composed aside over their background and written only where they change on screen.
+#include "gdi/text_compose.h"
+
+#include "gdi/draw.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+
+namespace plat {
+
+namespace {
+
+// A run composed over its background, kept with what it was composed from: the clock draws the same texts
+// again on most ticks. The face is held so that the glyphs the pieces point to stay.
+struct ComposedRun {
+    std::shared_ptr<FontFace> face;
+    uint32_t background = 0, color = 0;
+    std::vector<InkPiece> pieces;  // relative to the composed area
+    Surface pixels;
+};
+
+// The runs kept: two, the running time and the status line of a tick.
+struct TextComposition {
+    std::array<ComposedRun, 2> kept;
+    size_t next = 0;
+};
+TextComposition g_composition;
+
+}  // namespace
+
+void TextCompositionReset() { g_composition = TextComposition{}; }
+
+// Fills `area` (surface coordinates, already clipped) with the background colour and draws the run over it, as
+// one change: the result is composed aside and only the rows that differ are written and marked, so a text
+// drawn again unchanged, as on most clock ticks, changes and presents nothing. False, with nothing drawn, when
+// the run would draw outside the area (the caller then fills and draws in turn).
+bool DrawRunOver(Dc& d, const RECT& area, const FontObject& font, const char16_t* s, int n, int x, int y,
+                 const RunOptions& o, const RECT& clip) {
+    if (!d.surface || RectEmpty(area)) return false;
+    std::vector<InkPiece>& pieces = RunPieces();
+    RECT ink = LayoutRun(font, s, n, x, y, o, clip, pieces);
+    if (!RectEmpty(ink) && !Within(ink, area)) return false;
+    for (InkPiece& p : pieces) {
+        p.left -= area.left;
+        p.top -= area.top;
+        p.box = RectOffset(p.box, -area.left, -area.top);
+    }
+    int width = area.right - area.left, height = area.bottom - area.top;
+    uint32_t background = ToPixel(d.bkColor), color = ToPixel(d.textColor);
+    auto& kept = g_composition.kept;
+    const BlendTable& table = TableFor(background, color);
+    // The run composed from the same pieces, or else one composed over the same background, which needs only the
+    // pieces that differ.
+    ComposedRun* run = nullptr;
+    bool same = false;
+    for (ComposedRun& k : kept) {
+        if (k.face != font.face || k.pixels.width != width || k.pixels.height != height ||
+            k.background != background || k.color != color)
+            continue;
+        same = k.pieces == pieces;
+        run = &k;
+        if (same) break;
+    }
+    if (run && !same) {
+        // The pieces after the first difference are painted again once the old ones are wiped back to the
+        // background; that gives the same pixels only when no old one touches a piece that stays.
+        size_t common = 0;
+        while (common < run->pieces.size() && common < pieces.size() && run->pieces[common] == pieces[common])
+            ++common;
+        bool apart = true;
+        for (size_t i = common; i < run->pieces.size() && apart; ++i)
+            for (size_t j = 0; j < common && apart; ++j) apart = !Overlap(run->pieces[i].box, pieces[j].box);
+        if (apart) {
+            for (size_t i = common; i < run->pieces.size(); ++i)
+                FillSurface(run->pixels, run->pieces[i].box, background);
+            run->pieces = pieces;
+            PaintInk(run->pixels, pieces, color, &table, true, common);
+            same = true;
+        }
+    }
+    if (!same) {
+        if (!run) {
+            // Room for any area of this surface and a long text in every slot at once, so that drawing texts of
+            // the sizes drawn before allocates nothing, whichever slot they land in.
+            size_t pieceRoom = std::max<size_t>(pieces.size(), 128);
+            for (ComposedRun& k : kept) {
+                k.pixels.pixels.reserve(std::max(k.pixels.pixels.capacity(), d.surface->pixels.size()));
+                k.pieces.reserve(std::max(k.pieces.capacity(), pieceRoom));
+            }
+            run = &kept[g_composition.next];
+            g_composition.next = (g_composition.next + 1) % kept.size();
+        }
+        run->face = font.face;
+        run->background = background;
+        run->color = color;
+        run->pieces = pieces;
+        Surface& out = run->pixels;
+        out.width = width;
+        out.height = height;
+        size_t count = size_t(width) * size_t(height);
+        if (out.pixels.size() < count) out.pixels.resize(count);
+        FillPixels(out.pixels.data(), count, background);
+        PaintInk(out, pieces, color, &table, true);
+    }
+    size_t rowBytes = size_t(width) * sizeof(uint32_t);
+    int firstChanged = area.bottom, lastChanged = area.top - 1;
+    for (int row = 0; row < height; ++row) {
+        uint32_t* dst = d.surface->row(area.top + row) + area.left;
+        const uint32_t* src = run->pixels.row(row);
+        if (std::memcmp(dst, src, rowBytes) == 0) continue;
+        std::memcpy(dst, src, rowBytes);
+        firstChanged = std::min(firstChanged, area.top + row);
+        lastChanged = area.top + row;
+    }
+    if (lastChanged >= firstChanged) DcTouched(d, RECT{area.left, firstChanged, area.right, lastChanged + 1});
+    return true;
+}
+
+}  // namespace plat

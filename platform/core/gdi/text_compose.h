@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+// The composition of opaque text runs: a run drawn again as before, as on most clock ticks, changes nothing on
+// screen. The runs it keeps are one named object, which the platform's reset empties.
+#pragma once
+
+#include "gdi/glyph_run.h"
+
+namespace plat {
+
+// Fills `area` (surface coordinates, already clipped) with the background colour and draws the run over it, as
+// one change: the result is composed aside and only the rows that differ are written and marked. False, with
+// nothing drawn, when the run would draw outside the area (the caller then fills and draws in turn).
+bool DrawRunOver(Dc& d, const RECT& area, const FontObject& font, const char16_t* s, int n, int x, int y,
+                 const RunOptions& o, const RECT& clip);
+// Forgets every run kept (a fresh process state for tests).
+void TextCompositionReset();
+
+}  // namespace plat
