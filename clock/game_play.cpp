@@ -111,7 +111,7 @@ static void DrawRunningTime(HDC dc, RECT* half, LPCWSTR text)
     DrawTextW(dc, text, -1, half, DT_RIGHT);
 }
 
-// The seed's accounting: the whole seconds since tickBase; the fraction carries over to the next tick.
+// Sudden death's accounting: the whole seconds since tickBase; the fraction carries over to the next tick.
 static void ChargeWholeSeconds(void)
 {
     // Unsigned, so the tick counter's wrap-around does not disturb the count.

@@ -34,25 +34,40 @@ void StartNewGame(HWND window)
     SendMessageW(window, WM_CREATE, 0, 0);
 }
 
-struct FixedTimeGame {
+// A game the NewGame menu starts at once. Like the fixed-time games, the presets leave the stored settings
+// as they are.
+struct MenuGame {
     WORD command;
     INT minutes;
+    BYTE control;
+    INT incrementSeconds;
+    INT stage2Moves;
+    INT stage2Minutes;
 };
 
-// The menu's fixed-time games; they leave the stored play time as it is.
-static const FixedTimeGame fixedTimeGames[] = {
-    {IDM_GAME_5, 5},
-    {IDM_GAME_15, 15},
-    {IDM_GAME_30, 30},
-    {IDM_GAME_45, 45},
+static const MenuGame menuGames[] = {
+    // The fixed-time games, equal sudden death.
+    {IDM_GAME_5, 5, TC_SUDDEN_DEATH, 0, 0, 0},
+    {IDM_GAME_15, 15, TC_SUDDEN_DEATH, 0, 0, 0},
+    {IDM_GAME_30, 30, TC_SUDDEN_DEATH, 0, 0, 0},
+    {IDM_GAME_45, 45, TC_SUDDEN_DEATH, 0, 0, 0},
+    // The common controls of club and tournament play, equal for both sides.
+    {IDM_PRESET_3_2, 3, TC_FISCHER, 2, 0, 0},
+    {IDM_PRESET_5_3, 5, TC_FISCHER, 3, 0, 0},
+    {IDM_PRESET_15_10, 15, TC_FISCHER, 10, 0, 0},
+    {IDM_PRESET_90_30, 90, TC_FISCHER, 30, 40, 30},
 };
 
-static LRESULT StartFixedTimeGame(HWND window, WORD command)
+static LRESULT StartMenuGame(HWND window, WORD command)
 {
-    for (const FixedTimeGame& game : fixedTimeGames) {
+    for (const MenuGame& game : menuGames) {
         if (game.command == command) {
             gameState.playMinutes = game.minutes;
-            SelectSuddenDeath();
+            gameState.playMinutesB = 0;
+            gameState.nextTimeControl = game.control;
+            gameState.nextIncrementSeconds = game.incrementSeconds;
+            gameState.nextStage2Moves = game.stage2Moves;
+            gameState.nextStage2Minutes = game.stage2Minutes;
             StartNewGame(window);
             return 0;
         }
@@ -70,75 +85,40 @@ LRESULT OnPlaySetupGame(HWND window)
 
 LRESULT OnGame5(HWND window)
 {
-    return StartFixedTimeGame(window, IDM_GAME_5);
+    return StartMenuGame(window, IDM_GAME_5);
 }
 
 LRESULT OnGame15(HWND window)
 {
-    return StartFixedTimeGame(window, IDM_GAME_15);
+    return StartMenuGame(window, IDM_GAME_15);
 }
 
 LRESULT OnGame30(HWND window)
 {
-    return StartFixedTimeGame(window, IDM_GAME_30);
+    return StartMenuGame(window, IDM_GAME_30);
 }
 
 LRESULT OnGame45(HWND window)
 {
-    return StartFixedTimeGame(window, IDM_GAME_45);
-}
-
-struct PresetGame {
-    WORD command;
-    INT minutes;
-    BYTE control;
-    INT incrementSeconds;
-    INT stage2Moves;
-    INT stage2Minutes;
-};
-
-// The common controls of club and tournament play, equal for both sides; like the fixed-time games they leave
-// the stored settings as they are.
-static const PresetGame presetGames[] = {
-    {IDM_PRESET_3_2, 3, TC_FISCHER, 2, 0, 0},
-    {IDM_PRESET_5_3, 5, TC_FISCHER, 3, 0, 0},
-    {IDM_PRESET_15_10, 15, TC_FISCHER, 10, 0, 0},
-    {IDM_PRESET_90_30, 90, TC_FISCHER, 30, 40, 30},
-};
-
-static LRESULT StartPresetGame(HWND window, WORD command)
-{
-    for (const PresetGame& game : presetGames) {
-        if (game.command == command) {
-            gameState.playMinutes = game.minutes;
-            gameState.playMinutesB = 0;
-            gameState.nextTimeControl = game.control;
-            gameState.nextIncrementSeconds = game.incrementSeconds;
-            gameState.nextStage2Moves = game.stage2Moves;
-            gameState.nextStage2Minutes = game.stage2Minutes;
-            StartNewGame(window);
-            return 0;
-        }
-    }
-    return 0;
+    return StartMenuGame(window, IDM_GAME_45);
 }
 
 LRESULT OnPreset3Plus2(HWND window)
 {
-    return StartPresetGame(window, IDM_PRESET_3_2);
+    return StartMenuGame(window, IDM_PRESET_3_2);
 }
 
 LRESULT OnPreset5Plus3(HWND window)
 {
-    return StartPresetGame(window, IDM_PRESET_5_3);
+    return StartMenuGame(window, IDM_PRESET_5_3);
 }
 
 LRESULT OnPreset15Plus10(HWND window)
 {
-    return StartPresetGame(window, IDM_PRESET_15_10);
+    return StartMenuGame(window, IDM_PRESET_15_10);
 }
 
 LRESULT OnPreset90Plus30(HWND window)
 {
-    return StartPresetGame(window, IDM_PRESET_90_30);
+    return StartMenuGame(window, IDM_PRESET_90_30);
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The time controls: each side's own time, Fischer increment, Bronstein and simple delay, the second stage, and
-// their millisecond accounting. Sudden death keeps the seed's whole-second accounting in game_play.cpp.
+// their millisecond accounting. Sudden death keeps its whole-second accounting in game_play.cpp.
 #include <win/platform.h>
 
 #include "game_state.h"
@@ -99,15 +99,6 @@ void BeginTurn(void)
 {
     gameState.turnUsed = 0;
     gameState.delayLeft = gameState.timeControl == TC_SIMPLE_DELAY ? gameState.incrementMs : 0;
-}
-
-void SelectSuddenDeath(void)
-{
-    gameState.playMinutesB = 0;
-    gameState.nextTimeControl = TC_SUDDEN_DEATH;
-    gameState.nextIncrementSeconds = 0;
-    gameState.nextStage2Moves = 0;
-    gameState.nextStage2Minutes = 0;
 }
 
 BOOL DescribeControl(int line, WCHAR* text)

@@ -19,8 +19,6 @@ BOOL RunningTimeUsedUp(void);
 void CreditPress(void);
 // The newly running side's turn begins: nothing used yet, the whole simple delay to wait.
 void BeginTurn(void);
-// The next set-up plays the seed's sudden death with equal times (the fixed-time games).
-void SelectSuddenDeath(void);
 // Fills `text` (CONTROL_TEXT_SIZE characters) with line `line` (0 or 1) of the control's description; FALSE
 // when the line is empty.
 BOOL DescribeControl(int line, WCHAR* text);

@@ -90,7 +90,7 @@ void CreateControlFont(HDC dc, LOGFONTW* font)
     controlFont = CreateFontIndirectW(font);
 }
 
-// Before the start tap, the coming game's control in side A's half, where its status line will stand: the seed's
+// Before the start tap, the coming game's control in side A's half, where its status line will stand: the other
 // texts are all in side B's half then.
 static UINT TextLength(LPCWSTR text)
 {

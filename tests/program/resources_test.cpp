@@ -198,9 +198,9 @@ TEST(Menu, TwoPopupsWithTheirItemsSeparatorsAndEndMarks) {
 
 // ---- Accelerators ----
 
-// The seed's two entries come first, unchanged but for the last-entry bit, which the entries after them now
+// The first two entries, Alt+/ and Alt+F4, come first, unchanged but for the last-entry bit, which the entries after them now
 // carry: the keyboard alone, then Ctrl+Z and Backspace for undo.
-TEST(Accelerators, TableIsTheTwoSeedEntriesThenTheKeyboardAloneThenUndo) {
+TEST(Accelerators, TableIsAltSlashAndAltF4ThenTheKeyboardAloneThenUndo) {
     auto data = MainResource(RT_ACCELERATOR, MAKEINTRESOURCEW(IDA_MAIN));
     EXPECT_EQ(Words(data), (std::vector<uint16_t>{
                                0x12, 0x2F, 40003, 0,  // Alt+/

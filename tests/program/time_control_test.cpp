@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{60000, 60000}, {60000, 58000}, {60000, 58000}, {60000, 53600}}},
         // Each side its own time: 5 minutes for A, 2 for B.
         TurnCase{"handicap", {TC_FISCHER, 5, 2, 0}, {1500, 2500}, {{298500, 120000}, {298500, 117500}}},
-        // Taps 0.9 s apart cost 0.9 s each; the seed's whole seconds would charge nothing.
+        // Taps 0.9 s apart cost 0.9 s each; sudden death's whole seconds would charge nothing.
         TurnCase{"fischer-0", {TC_FISCHER, 1, 0, 0}, {900, 900, 900, 900},
                  {{59100, 60000}, {59100, 59100}, {58200, 59100}, {58200, 58200}}},
         TurnCase{"bronstein-0", {TC_BRONSTEIN, 1, 0, 0}, {900, 900, 900},
@@ -295,7 +295,7 @@ TEST(Exact, APauseChargesNothingAndResumesExactly) {
     EXPECT_EQ(after, 60000 - 2000);
 }
 
-// ---- Presets and the seed's fixed-time games ----
+// ---- Presets and the fixed-time games ----
 
 struct PresetCase {
     WORD command;
@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, Preset,
                                            PresetCase{IDM_PRESET_5_3, 300, TC_FISCHER, 3000, 0, 0},
                                            PresetCase{IDM_PRESET_15_10, 900, TC_FISCHER, 10000, 0, 0},
                                            PresetCase{IDM_PRESET_90_30, 5400, TC_FISCHER, 30000, 40, 1800000},
-                                           // The seed's fixed-time games stay equal sudden death.
+                                           // The fixed-time games stay equal sudden death.
                                            PresetCase{IDM_GAME_15, 900, TC_SUDDEN_DEATH, 0, 0, 0}));
 
 TEST(Preset, TheFixedTimeGamesAfterAStoredControlAreSuddenDeathAgain) {
@@ -410,11 +410,11 @@ TEST(Shown, TheControlStandsInSideAsHalfUntilTheStartTap) {
     });
     EXPECT_EQ(run.Run(), 0);
     EXPECT_EQ(before, (std::vector<std::u16string>{u"Fischer, +30 s a move", u"Move 40: +30 min"}));
-    EXPECT_TRUE(pressShown) << "the seed's status text stays";
+    EXPECT_TRUE(pressShown) << "the status text stays";
     EXPECT_TRUE(after.empty()) << "gone once the game runs";
 }
 
-TEST(Shown, NothingMoreWithTheSeedsControl) {
+TEST(Shown, NothingMoreForEqualSuddenDeath) {
     ProgramRun run;
     std::vector<std::u16string> texts;
     HFONT font = reinterpret_cast<HFONT>(1);
@@ -428,7 +428,7 @@ TEST(Shown, NothingMoreWithTheSeedsControl) {
     });
     EXPECT_EQ(run.Run(), 0);
     EXPECT_TRUE(texts.empty());
-    EXPECT_EQ(font, nullptr) << "no extra font for the seed's control";
+    EXPECT_EQ(font, nullptr) << "no extra font for plain sudden death";
 }
 
 }  // namespace
