@@ -159,14 +159,15 @@ bool Open(int w, int h, std::string* error) {
     g_window = SDL_CreateWindow("Pendrall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * g_scale, h * g_scale,
                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | (renderer ? SDL_WINDOW_OPENGL : 0) |
                                     (g_fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
-    QuietStartEnd();  // the window's input context exists, with its empty Compose table
     g_shown = false;
     if (!g_window) {
+        QuietStartEnd();
         *error = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     if (renderer && !TexturePresentOpen(g_window, w, h, g_scale, error)) {
+        QuietStartEnd();
         SDL_DestroyWindow(g_window);
         g_window = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -190,6 +191,7 @@ bool Open(int w, int h, std::string* error) {
     if (g_waitOn == WaitOn::X11) X11StopRawPointerEvents();
     SdlSetTextInput(true);  // off from the start, whatever SDL's default
     SdlSetTextInput(false);
+    QuietStartEnd();  // the window's input context exists, with its empty Compose table
     return true;
 }
 
@@ -416,9 +418,14 @@ void SetFullScreen(bool on) {
 int DesktopScale() {
     // Without the hints SDL's start would hold the desktop awake and take the end signals for itself.
     SetVideoHints();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1;
+    QuietStartBegin();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        QuietStartEnd();
+        return 1;
+    }
     int dpi = X11DesktopDpi();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    QuietStartEnd();
     return std::clamp((dpi + 24) / 96, 1, 4);
 }
 
