@@ -141,13 +141,17 @@ char32_t X11LayoutCharacter(int32_t sym, uint16_t sdlModifiers) {
 
 bool X11EventsQueued() {
     Display* display = X11Display();
-    return display && XEventsQueued(display, QueuedAlready) > 0;
+    // After flushing. Writing can make the connection read what the server sent meanwhile (it must, so that
+    // neither side blocks the other); such events sit in the client's buffers, where poll() does not see them,
+    // and a wait with no timer due would keep them there until the next event.
+    return display && XEventsQueued(display, QueuedAfterFlush) > 0;
 }
 
 bool X11WaitForConnection(int wakeFd, WaitList& list) {
     Display* display = X11Display();
     if (!display) return false;
-    XFlush(display);
+    // Whatever the flush read while it wrote is handled before sleeping (see X11EventsQueued).
+    if (XEventsQueued(display, QueuedAfterFlush) > 0) return true;
     std::array<pollfd, 2 + WaitList::kCapacity> fds;
     fds[0] = pollfd{ConnectionNumber(display), POLLIN, 0};
     fds[1] = pollfd{wakeFd, POLLIN, 0};

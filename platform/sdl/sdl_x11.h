@@ -18,7 +18,8 @@ _XDisplay* X11Display();
 // Closes the connection opened here, if any; a later X11Display opens it again. Also done at process exit.
 void X11Close();
 
-// True when Xlib already holds events that a poll() on the connection would not report.
+// Flushes what is to be sent and reads what has come without blocking; true when events wait that a poll() on
+// the connection would not report.
 bool X11EventsQueued();
 // Flushes, then sleeps until the connection, `wakeFd` or one of `list`'s descriptors is readable or the list's
 // time limit passes (-1: no limit); marks the list's readable descriptors and drains the wake-up pipe. True
