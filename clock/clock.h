@@ -30,12 +30,11 @@ void TeardownGame(HWND window);
 // Tears the game down and sets up a new one with playMinutes and the next set-up's control.
 void StartNewGame(HWND window);
 
-// The five new-game commands.
+// "Play Setup Game": the stored play time and control.
 LRESULT OnPlaySetupGame(HWND window);
-LRESULT OnGame5(HWND window);
-LRESULT OnGame15(HWND window);
-LRESULT OnGame30(HWND window);
-LRESULT OnGame45(HWND window);
+// The games the NewGame menu starts at once (5, 15, 30 and 45 minutes, and the presets 3+2, 5+3, 15+10 and
+// 90/40+30); FALSE, doing nothing, when `command` is not one of them.
+BOOL StartMenuGame(HWND window, WORD command);
 
 // The keyboard alone: a side's key acts exactly as a tap on that side's half, Space as a tap on the armed
 // half, and the pause key as a press of the menu bar's pause button.
@@ -43,9 +42,3 @@ LRESULT OnPressSideA(HWND window);
 LRESULT OnPressSideB(HWND window);
 LRESULT OnPressArmed(HWND window);
 LRESULT OnPressPause(HWND window);
-
-// The four presets of the time controls: 3+2, 5+3, 15+10 and 90/40+30 with 30 s, all Fischer.
-LRESULT OnPreset3Plus2(HWND window);
-LRESULT OnPreset5Plus3(HWND window);
-LRESULT OnPreset15Plus10(HWND window);
-LRESULT OnPreset90Plus30(HWND window);

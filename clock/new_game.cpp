@@ -58,7 +58,7 @@ static const MenuGame menuGames[] = {
     {IDM_PRESET_90_30, 90, TC_FISCHER, 30, 40, 30},
 };
 
-static LRESULT StartMenuGame(HWND window, WORD command)
+BOOL StartMenuGame(HWND window, WORD command)
 {
     for (const MenuGame& game : menuGames) {
         if (game.command == command) {
@@ -69,10 +69,10 @@ static LRESULT StartMenuGame(HWND window, WORD command)
             gameState.nextStage2Moves = game.stage2Moves;
             gameState.nextStage2Minutes = game.stage2Minutes;
             StartNewGame(window);
-            return 0;
+            return TRUE;
         }
     }
-    return 0;
+    return FALSE;
 }
 
 LRESULT OnPlaySetupGame(HWND window)
@@ -81,44 +81,4 @@ LRESULT OnPlaySetupGame(HWND window)
     LoadTimeControl();
     StartNewGame(window);
     return 0;
-}
-
-LRESULT OnGame5(HWND window)
-{
-    return StartMenuGame(window, IDM_GAME_5);
-}
-
-LRESULT OnGame15(HWND window)
-{
-    return StartMenuGame(window, IDM_GAME_15);
-}
-
-LRESULT OnGame30(HWND window)
-{
-    return StartMenuGame(window, IDM_GAME_30);
-}
-
-LRESULT OnGame45(HWND window)
-{
-    return StartMenuGame(window, IDM_GAME_45);
-}
-
-LRESULT OnPreset3Plus2(HWND window)
-{
-    return StartMenuGame(window, IDM_PRESET_3_2);
-}
-
-LRESULT OnPreset5Plus3(HWND window)
-{
-    return StartMenuGame(window, IDM_PRESET_5_3);
-}
-
-LRESULT OnPreset15Plus10(HWND window)
-{
-    return StartMenuGame(window, IDM_PRESET_15_10);
-}
-
-LRESULT OnPreset90Plus30(HWND window)
-{
-    return StartMenuGame(window, IDM_PRESET_90_30);
 }

@@ -23,10 +23,6 @@ static const CommandRoute commandRoutes[] = {
     {IDM_EXIT, OnExit},
     {IDM_SET_PLAY_TIME, OnSetPlayTime},
     {IDM_PAUSE, TogglePause},
-    {IDM_GAME_15, OnGame15},
-    {IDM_GAME_30, OnGame30},
-    {IDM_GAME_5, OnGame5},
-    {IDM_GAME_45, OnGame45},
     {IDM_OPTIONS, OnOptions},
     // The keyboard alone.
     {IDM_PRESS_SIDE_A, OnPressSideA},
@@ -34,10 +30,6 @@ static const CommandRoute commandRoutes[] = {
     {IDM_PRESS_ARMED, OnPressArmed},
     {IDM_PRESS_PAUSE, OnPressPause},
     {IDM_TIME_CONTROL, OnTimeControl},
-    {IDM_PRESET_3_2, OnPreset3Plus2},
-    {IDM_PRESET_5_3, OnPreset5Plus3},
-    {IDM_PRESET_15_10, OnPreset15Plus10},
-    {IDM_PRESET_90_30, OnPreset90Plus30},
     {IDM_UNDO_PRESS, OnUndoPress},
     {IDM_ADJUST_CLOCKS, OnAdjustClocks},
     {IDM_MOVE_TIMES, OnMoveTimes},
@@ -51,6 +43,10 @@ static LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam)
         if (route.id == id) {
             return route.handler(window);
         }
+    }
+    // The menu's fixed-time games and presets are one table of their own.
+    if (StartMenuGame(window, id)) {
+        return 0;
     }
     return DefWindowProcW(window, WM_COMMAND, wParam, lParam);
 }

@@ -146,7 +146,7 @@ if [ -f "$desktop" ]; then
     out=$(desktop-file-validate "$desktop" 2>&1)
     # SingleMainWindow is a key of the Desktop Entry format 1.5; a validator that knows only 1.4 (Debian 12's)
     # calls it unknown. That one report is allowed from such a validator, and named; anything else fails.
-    if desktop-file-validate --help 2>&1 | grep -q 'specification 1\.4'; then
+    if desktop-file-validate --help 2>&1 | grep -q 'Desktop Entry [a-z]* *1\.4\.'; then
         known='key "SingleMainWindow" in group "Desktop Entry", but keys extending the format should start with "X-"'
         if printf '%s\n' "$out" | grep -q -F "$known"; then
             echo "note: desktop-file-validate knows the format up to 1.4 and not its 1.5 key SingleMainWindow"

@@ -731,6 +731,16 @@ TEST(SoundDevice, OpensAtTheFirstClickAndClosesOnceItHasPlayedOut) {
 
 // ---- No allocation in steady state ----
 
+// After the warm-up: ten turns of 1.25 s on alternating halves, their allocations counted.
+void CountTenTurns(ProgramRun& run) {
+    run.Advance(3500);
+    run.Step(StartCounting);
+    for (int i = 0; i < 10; ++i) {
+        run.Advance(1250);
+        run.Step([i] { TapClient(120, i % 2 == 0 ? kSideAY : kSideBY); });
+    }
+}
+
 TEST(SteadyState, TapsAndTicksAllocateNothing) {
     ProgramRun run;
     long allocations = -1;
@@ -743,12 +753,7 @@ TEST(SteadyState, TapsAndTicksAllocateNothing) {
         run.Advance(3500);
         run.Step([i] { TapClient(120, i % 2 == 0 ? kSideAY : kSideBY); });
     }
-    run.Advance(3500);
-    run.Step(StartCounting);
-    for (int i = 0; i < 10; ++i) {
-        run.Advance(1250);
-        run.Step([i] { TapClient(120, i % 2 == 0 ? kSideAY : kSideBY); });
-    }
+    CountTenTurns(run);
     run.Advance(10000);
     run.Step([&] {
         allocations = alloc_counter::Stop();
@@ -778,12 +783,7 @@ TEST_P(SteadyStateControl, TapsAndTicksAllocateNothing) {
         run.Advance(i % 2 == 0 ? 5250 : 500);
         run.Step([i] { TapClient(120, i % 2 == 0 ? kSideAY : kSideBY); });
     }
-    run.Advance(3500);
-    run.Step(StartCounting);
-    for (int i = 0; i < 10; ++i) {
-        run.Advance(1250);
-        run.Step([i] { TapClient(120, i % 2 == 0 ? kSideAY : kSideBY); });
-    }
+    CountTenTurns(run);
     run.Advance(3000);
     run.Step([&] {
         allocations = alloc_counter::Stop();
