@@ -436,7 +436,8 @@ def main():
         game = start_pendrall("game", base_env, work, None, (240, 320), (260, 200))
         # The big game stays at the centre: it starts last, so that it covers no other's first frame.
         disk = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": os.path.join(work, "tapped.raw")}
-        tapped = start_pendrall("tapped game", base_env, work, None, (240, 320), (1100, 200), disk)
+        # Below weston's output window, which would otherwise take its taps.
+        tapped = start_pendrall("tapped game", base_env, work, None, (240, 320), (1100, 700), disk)
         big = start_pendrall("game 480x640@192", base_env, work, "480x640@192", (480, 640), None)
         programs += [waiting, game, big, tapped]
         wayland, wayland_missing = start_wayland_game(base_env, work)
@@ -497,6 +498,8 @@ def main():
                 cs = sum(v[1] - tapped_before.get(t, (0, 0))[1] for t, v in tapped_after.items())
                 threads = max(tapper.threads_before) if tapper.threads_before else threads
                 note = "%d taps, %d threads seen" % (tapper.taps, len(tapped_after))
+                if tapper.taps and len(tapped_after) < 2:
+                    fail("the tapped game never opened its audio device: its taps did not reach it")
             rows[p.name] = {
                 "cpu": cpu_ms * 60.0 / spent,
                 "cs": cs / spent,

@@ -126,6 +126,9 @@ void SetVideoHints() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_PING, "1");
+    // SDL's capture grabs and releases the pointer, each with a round trip, at every tap; the X server's own
+    // grab during a press already sends the release to the window that took the press.
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
 }
 
 bool Open(int w, int h, std::string* error) {
@@ -207,6 +210,7 @@ void Close() {
     if (g_window) SDL_DestroyWindow(g_window);
     g_window = nullptr;
     g_fullScreen = false;
+    X11Close();  // what was kept of the connection goes with it
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -312,12 +316,13 @@ void Present(const Surface& screen, const RECT* rects, int count) {
 // Sleeps until the display has something to say, Wake is called, one of the list's descriptors is readable
 // or the list's time limit passes.
 void WaitOnDisplay(WaitList& list) {
-    // What SDL or Xlib already holds would not wake poll(): it is handled first.
-    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || X11EventsQueued()) {
+    // What SDL already holds would not wake poll(): it is handled first (the wait itself looks at Xlib's queue).
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
         SdlPumpEvents();
         return;
     }
-    if (!X11WaitForConnection(g_wakePipe[0], list)) return;  // a timer is due, a descriptor is readable, a signal
+    // False: a timer is due; true: events (queued or on the connection), a readable descriptor or a signal.
+    if (!X11WaitForConnection(g_wakePipe[0], list)) return;
     SdlPumpEvents();
 }
 

@@ -64,12 +64,23 @@ bool VideoOnX11() {
 
 }  // namespace
 
+// The main window's connection, asked of SDL once per window: every wait needs it.
+struct WindowConnection {
+    SDL_Window* window = nullptr;
+    Display* display = nullptr;
+};
+WindowConnection g_windowConnection;
+
 Display* X11Display() {
     if (!VideoOnX11()) return nullptr;
     if (SDL_Window* window = SdlMainWindow()) {
+        if (window == g_windowConnection.window) return g_windowConnection.display;
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) return info.info.x11.display;
+        if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+            g_windowConnection = WindowConnection{window, info.info.x11.display};
+            return info.info.x11.display;
+        }
     }
     if (!g_own.tried) {
         g_own.tried = true;
@@ -80,6 +91,7 @@ Display* X11Display() {
 
 void X11Close() {
     g_layout = LayoutKeys{};
+    g_windowConnection = WindowConnection{};
     g_own.Close();
 }
 
@@ -139,18 +151,12 @@ char32_t X11LayoutCharacter(int32_t sym, uint16_t sdlModifiers) {
     return KeysymCharacter(ks);
 }
 
-bool X11EventsQueued() {
-    Display* display = X11Display();
-    // After flushing. Writing can make the connection read what the server sent meanwhile (it must, so that
-    // neither side blocks the other); such events sit in the client's buffers, where poll() does not see them,
-    // and a wait with no timer due would keep them there until the next event.
-    return display && XEventsQueued(display, QueuedAfterFlush) > 0;
-}
-
 bool X11WaitForConnection(int wakeFd, WaitList& list) {
     Display* display = X11Display();
     if (!display) return false;
-    // Whatever the flush read while it wrote is handled before sleeping (see X11EventsQueued).
+    // After flushing. Writing can make the connection read what the server sent meanwhile (it must, so that
+    // neither side blocks the other); such events sit in the client's buffers, where poll() does not see them,
+    // and a wait with no timer due would keep them there until the next event: they are handled first.
     if (XEventsQueued(display, QueuedAfterFlush) > 0) return true;
     std::array<pollfd, 2 + WaitList::kCapacity> fds;
     fds[0] = pollfd{ConnectionNumber(display), POLLIN, 0};

@@ -18,12 +18,9 @@ _XDisplay* X11Display();
 // Closes the connection opened here, if any; a later X11Display opens it again. Also done at process exit.
 void X11Close();
 
-// Flushes what is to be sent and reads what has come without blocking; true when events wait that a poll() on
-// the connection would not report.
-bool X11EventsQueued();
-// Flushes, then sleeps until the connection, `wakeFd` or one of `list`'s descriptors is readable or the list's
-// time limit passes (-1: no limit); marks the list's readable descriptors and drains the wake-up pipe. True
-// when the connection or the wake-up pipe woke it (there is something to pump).
+// Flushes, and returns true at once when that left events in Xlib's queue; else sleeps until the connection,
+// `wakeFd` or one of `list`'s descriptors is readable or the list's time limit passes (-1: no limit), marks the
+// list's readable descriptors and drains the wake-up pipe. True when there is something to pump.
 bool X11WaitForConnection(int wakeFd, WaitList& list);
 // Stops the raw pointer events SDL asks for on the root window: they would wake the clock at every motion and
 // click anywhere on the desktop, for a relative mouse mode the program never uses.

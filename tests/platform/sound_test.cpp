@@ -582,10 +582,10 @@ TEST_F(SoundTest, EachNewSoundRestartsTheSilence) {
     platform_test::AdvanceClock(20 + kClose / 2);
     Pump();
     ASSERT_TRUE(PlaySoundW(u"SHORT", TestModule(), kResAsync));  // ends at 40 + kClose / 2
-    platform_test::AdvanceClock(20 + kClose / 2 + 10);
+    platform_test::AdvanceClock(1 + kClose / 2);  // 1 ms past the first sound's close
     Pump();
     EXPECT_TRUE(plat::SoundDeviceOpen()) << "past the first sound's close, before the second's";
-    platform_test::AdvanceClock(kClose / 2 - 11);
+    platform_test::AdvanceClock(18 + kClose / 2);  // 1 ms before the second's
     Pump();
     EXPECT_TRUE(plat::SoundDeviceOpen());
     platform_test::AdvanceClock(1);

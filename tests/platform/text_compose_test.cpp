@@ -7,6 +7,7 @@
 
 #include <win/testing.h>
 
+#include "gdi/screen.h"
 #include "paint_window.h"
 
 #include <string>
@@ -140,6 +141,39 @@ TEST_F(TextCompose, SlantedUnderlinedGlyphsThatOverlapEqualThemComposedAnew) {
     for (const char16_t* t : {u"ffff", u"fffl", u"ff"})
         draws.push_back(Draw{true, t, UINT(std::char_traits<char16_t>::length(t))});
     Check(slantedFont, kSideA, draws);
+}
+
+TEST_F(TextCompose, ATimeDrawnOverTheEdgeItCoversPresentsOnlyTheDigitsThatChange) {
+    // As at every clock tick: the opaque time covers the half's top and right edge, which is drawn again after it.
+    auto tick = [&](HWND w, const char16_t* time) {
+        Apply(w, timeFont, kSideA, Draw{false, time});
+        HDC dc = GetDC(w);
+        RECT half = {0, 0, 240, 100};
+        DrawEdge(dc, &half, EDGE_RAISED, BF_RECT);
+        ReleaseDC(w, dc);
+    };
+    ShowWindow(windows[1], SW_HIDE);
+    ShowWindow(windows[2], SW_HIDE);
+    tick(windows[0], u"0:59:59");
+    plat::ScreenPresent();
+    uint64_t before = plat::ScreenPresentedPixels();
+    tick(windows[0], u"0:59:59");
+    plat::ScreenPresent();
+    EXPECT_EQ(plat::ScreenPresentedPixels(), before) << "the same time and edge change nothing on screen";
+    tick(windows[0], u"0:59:58");
+    plat::ScreenPresent();
+    uint64_t digit = plat::ScreenPresentedPixels() - before;
+    EXPECT_GT(digit, 0u);
+    EXPECT_LE(digit, 2400u) << "about the last digit's box, not the whole time's (about 170 x 47)";
+    // What it shows is what a window that only ever showed the new time shows.
+    tick(windows[1], u"0:59:58");
+    HDC a = GetDC(windows[0]), b = GetDC(windows[1]);
+    int differing = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 240; ++x) differing += GetPixel(a, x, y) != GetPixel(b, x, y) ? 1 : 0;
+    ReleaseDC(windows[0], a);
+    ReleaseDC(windows[1], b);
+    EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

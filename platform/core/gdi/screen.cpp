@@ -39,12 +39,23 @@ bool Touches(const RECT& a, const RECT& b) {
     return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
 
+long Area(const RECT& r) { return RectEmpty(r) ? 0 : long(r.right - r.left) * (r.bottom - r.top); }
+
+// Two rectangles that touch become their union unless that covers many pixels neither holds: an edge column and
+// the row of text beside it stay two small rectangles rather than the box around both.
+constexpr long kMergeSpare = 256;
+bool WorthMerging(const RECT& a, const RECT& b) {
+    if (!Touches(a, b)) return false;
+    long spare = Area(RectUnion(a, b)) - Area(a) - Area(b) + Area(RectIntersect(a, b));
+    return spare <= kMergeSpare;
+}
+
 void Add(RectList& list, RECT r) {
-    // Merge with every rectangle it touches, so the list stays small and disjoint enough.
+    // Merge with every rectangle worth merging with, so the list stays small.
     for (bool merged = true; merged;) {
         merged = false;
         for (size_t i = 0; i < list.count; ++i)
-            if (Touches(list.rects[i], r)) {
+            if (WorthMerging(list.rects[i], r)) {
                 r = RectUnion(r, list.rects[i]);
                 list.rects[i] = list.rects[--list.count];
                 merged = true;
@@ -62,9 +73,16 @@ void Add(RectList& list, RECT r) {
 
 bool Shown(const Window* w) { return w && w->visible && w->surface; }
 
-// Composes `r` into the framebuffer; returns the part whose rows changed (empty when none did).
-RECT ComposeRect(const RECT& r) {
-    // What lies under the topmost window that covers the whole rectangle is never seen: start from that one.
+// The shown windows that reach into a rectangle being composed, bottom first, looked up once per rectangle
+// (the list keeps its room, so composing allocates nothing once the windows have been seen).
+struct Layers {
+    std::vector<const Window*> windows;
+    bool desktop = false;  // the rectangle is not wholly covered: the desktop shows where no window is
+};
+
+// Fills `out` for `r`. What lies under the topmost window that covers the whole rectangle is never seen: the
+// layers start from that one.
+void CollectLayers(const RECT& r, Layers& out) {
     const std::vector<HWND>& order = WindowZOrder();
     size_t first = order.size();
     while (first > 0) {
@@ -74,29 +92,54 @@ RECT ComposeRect(const RECT& r) {
             break;
         --first;
     }
-    bool desktop = first == 0;
-    if (!desktop) --first;
+    out.desktop = first == 0;
+    if (!out.desktop) --first;
+    out.windows.clear();
+    for (size_t i = first; i < order.size(); ++i) {
+        const Window* w = WindowGet(order[i]);
+        if (Shown(w) && !RectEmpty(RectIntersect(w->rect, r))) out.windows.push_back(w);
+    }
+}
+
+// Writes `width` pixels at `out` from `src` when they differ; true when they did.
+bool CopyIfChanged(uint32_t* out, const uint32_t* src, size_t width) {
+    if (std::memcmp(out, src, width * sizeof(uint32_t)) == 0) return false;
+    std::memcpy(out, src, width * sizeof(uint32_t));
+    return true;
+}
+
+// Composes `r` into the framebuffer; returns the part whose rows changed (empty when none did).
+RECT ComposeRect(const RECT& r) {
+    static Layers layers;
+    CollectLayers(r, layers);
+    size_t width = size_t(r.right - r.left);
+    int top = r.bottom, bottom = r.top;
+    auto changed = [&](int y) {
+        top = std::min(top, y);
+        bottom = y + 1;
+    };
+    if (!layers.desktop && layers.windows.size() == 1) {
+        // One window covers the whole rectangle, as on every clock tick: its rows are compared with what is shown
+        // and copied where they differ, without composing them aside.
+        const Window* w = layers.windows[0];
+        for (int y = r.top; y < r.bottom; ++y)
+            if (CopyIfChanged(g_fb.row(y) + r.left, w->surface->row(y - w->rect.top) + (r.left - w->rect.left), width))
+                changed(y);
+        return top < bottom ? RECT{r.left, top, r.right, bottom} : RECT{};
+    }
     // Each row is composed aside and written only when it differs: an edge drawn over and drawn again within
     // one tick leaves the screen as it was, and is not presented.
-    size_t width = size_t(r.right - r.left);
     static std::vector<uint32_t> line;
     if (line.size() < width) line.resize(width);
-    int top = r.bottom, bottom = r.top;
     for (int y = r.top; y < r.bottom; ++y) {
-        if (desktop) FillPixels(line.data(), width, kDesktop);
-        for (size_t i = first; i < order.size(); ++i) {
-            Window* w = WindowGet(order[i]);
-            if (!Shown(w) || y < w->rect.top || y >= w->rect.bottom) continue;
+        if (layers.desktop) FillPixels(line.data(), width, kDesktop);
+        for (const Window* w : layers.windows) {
+            if (y < w->rect.top || y >= w->rect.bottom) continue;
             LONG left = std::max(r.left, w->rect.left), right = std::min(r.right, w->rect.right);
-            if (left >= right) continue;
             const uint32_t* src = w->surface->row(y - w->rect.top) + (left - w->rect.left);
             std::memcpy(line.data() + (left - r.left), src, size_t(right - left) * sizeof(uint32_t));
         }
-        uint32_t* out = g_fb.row(y) + r.left;
-        if (std::memcmp(out, line.data(), width * sizeof(uint32_t)) == 0) continue;
-        std::memcpy(out, line.data(), width * sizeof(uint32_t));
-        top = std::min(top, y);
-        bottom = y + 1;
+        if (CopyIfChanged(g_fb.row(y) + r.left, line.data(), width)) changed(y);
     }
     return top < bottom ? RECT{r.left, top, r.right, bottom} : RECT{};
 }

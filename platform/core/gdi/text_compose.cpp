@@ -29,6 +29,30 @@ struct TextComposition {
 };
 TextComposition g_composition;
 
+// Marks the changed pixels of consecutive rows as few rectangles: a row joins the band above it while the band
+// grown by it covers few pixels that did not change.
+class ChangeBands {
+public:
+    ChangeBands(Dc& dc, int x, int y) : dc_(dc), x_(x), y_(y) {}
+    void Add(int row, int left, int right) {
+        RECT grown = RectUnion(band_, RECT{left, row, right, row + 1});
+        long spare = Area(grown) - Area(band_) - (right - left);
+        if (!RectEmpty(band_) && (band_.bottom != row || spare > kSparePixels)) Flush();
+        band_ = RectUnion(band_, RECT{left, row, right, row + 1});
+    }
+    void Flush() {
+        if (!RectEmpty(band_)) DcTouched(dc_, RectOffset(band_, x_, y_));
+        band_ = RECT{};
+    }
+
+private:
+    static constexpr long kSparePixels = 64;
+    static long Area(const RECT& r) { return RectEmpty(r) ? 0 : long(r.right - r.left) * (r.bottom - r.top); }
+    Dc& dc_;
+    int x_, y_;
+    RECT band_{};
+};
+
 }  // namespace
 
 void TextCompositionReset() { g_composition = TextComposition{}; }
@@ -105,17 +129,22 @@ bool DrawRunOver(Dc& d, const RECT& area, const FontObject& font, const char16_t
         FillPixels(out.pixels.data(), count, background);
         PaintInk(out, pieces, color, &table, true);
     }
+    // Only the pixels that differ are written and marked, in bands of rows that differ alike: an opaque time
+    // drawn over the board's edge changes a row or two and an edge column, which the edge drawn next puts back,
+    // and the box around both would send the whole time to the screen for nothing.
     size_t rowBytes = size_t(width) * sizeof(uint32_t);
-    int firstChanged = area.bottom, lastChanged = area.top - 1;
+    ChangeBands bands(d, area.left, area.top);
     for (int row = 0; row < height; ++row) {
         uint32_t* dst = d.surface->row(area.top + row) + area.left;
         const uint32_t* src = run->pixels.row(row);
         if (std::memcmp(dst, src, rowBytes) == 0) continue;
-        std::memcpy(dst, src, rowBytes);
-        firstChanged = std::min(firstChanged, area.top + row);
-        lastChanged = area.top + row;
+        int left = 0, right = width;
+        while (dst[left] == src[left]) ++left;
+        while (dst[right - 1] == src[right - 1]) --right;
+        std::memcpy(dst + left, src + left, size_t(right - left) * sizeof(uint32_t));
+        bands.Add(row, left, right);
     }
-    if (lastChanged >= firstChanged) DcTouched(d, RECT{area.left, firstChanged, area.right, lastChanged + 1});
+    bands.Flush();
     return true;
 }
 

@@ -8,9 +8,10 @@
 namespace plat {
 
 // The device closes once this long has passed since the last sound ended with nothing new played: room for
-// the device's own buffers to play out, and short, because an open device's thread wakes at every buffer.
-// Opening again for the next sound takes well under a millisecond.
-inline constexpr uint32_t kSoundIdleCloseMs = 60;
+// the buffer that holds the sound's end to be taken (SDL then waits two buffers more for the device to play
+// out before it closes), and short, because an open device's thread wakes at every buffer. Opening again for
+// the next sound takes well under a millisecond.
+inline constexpr uint32_t kSoundIdleCloseMs = 20;
 // Frames per device buffer at the output rate: 16 ms, the bound on the delay of a sound's start while the
 // device is open, and few wake-ups of its thread for the click of a tap.
 inline constexpr int kSoundBufferFrames = 768;
