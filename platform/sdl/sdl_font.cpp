@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The text rasteriser: fontconfig picks the font file, SDL2_ttf opens it at a pixel size and renders glyphs.
+#include "sdl_font.h"
+
 #include "gdi/font.h"
 #include "sdl_backend.h"
 
@@ -10,6 +12,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <tuple>
 
 namespace plat {
@@ -119,9 +123,40 @@ private:
     bool antialias_;
 };
 
+// fontconfig's start (reading its configuration, some tens of files) runs beside the video's, which mostly
+// waits for the display server; the first font joins it. The thread ends with it.
+class FontconfigStart {
+public:
+    void Begin() {
+        std::lock_guard lock(mutex_);
+        if (begun_) return;
+        begun_ = true;
+        thread_ = std::thread([this] { ok_ = FcInit() == FcTrue; });
+    }
+    bool Finish() {
+        std::lock_guard lock(mutex_);
+        if (!begun_) {
+            begun_ = true;
+            ok_ = FcInit() == FcTrue;
+        }
+        if (thread_.joinable()) thread_.join();
+        return ok_;
+    }
+    ~FontconfigStart() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::thread thread_;
+    bool begun_ = false;
+    bool ok_ = false;
+};
+FontconfigStart g_fontconfigStart;
+
 bool EnsureLibraries() {
     static bool ok = [] {
-        if (!FcInit()) return false;
+        if (!g_fontconfigStart.Finish()) return false;
         return TTF_WasInit() || TTF_Init() == 0;
     }();
     return ok;
@@ -210,6 +245,8 @@ std::shared_ptr<FontFace> OpenFace(const FontRequest& r) {
 }
 
 }  // namespace
+
+void SdlFontsPrepare() { g_fontconfigStart.Begin(); }
 
 const FontBackend kSdlFonts{OpenFace};
 

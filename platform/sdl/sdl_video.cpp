@@ -12,6 +12,7 @@
 #include "sdl_fd_watch.h"
 #include "sdl_quiet_start.h"
 #include "sdl_signals.h"
+#include "sdl_font.h"
 #include "sdl_texture_present.h"
 #include "sdl_wayland.h"
 #include "sdl_x11.h"
@@ -132,6 +133,7 @@ void SetVideoHints() {
 }
 
 bool Open(int w, int h, std::string* error) {
+    SdlFontsPrepare();
     SetVideoHints();
     QuietStartBegin();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -153,6 +155,7 @@ bool Open(int w, int h, std::string* error) {
         QuietStartEnd();
         return false;
     }
+    X11ReleaseOwnConnection();  // SDL's connection is open now
     g_width = w;
     g_height = h;
     g_scale = ChooseScale(w, h);
@@ -420,18 +423,19 @@ void SetFullScreen(bool on) {
 }
 
 // Whole factors only: a desktop at 144 dpi keeps the 96-dpi screen, magnified as before.
+// The driver SDL's video will start with where it is named (the first of a list); empty when SDL chooses.
+std::string NamedVideoDriver() {
+    const char* wanted = std::getenv("SDL_VIDEODRIVER");
+    std::string name = wanted ? wanted : "";
+    return name.substr(0, name.find(','));
+}
+
 int DesktopScale() {
-    // Without the hints SDL's start would hold the desktop awake and take the end signals for itself.
-    SetVideoHints();
-    QuietStartBegin();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        QuietStartEnd();
-        return 1;
-    }
-    int dpi = X11DesktopDpi();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    QuietStartEnd();
-    return std::clamp((dpi + 24) / 96, 1, 4);
+    // Only an X desktop says its scale (Xft.dpi); SDL takes X11 wherever DISPLAY is set unless told otherwise.
+    std::string driver = NamedVideoDriver();
+    const char* display = std::getenv("DISPLAY");
+    if ((!driver.empty() && SDL_strcasecmp(driver.c_str(), "x11") != 0) || !display || !*display) return 1;
+    return std::clamp((X11DesktopDpi() + 24) / 96, 1, 4);
 }
 
 bool IsFullScreen() {

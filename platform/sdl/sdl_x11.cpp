@@ -109,18 +109,30 @@ bool X11WindowSize(int* width, int* height) {
 }
 
 int X11DesktopDpi() {
-    Display* display = X11Display();
+    // A connection of its own: the display's resources come with the connection, where starting SDL's video for
+    // them costs a hundred round trips. It stays open until SDL's is made (X11ReleaseOwnConnection): the X server
+    // answers a connection made just after one was closed tens of milliseconds late.
+    if (!g_own.tried) {
+        g_own.tried = true;
+        g_own.display = XOpenDisplay(nullptr);
+    }
+    Display* display = g_own.display;
     if (!display) return 0;
+    int dpi = 0;
     const char* resources = XResourceManagerString(display);
-    if (!resources) return 0;
     // One resource per line: "Xft.dpi:\t192".
     for (const char* line = resources; line && *line;) {
-        if (std::strncmp(line, "Xft.dpi:", 8) == 0) return int(std::strtod(line + 8, nullptr) + 0.5);
+        if (std::strncmp(line, "Xft.dpi:", 8) == 0) {
+            dpi = int(std::strtod(line + 8, nullptr) + 0.5);
+            break;
+        }
         line = std::strchr(line, '\n');
         if (line) ++line;
     }
-    return 0;
+    return dpi;
 }
+
+void X11ReleaseOwnConnection() { g_own.Close(); }
 
 void X11LayoutChanged() { g_layout = LayoutKeys{}; }
 

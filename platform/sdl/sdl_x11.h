@@ -39,8 +39,11 @@ char32_t X11LayoutCharacter(int32_t sym, uint16_t sdlModifiers);
 // The size of SDL's window as the X server has it (SDL's own idea runs ahead of it when a full-screen request
 // finds no window manager to carry it out); false without an X server.
 bool X11WindowSize(int* width, int* height);
-// The dots per inch the desktop asks programs to draw at (the X resource Xft.dpi); 0 when it says nothing.
+// The dots per inch the X desktop of DISPLAY asks programs to draw at (the X resource Xft.dpi), read on a
+// connection of the platform's own before SDL's video starts; 0 when it says nothing or there is no X server.
 int X11DesktopDpi();
+// Closes the platform's own connection, if one is open (once SDL's window has its own).
+void X11ReleaseOwnConnection();
 // Forgets what X11LayoutCharacter learnt of the layout, after the desktop changed it.
 void X11LayoutChanged();
 

@@ -1475,6 +1475,10 @@ def scenario_crisp_default(session):
     check(near(img.pixel(p.width // 2, 50), (0, 40, 120)) and not near(img.pixel(p.width // 2, 53), (0, 40, 120)),
           "the taskbar is not 52 pixels high, as at 192 dpi")
     check(len(p.time_glyphs(img, "B")) == 7, "side B's time is not drawn at 192 dpi where it belongs")
+    # The desktop's scale was read on a connection of the program's own and fonts were set up beside the
+    # video's start: neither leaves a thread behind once the board shows.
+    threads = len(os.listdir("/proc/%d/task" % p.process.pid))
+    check(threads == 1, "%d threads once the board shows" % threads)
     start_tap(p)
     changes, _, _, _ = ClockWatch(p).watch(2.0)
     check(changes["A"] >= 1, "side A's clock does not run on the 192-dpi screen")

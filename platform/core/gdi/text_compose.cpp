@@ -107,11 +107,12 @@ bool DrawRunOver(Dc& d, const RECT& area, const FontObject& font, const char16_t
     }
     if (!same) {
         if (!run) {
-            // Room for any area of this surface and a long text in every slot at once, so that drawing texts of
-            // the sizes drawn before allocates nothing, whichever slot they land in.
+            // Room in every slot for the largest area and the longest text drawn so far, so that drawing texts
+            // of the sizes drawn before allocates nothing, whichever slot they land in.
             size_t pieceRoom = std::max<size_t>(pieces.size(), 128);
+            size_t pixelRoom = size_t(width) * size_t(height);
             for (ComposedRun& k : kept) {
-                k.pixels.pixels.reserve(std::max(k.pixels.pixels.capacity(), d.surface->pixels.size()));
+                k.pixels.pixels.reserve(std::max(k.pixels.pixels.capacity(), pixelRoom));
                 k.pieces.reserve(std::max(k.pieces.capacity(), pieceRoom));
             }
             run = &kept[g_composition.next];

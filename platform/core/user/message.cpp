@@ -119,7 +119,12 @@ bool Fetch(MSG* out, bool remove) {
     }
     if (g_count) {
         *out = g_queue[g_head];
-        if (remove) g_head = (g_head + 1) % kQueueCapacity, --g_count;
+        if (remove) {
+            g_head = (g_head + 1) % kQueueCapacity;
+            // An empty ring starts again at its first slot: a long game then keeps using the same few pages of it
+            // rather than, message by message, every page of its 190 KB.
+            if (--g_count == 0) g_head = 0;
+        }
         return true;
     }
     if (g_quitPosted) {
