@@ -5,6 +5,7 @@
 #include "gdi/draw.h"
 #include "gdi/font.h"
 #include "gdi/screen.h"
+#include "gdi/text_compose.h"
 
 
 
@@ -89,7 +90,9 @@ int DcLiveCount() {
 }
 
 void DcTouched(Dc& dc, const RECT& surfaceRect) {
-    if (dc.top && !RectEmpty(surfaceRect)) WindowSurfaceChanged(*dc.top, surfaceRect);
+    if (!dc.top || RectEmpty(surfaceRect)) return;
+    TextCompositionTouched(dc.surface, surfaceRect);
+    WindowSurfaceChanged(*dc.top, surfaceRect);
 }
 
 RECT DcDrawable(const Dc& dc) {

@@ -13,6 +13,29 @@ namespace plat {
 
 namespace {
 
+// Where a window's surface may differ from a run last written to it: the rectangles drawn over since, in the
+// run's own coordinates, a few of them apart and the box around them beyond that.
+class Differences {
+public:
+    void Clear() { count_ = 0; }
+    void Add(const RECT& r) {
+        if (RectEmpty(r)) return;
+        if (count_ == rects_.size()) {
+            for (size_t i = 1; i < count_; ++i) rects_[0] = RectUnion(rects_[0], rects_[i]);
+            count_ = 1;
+            rects_[0] = RectUnion(rects_[0], r);
+            return;
+        }
+        rects_[count_++] = r;
+    }
+    const RECT* begin() const { return rects_.data(); }
+    const RECT* end() const { return rects_.data() + count_; }
+
+private:
+    std::array<RECT, 4> rects_{};
+    size_t count_ = 0;
+};
+
 // A run composed over its background, kept with what it was composed from: the clock draws the same texts
 // again on most ticks. The face is held so that the glyphs the pieces point to stay.
 struct ComposedRun {
@@ -20,7 +43,15 @@ struct ComposedRun {
     uint32_t background = 0, color = 0;
     std::vector<InkPiece> pieces;  // relative to the composed area
     Surface pixels;
+    // Where it was written last, and where that window surface may differ from it since: everything that
+    // changes a window's pixels reports it (DcTouched), and a new or freed surface forgets every place.
+    const Surface* target = nullptr;
+    uint64_t epoch = 0;
+    RECT placed{};
+    Differences differs;
 };
+
+uint64_t g_surfaceEpoch = 1;
 
 // The runs kept: two, the running time and the status line of a tick.
 struct TextComposition {
@@ -56,6 +87,14 @@ private:
 }  // namespace
 
 void TextCompositionReset() { g_composition = TextComposition{}; }
+
+void TextCompositionSurfacesChanged() { ++g_surfaceEpoch; }
+
+void TextCompositionTouched(const Surface* surface, const RECT& surfaceRect) {
+    for (ComposedRun& k : g_composition.kept)
+        if (k.target == surface && k.epoch == g_surfaceEpoch)
+            k.differs.Add(RectOffset(RectIntersect(surfaceRect, k.placed), -k.placed.left, -k.placed.top));
+}
 
 // Fills `area` (surface coordinates, already clipped) with the background colour and draws the run over it, as
 // one change: the result is composed aside and only the rows that differ are written and marked, so a text
@@ -98,10 +137,15 @@ bool DrawRunOver(Dc& d, const RECT& area, const FontObject& font, const char16_t
         for (size_t i = common; i < run->pieces.size() && apart; ++i)
             for (size_t j = 0; j < common && apart; ++j) apart = !Overlap(run->pieces[i].box, pieces[j].box);
         if (apart) {
-            for (size_t i = common; i < run->pieces.size(); ++i)
+            RECT amended{};
+            for (size_t i = common; i < run->pieces.size(); ++i) {
                 FillSurface(run->pixels, run->pieces[i].box, background);
+                amended = RectUnion(amended, run->pieces[i].box);
+            }
+            for (size_t i = common; i < pieces.size(); ++i) amended = RectUnion(amended, pieces[i].box);
             run->pieces = pieces;
             PaintInk(run->pixels, pieces, color, &table, true, common);
+            run->differs.Add(RectIntersect(amended, RECT{0, 0, width, height}));
             same = true;
         }
     }
@@ -122,6 +166,7 @@ bool DrawRunOver(Dc& d, const RECT& area, const FontObject& font, const char16_t
         run->background = background;
         run->color = color;
         run->pieces = pieces;
+        run->target = nullptr;  // composed anew: compared whole
         Surface& out = run->pixels;
         out.width = width;
         out.height = height;
@@ -132,20 +177,37 @@ bool DrawRunOver(Dc& d, const RECT& area, const FontObject& font, const char16_t
     }
     // Only the pixels that differ are written and marked, in bands of rows that differ alike: an opaque time
     // drawn over the board's edge changes a row or two and an edge column, which the edge drawn next puts back,
-    // and the box around both would send the whole time to the screen for nothing.
-    size_t rowBytes = size_t(width) * sizeof(uint32_t);
+    // and the box around both would send the whole time to the screen for nothing. Where the run was written
+    // here last, only the places drawn over since (and what the run itself changed) are compared.
+    const RECT& was = run->placed;
+    bool known = run->target == d.surface && run->epoch == g_surfaceEpoch && was.left == area.left &&
+                 was.top == area.top && was.right == area.right && was.bottom == area.bottom;
+    // A copy: the writes below report themselves, and would add to the list being walked.
+    Differences compared;
+    if (known)
+        compared = run->differs;
+    else
+        compared.Add(RECT{0, 0, width, height});
     ChangeBands bands(d, area.left, area.top);
-    for (int row = 0; row < height; ++row) {
-        uint32_t* dst = d.surface->row(area.top + row) + area.left;
-        const uint32_t* src = run->pixels.row(row);
-        if (std::memcmp(dst, src, rowBytes) == 0) continue;
-        int left = 0, right = width;
-        while (dst[left] == src[left]) ++left;
-        while (dst[right - 1] == src[right - 1]) --right;
-        std::memcpy(dst + left, src + left, size_t(right - left) * sizeof(uint32_t));
-        bands.Add(row, left, right);
+    for (const RECT& r : compared) {
+        size_t rowBytes = size_t(r.right - r.left) * sizeof(uint32_t);
+        for (int row = r.top; row < r.bottom; ++row) {
+            uint32_t* dst = d.surface->row(area.top + row) + area.left;
+            const uint32_t* src = run->pixels.row(row);
+            if (std::memcmp(dst + r.left, src + r.left, rowBytes) == 0) continue;
+            int left = r.left, right = r.right;
+            while (dst[left] == src[left]) ++left;
+            while (dst[right - 1] == src[right - 1]) --right;
+            std::memcpy(dst + left, src + left, size_t(right - left) * sizeof(uint32_t));
+            bands.Add(row, left, right);
+        }
+        bands.Flush();
     }
-    bands.Flush();
+    // The area now shows the run: its own writes above are no differences.
+    run->target = d.surface;
+    run->epoch = g_surfaceEpoch;
+    run->placed = area;
+    run->differs.Clear();
     return true;
 }
 

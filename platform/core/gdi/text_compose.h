@@ -14,5 +14,9 @@ bool DrawRunOver(Dc& d, const RECT& area, const FontObject& font, const char16_t
                  const RunOptions& o, const RECT& clip);
 // Forgets every run kept (a fresh process state for tests).
 void TextCompositionReset();
+// A window surface was made or freed: no run kept can tell what another surface at the same address holds.
+void TextCompositionSurfacesChanged();
+// Pixels of `surface` within `surfaceRect` changed (every drawing that changes a window's pixels says so).
+void TextCompositionTouched(const Surface* surface, const RECT& surfaceRect);
 
 }  // namespace plat

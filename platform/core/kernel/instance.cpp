@@ -174,9 +174,16 @@ public:
     const std::u16string& className() const { return className_; }
 
     void Prepare(WaitList& list) {
-        auto now = Clock::now();
         listenIndex_ = -1;
-        if (now >= restUntil_)
+        prepared_ = true;
+        // Most waits have no peer and no rest: nothing to time, so the clock is not read.
+        if (peers_.empty() && !resting_) {
+            listenIndex_ = list.Add(listen_.get());
+            return;
+        }
+        auto now = Clock::now();
+        resting_ = now < restUntil_;
+        if (!resting_)
             listenIndex_ = list.Add(listen_.get());
         else
             list.Narrow(MillisecondsUntil(restUntil_, now));
@@ -184,12 +191,13 @@ public:
             p.index = list.Add(p.fd.get());
             list.Narrow(MillisecondsUntil(p.deadline, now));
         }
-        prepared_ = true;
     }
 
     void Dispatch(const WaitList& list) {
         if (!prepared_) return;  // prepared for a listener this one replaced
         prepared_ = false;
+        bool knocked = listenIndex_ >= 0 && list.at(listenIndex_).readable;
+        if (peers_.empty() && !knocked) return;
         auto now = Clock::now();
         for (Peer& p : peers_) {
             bool readable = p.index >= 0 && list.at(p.index).readable;
@@ -236,6 +244,7 @@ private:
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) return;
             rest_ = rest_.count() ? std::min<Clock::duration>(rest_ * 2, kLongestRest) : Clock::duration(kFirstRest);
             restUntil_ = now + rest_;
+            resting_ = true;
             if (trace_) std::fprintf(stderr, "pendrall: cannot accept another instance: %s\n", std::strerror(errno));
             return;
         }
@@ -277,6 +286,7 @@ private:
     bool prepared_ = false;
     Clock::duration rest_{};
     Clock::time_point restUntil_{};
+    bool resting_ = false;  // restUntil_ may lie ahead
 };
 
 // The listener may be replaced or stopped from another thread than the one that waits (tests do that).

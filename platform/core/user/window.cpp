@@ -7,6 +7,7 @@
 #include "user/message.h"
 #include "kernel/startup.h"
 #include "gdi/screen.h"
+#include "gdi/text_compose.h"
 
 #include <win/gdi.h>
 #include <win/kernel.h>
@@ -62,8 +63,10 @@ void SetClientFromRect(Window& w) {
 void ResizeSurface(Window& w) {
     if (w.style & WS_CHILD) return;
     int width = std::max<LONG>(0, w.rect.right - w.rect.left), height = std::max<LONG>(0, w.rect.bottom - w.rect.top);
-    if (!w.surface || w.surface->width != width || w.surface->height != height)
+    if (!w.surface || w.surface->width != width || w.surface->height != height) {
         w.surface = std::make_unique<Surface>(width, height, 0);
+        TextCompositionSurfacesChanged();
+    }
 }
 
 // The whole window, frame included, must be drawn again.
@@ -212,12 +215,17 @@ RECT ClientInSurface(const Window& w) {
 
 RECT DefaultWindowRect() { return RECT{0, TaskbarHeight(), ScreenWidthPixels(), ScreenHeightPixels()}; }
 
-void WindowCollectGarbage() { g_graveyard.clear(); }
+void WindowCollectGarbage() {
+    if (g_graveyard.empty()) return;
+    g_graveyard.clear();
+    TextCompositionSurfacesChanged();  // their surfaces are freed
+}
 
 void WindowResetAll() {
     g_zorder.clear();
     g_graveyard.clear();
     g_windows.clear();
+    TextCompositionSurfacesChanged();
     g_classes.clear();
     g_focus = g_foreground = nullptr;
     g_frameHooks = FrameHooks{};
