@@ -124,7 +124,7 @@ private:
 };
 
 // fontconfig's start (reading its configuration, some tens of files) runs beside the video's, which mostly
-// waits for the display server; the first font joins it. The thread ends with it.
+// waits for the display server; the video's start, or else the first font, joins it.
 class FontconfigStart {
 public:
     void Begin() {
@@ -132,6 +132,11 @@ public:
         if (begun_) return;
         begun_ = true;
         thread_ = std::thread([this] { ok_ = FcInit() == FcTrue; });
+    }
+    // Waits for the thread, if one runs.
+    void Wait() {
+        std::lock_guard lock(mutex_);
+        if (thread_.joinable()) thread_.join();
     }
     bool Finish() {
         std::lock_guard lock(mutex_);
@@ -247,6 +252,7 @@ std::shared_ptr<FontFace> OpenFace(const FontRequest& r) {
 }  // namespace
 
 void SdlFontsPrepare() { g_fontconfigStart.Begin(); }
+void SdlFontsWait() { g_fontconfigStart.Wait(); }
 
 const FontBackend kSdlFonts{OpenFace};
 

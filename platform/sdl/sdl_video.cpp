@@ -132,12 +132,19 @@ void SetVideoHints() {
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
 }
 
+// The end of the video's start: fontconfig's set-up, which ran beside it, is waited for before the quiet start
+// puts the environment back (a thread that reads the environment while another changes it may crash).
+void EndVideoStart() {
+    SdlFontsWait();
+    QuietStartEnd();
+}
+
 bool Open(int w, int h, std::string* error) {
-    SdlFontsPrepare();
     SetVideoHints();
     QuietStartBegin();
+    SdlFontsPrepare();  // once the environment is what the video starts with
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        QuietStartEnd();
+        EndVideoStart();
         *error = SDL_GetError();
         return false;
     }
@@ -152,7 +159,7 @@ bool Open(int w, int h, std::string* error) {
         else
             *error = "no desktop display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        QuietStartEnd();
+        EndVideoStart();
         return false;
     }
     X11ReleaseOwnConnection();  // SDL's connection is open now
@@ -161,19 +168,22 @@ bool Open(int w, int h, std::string* error) {
     g_scale = ChooseScale(w, h);
     g_fullScreen = PortraitSmallDesktop(w, h);
     const bool renderer = UsesRenderer();
-    if (renderer) TexturePresentPrepare();
+    if (renderer) {
+        SdlFontsWait();  // the renderer's preparation sets the environment
+        TexturePresentPrepare();
+    }
     g_window = SDL_CreateWindow("Pendrall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * g_scale, h * g_scale,
                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | (renderer ? SDL_WINDOW_OPENGL : 0) |
                                     (g_fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     g_shown = false;
     if (!g_window) {
-        QuietStartEnd();
+        EndVideoStart();
         *error = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     if (renderer && !TexturePresentOpen(g_window, w, h, g_scale, error)) {
-        QuietStartEnd();
+        EndVideoStart();
         SDL_DestroyWindow(g_window);
         g_window = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -197,7 +207,7 @@ bool Open(int w, int h, std::string* error) {
     if (g_waitOn == WaitOn::X11) X11StopRawPointerEvents();
     SdlSetTextInput(true);  // off from the start, whatever SDL's default
     SdlSetTextInput(false);
-    QuietStartEnd();  // the window's input context exists, with its empty Compose table
+    EndVideoStart();  // the window's input context exists, with its empty Compose table
     return true;
 }
 

@@ -1749,7 +1749,38 @@ def scenario_idle_protocol(session):
               "the idle inhibitor was not destroyed at Exit")
 
 
+def context_switches(pid):
+    """The context switches of every thread of a process so far."""
+    total = 0
+    for tid in os.listdir("/proc/%d/task" % pid):
+        with open("/proc/%d/task/%s/status" % (pid, tid)) as f:
+            total += sum(int(v) for v in re.findall(r"^(?:non)?voluntary_ctxt_switches:\s+(\d+)", f.read(), re.M))
+    return total
+
+
+def scenario_quiet_pointer(session):
+    """Clicks elsewhere on the desktop do not wake the waiting program (it takes no raw pointer events from the
+    root window); a tap on the board still starts the game."""
+    p = session.start_and_wait_board()
+    pid = p.process.pid
+    session.desktop.run("xdotool", "mousemove", "--sync", "2", "2")  # off the window: leaving wakes it once
+    time.sleep(0.5)
+    before = context_switches(pid)
+    for _ in range(5):
+        session.desktop.run("xdotool", "click", "1")
+        time.sleep(0.05)
+    time.sleep(0.3)
+    clicked = context_switches(pid) - before
+    check(clicked <= 1, "5 clicks elsewhere on the desktop woke the program %d times" % clicked)
+    start_tap(p)
+    changes, _, _, _ = ClockWatch(p).watch(2.0)
+    check(changes["A"] >= 1, "side A's clock does not run after the tap")
+    p.keys("alt+F4")
+    check(p.wait_exit(10) == 0, "the program did not end with exit code 0")
+
+
 SCENARIOS = {
+    "quiet_pointer": scenario_quiet_pointer,
     "whole_game": scenario_whole_game,
     "options_sound": scenario_options_sound,
     "second_instance": scenario_second_instance,
