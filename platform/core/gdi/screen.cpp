@@ -39,14 +39,12 @@ bool Touches(const RECT& a, const RECT& b) {
     return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
 
-long Area(const RECT& r) { return RectEmpty(r) ? 0 : long(r.right - r.left) * (r.bottom - r.top); }
-
 // Two rectangles that touch become their union unless that covers many pixels neither holds: an edge column and
 // the row of text beside it stay two small rectangles rather than the box around both.
 constexpr long kMergeSpare = 256;
 bool WorthMerging(const RECT& a, const RECT& b) {
     if (!Touches(a, b)) return false;
-    long spare = Area(RectUnion(a, b)) - Area(a) - Area(b) + Area(RectIntersect(a, b));
+    long spare = RectArea(RectUnion(a, b)) - RectArea(a) - RectArea(b) + RectArea(RectIntersect(a, b));
     return spare <= kMergeSpare;
 }
 

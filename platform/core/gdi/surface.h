@@ -33,6 +33,10 @@ inline RECT RectIntersect(const RECT& a, const RECT& b) {
     if (RectEmpty(r)) r = RECT{0, 0, 0, 0};
     return r;
 }
+inline long RectArea(const RECT& r) { return RectEmpty(r) ? 0 : long(r.right - r.left) * (r.bottom - r.top); }
+inline bool RectSame(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
 inline RECT RectUnion(const RECT& a, const RECT& b) {
     if (RectEmpty(a)) return b;
     if (RectEmpty(b)) return a;

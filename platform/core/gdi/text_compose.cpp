@@ -66,10 +66,14 @@ class ChangeBands {
 public:
     ChangeBands(Dc& dc, int x, int y) : dc_(dc), x_(x), y_(y) {}
     void Add(int row, int left, int right) {
-        RECT grown = RectUnion(band_, RECT{left, row, right, row + 1});
-        long spare = Area(grown) - Area(band_) - (right - left);
-        if (!RectEmpty(band_) && (band_.bottom != row || spare > kSparePixels)) Flush();
-        band_ = RectUnion(band_, RECT{left, row, right, row + 1});
+        RECT line{left, row, right, row + 1};
+        RECT grown = RectUnion(band_, line);
+        long spare = RectArea(grown) - RectArea(band_) - (right - left);
+        if (!RectEmpty(band_) && (band_.bottom != row || spare > kSparePixels)) {
+            Flush();
+            grown = line;
+        }
+        band_ = grown;
     }
     void Flush() {
         if (!RectEmpty(band_)) DcTouched(dc_, RectOffset(band_, x_, y_));
@@ -78,7 +82,6 @@ public:
 
 private:
     static constexpr long kSparePixels = 64;
-    static long Area(const RECT& r) { return RectEmpty(r) ? 0 : long(r.right - r.left) * (r.bottom - r.top); }
     Dc& dc_;
     int x_, y_;
     RECT band_{};
@@ -179,9 +182,7 @@ bool DrawRunOver(Dc& d, const RECT& area, const FontObject& font, const char16_t
     // drawn over the board's edge changes a row or two and an edge column, which the edge drawn next puts back,
     // and the box around both would send the whole time to the screen for nothing. Where the run was written
     // here last, only the places drawn over since (and what the run itself changed) are compared.
-    const RECT& was = run->placed;
-    bool known = run->target == d.surface && run->epoch == g_surfaceEpoch && was.left == area.left &&
-                 was.top == area.top && was.right == area.right && was.bottom == area.bottom;
+    bool known = run->target == d.surface && run->epoch == g_surfaceEpoch && RectSame(run->placed, area);
     // A copy: the writes below report themselves, and would add to the list being walked.
     Differences compared;
     if (known)
