@@ -5,6 +5,8 @@
 
 #include <win/platform.h>
 
+#include <malloc.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -61,6 +63,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pendrall: unknown option '%s' (try --help)\n", argv[i]);
         return 2;
     }
+    // One heap for every thread: the short-lived helpers (fontconfig's start, the audio thread) would otherwise
+    // each keep an arena of their own, resident for the rest of the run.
+    mallopt(M_ARENA_MAX, 1);
     std::string error;
     if (!plat::PlatformStart(&error)) {
         std::fprintf(stderr, "pendrall: cannot open the display: %s\n", error.c_str());
