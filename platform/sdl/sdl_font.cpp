@@ -60,25 +60,52 @@ FontFile MatchFile(const std::string& faceName, bool monospace, bool bold, bool 
     return out;
 }
 
+// One open font file, shared by the faces of every size and style drawn from it: each open file keeps its own
+// copies of the font's tables (in FreeType and in SDL2_ttf's shaper), some tens of kilobytes a file.
+class TtfFile {
+public:
+    explicit TtfFile(TTF_Font* font) : font_(font) { TTF_SetFontKerning(font, 0); }
+    ~TtfFile() { TTF_CloseFont(font_); }
+    TtfFile(const TtfFile&) = delete;
+    TtfFile& operator=(const TtfFile&) = delete;
+
+    // The font set to a size, style and hinting; setting what is set already keeps SDL2_ttf's glyph cache.
+    TTF_Font* Use(int size, int style, int hinting) {
+        if (size != size_) TTF_SetFontSize(font_, size);
+        if (style != style_) TTF_SetFontStyle(font_, style);
+        if (hinting != hinting_) TTF_SetFontHinting(font_, hinting);
+        size_ = size;
+        style_ = style;
+        hinting_ = hinting;
+        return font_;
+    }
+    // The font at a size as freshly opened, plain and normally hinted (for sizing a cell).
+    TTF_Font* AtSize(int size) { return Use(size, TTF_STYLE_NORMAL, TTF_HINTING_NORMAL); }
+
+private:
+    TTF_Font* font_;
+    int size_ = -1, style_ = TTF_STYLE_NORMAL, hinting_ = TTF_HINTING_NORMAL;
+};
+
 class TtfFace : public FontFace {
 public:
-    TtfFace(TTF_Font* font, int size, bool antialias) : font_(font), antialias_(antialias) {
+    TtfFace(std::shared_ptr<TtfFile> file, int size, int style, bool antialias)
+        : file_(std::move(file)), size_(size), style_(style), antialias_(antialias) {
+        TTF_Font* font = Font();
         ascent = TTF_FontAscent(font);
         descent = -TTF_FontDescent(font);
         lineGap = std::max(0, TTF_FontLineSkip(font) - TTF_FontHeight(font));
         emPixels = size;
         fixedPitch = TTF_FontFaceIsFixedWidth(font) != 0;
     }
-    ~TtfFace() override { TTF_CloseFont(font_); }
-    TtfFace(const TtfFace&) = delete;
-    TtfFace& operator=(const TtfFace&) = delete;
 
 protected:
     void Render(char32_t ch, Glyph& out) override {
+        TTF_Font* font = Font();
         int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
-        if (TTF_GlyphMetrics32(font_, ch, &minX, &maxX, &minY, &maxY, &advance) != 0) return;
+        if (TTF_GlyphMetrics32(font, ch, &minX, &maxX, &minY, &maxY, &advance) != 0) return;
         out.advance = advance;
-        SDL_Surface* rendered = TTF_RenderGlyph32_Blended(font_, ch, SDL_Color{255, 255, 255, 255});
+        SDL_Surface* rendered = TTF_RenderGlyph32_Blended(font, ch, SDL_Color{255, 255, 255, 255});
         if (!rendered) return;
         if (rendered->format->format == SDL_PIXELFORMAT_ARGB8888 && SDL_LockSurface(rendered) == 0) {
             Crop(rendered, std::min(0, minX), -std::max(0, maxY - ascent), out);
@@ -119,7 +146,11 @@ private:
     // Without anti-aliasing a pixel is ink when at least half covered.
     bool Covered(uint8_t a) const { return antialias_ ? a != 0 : a >= 128; }
 
-    TTF_Font* font_;
+    TTF_Font* Font() { return file_->Use(size_, style_, antialias_ ? TTF_HINTING_NORMAL : TTF_HINTING_MONO); }
+
+    std::shared_ptr<TtfFile> file_;
+    int size_;
+    int style_;
     bool antialias_;
 };
 
@@ -169,19 +200,17 @@ bool EnsureLibraries() {
 
 // Fonts ask for a size as the character (em) height; a cell height is turned into the largest em size whose
 // ascent + descent fits it.
-int EmSizeForCell(TTF_Font* font, int cell) {
+int EmSizeForCell(TtfFile& file, int cell) {
     int size = cell;
-    TTF_SetFontSize(font, size);
+    TTF_Font* font = file.AtSize(size);
     int height = std::max(1, TTF_FontHeight(font));
     size = std::max(1, (cell * size + height / 2) / height);
     for (int tries = 0; tries < 8; ++tries) {
-        TTF_SetFontSize(font, size);
-        if (TTF_FontHeight(font) > cell && size > 1) {
+        if (TTF_FontHeight(file.AtSize(size)) > cell && size > 1) {
             --size;
             continue;
         }
-        TTF_SetFontSize(font, size + 1);
-        if (TTF_FontHeight(font) <= cell) {
+        if (TTF_FontHeight(file.AtSize(size + 1)) <= cell) {
             ++size;
             continue;
         }
@@ -198,37 +227,43 @@ std::map<MatchKey, FontFile>& Matches() {
     return matches;
 }
 
+using FileKey = std::tuple<std::string, int>;  // path, index
+
+// Files stay open for the run, as the faces drawn from them do.
+std::map<FileKey, std::shared_ptr<TtfFile>>& Files() {
+    static std::map<FileKey, std::shared_ptr<TtfFile>> files;
+    return files;
+}
+
 // Faces stay open for the run: a font made again for a new game finds its glyphs already rendered.
 std::map<FaceKey, std::shared_ptr<TtfFace>>& Faces() {
     static std::map<FaceKey, std::shared_ptr<TtfFace>> faces;
     return faces;
 }
 
+std::shared_ptr<TtfFile> OpenTtfFile(const FontFile& file, int size) {
+    FileKey key{file.path, file.index};
+    auto found = Files().find(key);
+    if (found != Files().end()) return found->second;
+    TTF_Font* font = TTF_OpenFontIndex(file.path.c_str(), size, file.index);
+    if (!font) return nullptr;
+    auto opened = std::make_shared<TtfFile>(font);
+    Files().emplace(key, opened);
+    return opened;
+}
+
 std::shared_ptr<FontFace> OpenFile(const FontFile& file, const FontRequest& r) {
     if (file.path.empty()) return nullptr;
-    // A character height is the size itself, so a face opened before is found without reading the file again;
-    // a cell height needs the file's metrics first.
-    TTF_Font* font = nullptr;
-    int size = r.pixels;
-    if (r.cellHeight) {
-        font = TTF_OpenFontIndex(file.path.c_str(), r.pixels, file.index);
-        if (!font) return nullptr;
-        size = EmSizeForCell(font, r.pixels);
-    }
+    std::shared_ptr<TtfFile> ttf = OpenTtfFile(file, r.pixels);
+    if (!ttf) return nullptr;
+    // A cell height is turned into the character height that fits it.
+    int size = r.cellHeight ? EmSizeForCell(*ttf, r.pixels) : r.pixels;
     // Bold or italic that the file does not have is made up by the rasteriser.
     int style = (r.bold && !file.bold ? TTF_STYLE_BOLD : 0) | (r.italic && !file.italic ? TTF_STYLE_ITALIC : 0);
     FaceKey key{file.path, file.index, size, style, r.antialias};
     auto found = Faces().find(key);
-    if (found != Faces().end()) {
-        if (font) TTF_CloseFont(font);
-        return found->second;
-    }
-    if (!font && !(font = TTF_OpenFontIndex(file.path.c_str(), size, file.index))) return nullptr;
-    TTF_SetFontSize(font, size);
-    TTF_SetFontStyle(font, style);
-    TTF_SetFontHinting(font, r.antialias ? TTF_HINTING_NORMAL : TTF_HINTING_MONO);
-    TTF_SetFontKerning(font, 0);
-    auto face = std::make_shared<TtfFace>(font, size, r.antialias);
+    if (found != Faces().end()) return found->second;
+    auto face = std::make_shared<TtfFace>(std::move(ttf), size, style, r.antialias);
     face->boldFace = r.bold;
     Faces().emplace(key, face);
     return face;
