@@ -15,6 +15,11 @@
 namespace plat {
 
 // ---- Video and input: where the screen is shown and where input and wake-ups come from.
+struct ScreenMemory {
+    PixelRows rows;
+    uint64_t generation = 0;
+};
+
 struct VideoBackend {
     // Opens the desktop window for a screen of w x h pixels; false with a reason when there is no display.
     bool (*open)(int w, int h, std::string* error);
@@ -23,7 +28,11 @@ struct VideoBackend {
     // Gives the desktop window the program's icon: every size it has, as 0xAARRGGBB images, largest first.
     void (*setIcon)(const std::vector<Surface>& images);
     // Shows the given screen rectangles of `screen` (already composed) in the desktop window.
-    void (*present)(const Surface& screen, const RECT* rects, int count);
+    void (*present)(const PixelRows& screen, const RECT* rects, int count);
+    // Where a screen of w x h pixels can be composed straight into what the window shows, and a number that
+    // changes whenever that memory moved or was made anew (its pixels are then unknown). Empty rows where the
+    // window holds no such copy (magnified, another pixel layout, a texture): the screen keeps its own.
+    ScreenMemory (*screenMemory)(int w, int h);
     // Moves pending desktop events into the input queue without waiting.
     void (*pump)();
     // Waits until a desktop event, a wake-up or one of `list`'s descriptors arrives, or the list's time limit

@@ -57,7 +57,7 @@ void TexturePresentClose() {
 
 bool TexturePresentActive() { return g_renderer != nullptr; }
 
-void TexturePresent(const Surface& screen, const RECT* rects, int count) {
+void TexturePresent(const PixelRows& screen, const RECT* rects, int count) {
     if (!g_texture) return;
     const RECT bounds{0, 0, std::min(screen.width, g_width), std::min(screen.height, g_height)};
     for (int i = 0; i < count; ++i) {
@@ -65,7 +65,7 @@ void TexturePresent(const Surface& screen, const RECT* rects, int count) {
         if (RectEmpty(r)) continue;
         SDL_Rect area{int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)};
         // The screen's XRGB words are ARGB8888 with the alpha ignored (blending is off).
-        SDL_UpdateTexture(g_texture, &area, screen.row(r.top) + r.left, screen.width * int(sizeof(uint32_t)));
+        SDL_UpdateTexture(g_texture, &area, screen.row(r.top) + r.left, int(screen.pitch * sizeof(uint32_t)));
     }
     // The back buffer's contents are undefined after a present: the whole texture is drawn every time, at the
     // window's whole magnification from its top-left corner, where the input's coordinates expect it, also

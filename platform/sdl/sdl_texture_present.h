@@ -22,6 +22,6 @@ void TexturePresentClose();
 // True between a successful open and the close.
 bool TexturePresentActive();
 // Uploads the given screen rectangles and shows the whole texture over the window.
-void TexturePresent(const Surface& screen, const RECT* rects, int count);
+void TexturePresent(const PixelRows& screen, const RECT* rects, int count);
 
 }  // namespace plat

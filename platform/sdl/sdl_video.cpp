@@ -259,7 +259,32 @@ void FillAround(SDL_Surface* target, const Placement& at) {
         if (r.w > 0 && r.h > 0) SDL_FillRect(target, &r, fill);
 }
 
-void Present(const Surface& screen, const RECT* rects, int count) {
+// Changes whenever the window's pixels may have moved or been made anew (SDL makes them again at a new size).
+uint64_t g_windowPixelsGeneration = 1;
+SDL_Surface* g_lastTarget = nullptr;
+Placement g_lastPlacement;
+
+bool DirectLayout(const SDL_PixelFormat* f) {
+    return f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
+}
+
+// The part of the window's own pixels the screen fills, where the screen is shown unmagnified in its own
+// layout and wholly inside the window.
+ScreenMemory WindowScreenMemory(int w, int h) {
+    if (!g_window || TexturePresentActive() || g_placement.scale != 1 || w != g_width || h != g_height) return {};
+    SDL_Surface* target = SDL_GetWindowSurface(g_window);
+    const Placement at = g_placement;
+    if (!target || !target->pixels || !DirectLayout(target->format) || SDL_MUSTLOCK(target) ||
+        target->w < at.x + w || target->h < at.y + h || target->pitch % 4 != 0)
+        return {};
+    if (target != g_lastTarget || at.x != g_lastPlacement.x || at.y != g_lastPlacement.y) ++g_windowPixelsGeneration;
+    g_lastTarget = target;
+    g_lastPlacement = at;
+    auto* first = static_cast<uint32_t*>(target->pixels) + size_t(at.y) * size_t(target->pitch / 4) + size_t(at.x);
+    return ScreenMemory{PixelRows(first, size_t(target->pitch / 4), w, h), g_windowPixelsGeneration};
+}
+
+void Present(const PixelRows& screen, const RECT* rects, int count) {
     if (!g_window) return;
     RECT whole{0, 0, screen.width, screen.height};
     if (!g_shown) {
@@ -287,8 +312,10 @@ void Present(const Surface& screen, const RECT* rects, int count) {
     const int scale = at.scale;
     std::array<SDL_Rect, 16> out;
     int n = 0;
-    bool direct = target->format->BytesPerPixel == 4 && target->format->Rmask == 0xFF0000 &&
-                  target->format->Gmask == 0xFF00 && target->format->Bmask == 0xFF;
+    const bool direct = DirectLayout(target->format);
+    // Composed in place: the pixels are there already.
+    const bool inPlace = scale == 1 && screen.first == static_cast<uint32_t*>(target->pixels) +
+                                                            size_t(at.y) * size_t(target->pitch / 4) + size_t(at.x);
     const int bpp = target->format->BytesPerPixel;
     for (int i = 0; i < count && n < int(out.size()); ++i) {
         RECT r = RectIntersect(rects[i], RECT{0, 0, screen.width, screen.height});
@@ -296,7 +323,7 @@ void Present(const Surface& screen, const RECT* rects, int count) {
         if (RectEmpty(r)) continue;
         const int width = int(r.right - r.left);
         const size_t rowBytes = size_t(width) * size_t(scale) * size_t(bpp);
-        for (int y = r.top; y < r.bottom; ++y) {
+        for (int y = r.top; y < r.bottom && !inPlace; ++y) {
             const uint32_t* src = screen.row(y) + r.left;
             auto* first = reinterpret_cast<uint8_t*>(target->pixels) + size_t(at.y + y * scale) * target->pitch +
                           size_t(at.x + r.left * scale) * size_t(bpp);
@@ -465,6 +492,7 @@ bool SdlStartsFullScreen(int desktopW, int desktopH, int screenW, int screenH) {
 int SdlWindowScale() { return g_placement.scale; }
 
 void SdlWindowResized() {
+    ++g_windowPixelsGeneration;  // SDL makes the window's pixels anew at its next look, perhaps where they were
     UpdatePlacement();
     ScreenMarkAllDirty();
 }
@@ -484,7 +512,7 @@ void SdlScreenPlacement(int* x, int* y, int* scale) {
     *scale = g_placement.scale;
 }
 
-const VideoBackend kSdlVideo{Open,          Close,         SetTitle,     SetIcon, Present, SdlPumpEvents, Wait,
-                             Raise,         Wake,          SdlSetTextInput, SetFullScreen, IsFullScreen, DesktopScale};
+const VideoBackend kSdlVideo{Open,  Close, SetTitle,        SetIcon,       Present,      WindowScreenMemory,
+                             SdlPumpEvents, Wait,  Raise,    Wake,   SdlSetTextInput, SetFullScreen, IsFullScreen, DesktopScale};
 
 }  // namespace plat

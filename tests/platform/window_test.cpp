@@ -321,6 +321,90 @@ TEST_F(WindowTest, OnlyWhatChangedIsPresented) {
     EXPECT_EQ(plat::ScreenPresentedPixels(), before);
 }
 
+// Whether the desktop window shows every screen pixel where its placement puts it, magnified as it says.
+::testing::AssertionResult WindowShowsTheScreen() {
+    plat::ScreenPresent();
+    SDL_Surface* s = SDL_GetWindowSurface(plat::SdlMainWindow());
+    if (!s) return ::testing::AssertionFailure() << "no window surface";
+    int x0 = 0, y0 = 0, scale = 1;
+    plat::SdlScreenPlacement(&x0, &y0, &scale);
+    for (int y = 0; y < 320 * scale; ++y)
+        for (int x = 0; x < 240 * scale; ++x) {
+            uint32_t shown = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                                size_t(y0 + y) * size_t(s->pitch))[x0 + x] & 0xFFFFFF;
+            uint32_t screen = platform_test::ScreenPixel(x / scale, y / scale);
+            if (shown != screen)
+                return ::testing::AssertionFailure() << "screen pixel " << x / scale << "," << y / scale << " is "
+                                                     << std::hex << screen << ", the window shows " << shown;
+        }
+    return ::testing::AssertionSuccess();
+}
+
+// Whether the screen is composed straight into the window's own pixels.
+bool ComposedInTheWindow() {
+    SDL_Surface* s = SDL_GetWindowSurface(plat::SdlMainWindow());
+    int x0 = 0, y0 = 0, scale = 1;
+    plat::SdlScreenPlacement(&x0, &y0, &scale);
+    return s && plat::ScreenFramebuffer().first ==
+                    static_cast<uint32_t*>(s->pixels) + size_t(y0) * size_t(s->pitch / 4) + size_t(x0);
+}
+
+TEST_F(WindowTest, UnmagnifiedTheScreenIsComposedInTheWindowsPixelsAndWhollyAgainWhereTheyAreMadeAnew) {
+    bool white = true;
+    LogHook() = [&white](HWND w, UINT m, WPARAM, LPARAM) {
+        if (m != WM_PAINT) return false;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(w, &ps);
+        FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(white ? WHITE_BRUSH : BLACK_BRUSH)));
+        EndPaint(w, &ps);
+        return true;
+    };
+    HWND w = Main();
+    // Sizes the desktop may give the window whatever the scale it was opened at.
+    SDL_SetWindowMinimumSize(plat::SdlMainWindow(), 1, 1);
+    auto resize = [](int width, int height) {
+        SDL_SetWindowSize(plat::SdlMainWindow(), width, height);
+        SDL_PumpEvents();
+        plat::SdlPumpEvents();
+        DrainMessages();
+    };
+    // Unmagnified with room around: composed in place, the dark fill around it.
+    resize(300, 400);
+    int x0 = 0, y0 = 0, scale = 0;
+    plat::SdlScreenPlacement(&x0, &y0, &scale);
+    ASSERT_EQ(scale, 1);
+    EXPECT_TRUE(WindowShowsTheScreen());
+    EXPECT_TRUE(ComposedInTheWindow());
+    SDL_Surface* s = SDL_GetWindowSurface(plat::SdlMainWindow());
+    EXPECT_EQ(static_cast<const uint32_t*>(s->pixels)[0] & 0xFFFFFF, 0x202020u);
+
+    // A change is composed there and presented as itself.
+    white = false;
+    RECT small{20, 30, 30, 40};
+    InvalidateRect(w, &small, FALSE);
+    DrainMessages();
+    uint64_t before = plat::ScreenPresentedPixels();
+    EXPECT_TRUE(WindowShowsTheScreen());
+    EXPECT_EQ(platform_test::ScreenPixel(25, 26 + 35), 0u);
+    EXPECT_LE(plat::ScreenPresentedPixels() - before, 400u);
+
+    // Another size: SDL makes the window's pixels anew, and the whole screen is composed into them.
+    resize(260, 340);
+    EXPECT_TRUE(WindowShowsTheScreen());
+    EXPECT_TRUE(ComposedInTheWindow());
+    EXPECT_EQ(platform_test::ScreenPixel(25, 26 + 35), 0u) << "the change survives the move";
+
+    // Magnified, the screen keeps pixels of its own and the window shows them at twice the size.
+    resize(480, 640);
+    plat::SdlScreenPlacement(&x0, &y0, &scale);
+    ASSERT_EQ(scale, 2);
+    EXPECT_FALSE(ComposedInTheWindow());
+    EXPECT_TRUE(WindowShowsTheScreen());
+    resize(240, 320);
+    EXPECT_TRUE(WindowShowsTheScreen());
+    EXPECT_TRUE(ComposedInTheWindow());
+}
+
 TEST_F(WindowTest, TheDesktopWindowCarriesTheMainTitleAndItsCloseButtonClosesTheMainWindow) {
     HWND w = Main();
     ASSERT_NE(plat::SdlMainWindow(), nullptr);

@@ -20,7 +20,10 @@ namespace {
 
 int g_width = 240, g_height = 320, g_dpi = 96;
 bool g_configured = false;
-Surface g_fb;
+Surface g_own;          // the screen's own pixels, made only while the window holds none to compose into
+PixelRows g_fb;         // where the screen is composed: g_own, or the part of the window's pixels it fills
+bool g_inWindow = false;
+uint64_t g_windowGeneration = 0;
 constexpr size_t kMaxDirty = 16;
 
 // A bounded list of rectangles; overlapping or excess ones are merged.
@@ -142,6 +145,27 @@ RECT ComposeRect(const RECT& r) {
     return top < bottom ? RECT{r.left, top, r.right, bottom} : RECT{};
 }
 
+// Composes straight into the window's pixels where it offers them: one copy of the screen fewer, and none made
+// at each present. Taking other pixels (the window's made anew, or the screen's own) composes all again.
+void ChooseFramebuffer() {
+    ScreenMemory window;
+    if (PlatformStarted() && ActiveBackend().video->screenMemory)
+        window = ActiveBackend().video->screenMemory(g_width, g_height);
+    if (window.rows.first) {
+        if (g_inWindow && window.rows.first == g_fb.first && window.generation == g_windowGeneration) return;
+        g_fb = window.rows;
+        g_windowGeneration = window.generation;
+        g_inWindow = true;
+        g_own = Surface();
+    } else {
+        if (g_fb.first && !g_inWindow) return;
+        g_own = Surface(g_width, g_height, kDesktop);
+        g_fb = PixelRows(g_own);
+        g_inWindow = false;
+    }
+    ScreenMarkAllDirty();
+}
+
 }  // namespace
 
 bool ParseScreenSetting(std::string_view text, int* width, int* height, int* dpi, std::string* why) {
@@ -187,7 +211,9 @@ void ScreenConfigure() {
         g_height *= scale;
         g_dpi *= scale;
     }
-    g_fb = Surface(g_width, g_height, kDesktop);
+    g_own = Surface();
+    g_fb = PixelRows();
+    g_inWindow = false;
     g_forced = true;
 }
 
@@ -204,6 +230,7 @@ void ScreenMarkAllDirty() {
 }
 
 void ScreenCompose() {
+    ChooseFramebuffer();
     for (size_t i = 0; i < g_dirty.count; ++i) {
         RECT changed = ComposeRect(g_dirty.rects[i]);
         if (g_forced) changed = g_dirty.rects[i];
@@ -226,14 +253,16 @@ void ScreenPresent() {
     g_changed.count = 0;
 }
 
-const Surface& ScreenFramebuffer() { return g_fb; }
+const PixelRows& ScreenFramebuffer() { return g_fb; }
 uint64_t ScreenPresentedPixels() { return g_presented; }
 
 void ScreenReset() {
     g_dirty.count = 0;
     g_changed.count = 0;
     g_presented = 0;
-    g_fb = Surface(g_width, g_height, kDesktop);
+    g_own = Surface();
+    g_fb = PixelRows();
+    g_inWindow = false;
     g_forced = true;
 }
 

@@ -23,7 +23,8 @@ void ScreenPresent();
 // Composes the dirty rectangles into the framebuffer without presenting (tests read what a person would see),
 // keeping for the next present only the rows that really changed.
 void ScreenCompose();
-const Surface& ScreenFramebuffer();
+// The composed screen (empty before anything was composed).
+const PixelRows& ScreenFramebuffer();
 // Pixels handed to the backend since the start (or the last reset): a measure of how lean presenting is.
 uint64_t ScreenPresentedPixels();
 void ScreenReset();

@@ -23,6 +23,20 @@ struct Surface {
     bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
 };
 
+// Rows of pixels somewhere in memory, `pitch` pixels apart: a surface's own, or a part of what a window shows.
+struct PixelRows {
+    uint32_t* first = nullptr;
+    size_t pitch = 0;
+    int width = 0;
+    int height = 0;
+
+    PixelRows() = default;
+    PixelRows(uint32_t* f, size_t p, int w, int h) : first(f), pitch(p), width(w), height(h) {}
+    explicit PixelRows(Surface& s) : first(s.pixels.data()), pitch(size_t(s.width)), width(s.width), height(s.height) {}
+    uint32_t* row(int y) const { return first + size_t(y) * pitch; }
+    bool contains(int x, int y) const { return first && x >= 0 && y >= 0 && x < width && y < height; }
+};
+
 inline uint32_t ToPixel(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 inline COLORREF ToColorref(uint32_t p) { return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16); }
 
