@@ -14,6 +14,7 @@
 #include "sdl_signals.h"
 #include "sdl_font.h"
 #include "sdl_texture_present.h"
+#include "sdl_x11_present.h"
 #include "sdl_wayland.h"
 #include "sdl_x11.h"
 #include "user/input.h"
@@ -220,6 +221,7 @@ void Close() {
     }
     g_waitOn = WaitOn::Sdl;
     TexturePresentClose();
+    X11PutClose();
     if (g_window) SDL_DestroyWindow(g_window);
     g_window = nullptr;
     g_fullScreen = false;
@@ -271,7 +273,9 @@ bool DirectLayout(const SDL_PixelFormat* f) {
 // The part of the window's own pixels the screen fills, where the screen is shown unmagnified in its own
 // layout and wholly inside the window.
 ScreenMemory WindowScreenMemory(int w, int h) {
-    if (!g_window || TexturePresentActive() || g_placement.scale != 1 || w != g_width || h != g_height) return {};
+    if (!g_window || TexturePresentActive() || g_placement.scale != 1 || w != g_width || h != g_height ||
+        X11PutUsable(g_window))
+        return {};
     SDL_Surface* target = SDL_GetWindowSurface(g_window);
     const Placement at = g_placement;
     if (!target || !target->pixels || !DirectLayout(target->format) || SDL_MUSTLOCK(target) ||
@@ -297,9 +301,21 @@ void Present(const PixelRows& screen, const RECT* rects, int count) {
         TexturePresent(screen, rects, count);
         return;
     }
+    const Placement at = g_placement;
+    if (at.scale == 1 && X11PutUsable(g_window)) {
+        if (g_placementChanged) {
+            g_placementChanged = false;
+            int w = 0, h = 0;
+            if (!X11WindowSize(&w, &h)) SDL_GetWindowSize(g_window, &w, &h);
+            X11FillAround(g_window, w, h, at.x, at.y, screen.width, screen.height, kFillGrey);
+            rects = &whole;
+            count = 1;
+        }
+        X11PutScreen(g_window, screen, rects, count, at.x, at.y);
+        return;
+    }
     SDL_Surface* target = SDL_GetWindowSurface(g_window);
     if (!target) return;
-    const Placement at = g_placement;
     const bool wholeWindow = g_placementChanged;
     if (g_placementChanged) {
         // A new size or scale: the fill around and the whole screen go again.

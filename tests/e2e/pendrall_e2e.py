@@ -1779,7 +1779,40 @@ def scenario_quiet_pointer(session):
     check(p.wait_exit(10) == 0, "the program did not end with exit code 0")
 
 
+def scenario_window_sizes(session):
+    """The desktop gives the window other sizes, as a window manager's maximise does: larger, the screen stands
+    in its middle with the dark fill around it; twice as large, magnified; back at its own size, in place. At
+    each size the whole board shows and the running clock keeps being drawn."""
+    p = session.start_and_wait_board()
+    start_tap(p)
+
+    def resize(width, height, scale):
+        session.desktop.run("xdotool", "windowsize", "--sync", p.window, str(width), str(height))
+        p.wait_window()
+        check(p.scale == scale, "a %d x %d window shows the screen at scale %d, not %d" % (width, height, scale,
+                                                                                          p.scale))
+        p.wait_shot(lambda img: near(p.fill_of(img, "A"), SIDE_A) and near(p.fill_of(img, "B"), SIDE_B), 5,
+                    "the whole board in a %d x %d window" % (width, height))
+        full = session.desktop.screenshot()
+        window_left, window_top = p.left - (width - p.width * scale) // 2, p.top - (height - p.height * scale) // 2
+        for x, y in ((0, 0), (width - 1, height - 1), (width - 1, 0), (0, height - 1)):
+            if p.left <= window_left + x < p.left + p.width * scale and p.top <= window_top + y < p.top + p.height * scale:
+                continue  # the screen reaches the window's edge there
+            check(near(full.pixel(window_left + x, window_top + y), (0x20, 0x20, 0x20)),
+                  "the window's corner %d,%d of %d x %d is not the dark fill" % (x, y, width, height))
+        session.keep(p.shot(), "size-%dx%d" % (width, height))
+        changes, _, _, _ = ClockWatch(p).watch(2.2)
+        check(changes["A"] >= 1, "side A's clock is not drawn in a %d x %d window" % (width, height))
+
+    resize(400, 500, 1)
+    resize(480, 640, 2)
+    resize(240, 320, 1)
+    p.keys("alt+F4")
+    check(p.wait_exit(10) == 0, "the program did not end with exit code 0")
+
+
 SCENARIOS = {
+    "window_sizes": scenario_window_sizes,
     "quiet_pointer": scenario_quiet_pointer,
     "whole_game": scenario_whole_game,
     "options_sound": scenario_options_sound,
@@ -1815,7 +1848,7 @@ def main():
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
     # The magnified 480 x 640 screen needs a taller desktop.
-    session = Session(args, 1100, 1400) if args.scenario in ("exit_menu", "crisp_default") else Session(args)
+    session = Session(args, 1100, 1400) if args.scenario in ("exit_menu", "crisp_default", "window_sizes") else Session(args)
     try:
         if args.wayland:
             session.compositor = Weston(session.desktop)
