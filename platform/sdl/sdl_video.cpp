@@ -528,7 +528,8 @@ void SdlScreenPlacement(int* x, int* y, int* scale) {
     *scale = g_placement.scale;
 }
 
-const VideoBackend kSdlVideo{Open,  Close, SetTitle,        SetIcon,       Present,      WindowScreenMemory,
-                             SdlPumpEvents, Wait,  Raise,    Wake,   SdlSetTextInput, SetFullScreen, IsFullScreen, DesktopScale};
+const VideoBackend kSdlVideo{Open,          Close, SetTitle, SetIcon, Present,         WindowScreenMemory,
+                             SdlPumpEvents, Wait,  Raise,    Wake,    SdlSetTextInput, SetFullScreen,
+                             IsFullScreen,  DesktopScale};
 
 }  // namespace plat
