@@ -62,8 +62,8 @@ PutTarget* TargetFor(SDL_Window* window) {
             if (list[i].depth == attributes.depth) bitsPerPixel = list[i].bits_per_pixel;
         XFree(list);
     }
-    if ((v->c_class != TrueColor && v->c_class != DirectColor) || (attributes.depth != 24 && attributes.depth != 32) || bitsPerPixel != 32 ||
-        v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 || v->blue_mask != 0xFF)
+    if ((v->c_class != TrueColor && v->c_class != DirectColor) || (attributes.depth != 24 && attributes.depth != 32) ||
+        bitsPerPixel != 32 || v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 || v->blue_mask != 0xFF)
         return nullptr;
     g_target.display = info.info.x11.display;
     g_target.xwindow = info.info.x11.window;
@@ -113,10 +113,11 @@ void X11FillAround(SDL_Window* window, int width, int height, int x, int y, int 
     PutTarget* t = TargetFor(window);
     if (!t) return;
     XSetForeground(t->display, t->gc, (unsigned long)(level) << 16 | (unsigned long)(level) << 8 | level);
-    XRectangle parts[4] = {{0, 0, (unsigned short)std::max(0, width), (unsigned short)std::max(0, y)},
-                           {0, short(y + h), (unsigned short)std::max(0, width), (unsigned short)std::max(0, height - y - h)},
-                           {0, short(y), (unsigned short)std::max(0, x), (unsigned short)h},
-                           {short(x + w), short(y), (unsigned short)std::max(0, width - x - w), (unsigned short)h}};
+    auto extent = [](int n) { return static_cast<unsigned short>(std::clamp(n, 0, 0x7FFF)); };
+    XRectangle parts[4] = {{0, 0, extent(width), extent(y)},
+                           {0, short(y + h), extent(width), extent(height - y - h)},
+                           {0, short(y), extent(x), extent(h)},
+                           {short(x + w), short(y), extent(width - x - w), extent(h)}};
     XRectangle shown[4];
     int n = 0;
     for (const XRectangle& r : parts)

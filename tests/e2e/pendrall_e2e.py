@@ -1796,7 +1796,9 @@ def scenario_window_sizes(session):
         full = session.desktop.screenshot()
         window_left, window_top = p.left - (width - p.width * scale) // 2, p.top - (height - p.height * scale) // 2
         for x, y in ((0, 0), (width - 1, height - 1), (width - 1, 0), (0, height - 1)):
-            if p.left <= window_left + x < p.left + p.width * scale and p.top <= window_top + y < p.top + p.height * scale:
+            inside_x = p.left <= window_left + x < p.left + p.width * scale
+            inside_y = p.top <= window_top + y < p.top + p.height * scale
+            if inside_x and inside_y:
                 continue  # the screen reaches the window's edge there
             check(near(full.pixel(window_left + x, window_top + y), (0x20, 0x20, 0x20)),
                   "the window's corner %d,%d of %d x %d is not the dark fill" % (x, y, width, height))
@@ -1848,7 +1850,8 @@ def main():
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
     # The magnified 480 x 640 screen needs a taller desktop.
-    session = Session(args, 1100, 1400) if args.scenario in ("exit_menu", "crisp_default", "window_sizes") else Session(args)
+    tall = ("exit_menu", "crisp_default", "window_sizes")
+    session = Session(args, 1100, 1400) if args.scenario in tall else Session(args)
     try:
         if args.wayland:
             session.compositor = Weston(session.desktop)
