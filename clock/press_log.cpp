@@ -242,6 +242,9 @@ void WriteGameRecord(BOOL flagged)
     // One hidden name for the file being written: a write cut off leaves at most this, and the next write
     // replaces it.
     wsprintfW(temporary, u"%s\\.writing", folder);
+    // A write cut off as its file took its name may have left the hidden name on that finished record too:
+    // removed first, it is never written through.
+    DeleteFileW(temporary);
     record.file = CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (record.file == INVALID_HANDLE_VALUE) {
         return;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The game records: the lines of a scripted game against an independent count, undone presses left out, a file
 // for each ended, replaced and exited game and none for a game without a press, KeepGameRecords, and a write
-// killed at any moment leaving no torn record.
+// killed at any moment (or cut off as it took its name) leaving no torn record.
 #include <gtest/gtest.h>
 
 #include "app_run.h"
@@ -169,6 +169,30 @@ TEST(Record, AnyOtherValueKeepsThem) {
     run.Step(StartTap).Advance(1000).Step(Press);
     EXPECT_EQ(run.Run(), 0);
     EXPECT_EQ(Records().size(), 1u);
+}
+
+// A write cut off between its file taking its name and the hidden name going (on a file system whose moves take
+// two steps) leaves both names on one finished record: the next game's record leaves that one whole.
+TEST(Record, AHiddenNameLeftOnAFinishedRecordIsNeverWrittenThrough) {
+    ProgramRun run;
+    run.Step(StartTap).Advance(1000).Step(Press);
+    EXPECT_EQ(run.Run(), 0);
+    auto records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    std::ifstream before(records[0], std::ios::binary);
+    std::stringstream whole;
+    whole << before.rdbuf();
+    fs::create_hard_link(records[0], GamesFolder() / ".writing");
+
+    ProgramRun again;
+    again.Step(StartTap).Advance(2000).Step(Press).Advance(500).Step(Press);
+    EXPECT_EQ(again.Run(), 0);
+    std::ifstream after(records[0], std::ios::binary);
+    std::stringstream kept;
+    kept << after.rdbuf();
+    EXPECT_EQ(kept.str(), whole.str()) << "the first game's record was written over";
+    EXPECT_EQ(Records().size(), 2u);
+    EXPECT_FALSE(fs::exists(GamesFolder() / ".writing"));
 }
 
 // A child process writes records of a long game over and over and is killed at a random moment; every record

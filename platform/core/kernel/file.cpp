@@ -12,6 +12,7 @@
 #include <win/shell.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -208,8 +209,10 @@ BOOL WINAPI MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags) {
         return plat::Fail(ERROR_PATH_NOT_FOUND);
     if (flags & MOVEFILE_REPLACE_EXISTING) {
         if (rename(from.c_str(), to.c_str()) != 0) return plat::Fail(plat::ErrorOf(errno));
-    } else {
-        // A hard link appears whole and never replaces a file, so two writers cannot take one name.
+    } else if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+        // One step that never replaces a file, as the platform's move is. A file system without it gets a hard
+        // link (it too appears whole and never replaces one) and the old name's removal, a moment apart.
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return plat::Fail(plat::ErrorOf(errno));
         if (link(from.c_str(), to.c_str()) != 0) return plat::Fail(plat::ErrorOf(errno));
         unlink(from.c_str());
     }
