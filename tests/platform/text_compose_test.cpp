@@ -60,6 +60,17 @@ protected:
         return f;
     }
 
+    // The pixels in which the two windows differ.
+    int Differing() {
+        HDC a = GetDC(windows[0]), b = GetDC(windows[1]);
+        int n = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 240; ++x) n += GetPixel(a, x, y) != GetPixel(b, x, y) ? 1 : 0;
+        ReleaseDC(windows[0], a);
+        ReleaseDC(windows[1], b);
+        return n;
+    }
+
     void Apply(HWND window, HFONT font, COLORREF background, const Draw& d) {
         HDC dc = GetDC(window);
         RECT half = {0, 0, 240, 100};
@@ -95,13 +106,7 @@ protected:
             Apply(windows[0], font, background, draws[i]);
             PushOutKept();
             Apply(windows[1], font, background, draws[i]);
-            HDC a = GetDC(windows[0]), b = GetDC(windows[1]);
-            int differing = 0;
-            for (int y = 0; y < 200; ++y)
-                for (int x = 0; x < 240; ++x) differing += GetPixel(a, x, y) != GetPixel(b, x, y) ? 1 : 0;
-            ReleaseDC(windows[0], a);
-            ReleaseDC(windows[1], b);
-            EXPECT_EQ(differing, 0) << "after draw " << i << " of \"" << std::string(draws[i].text.begin(),
+            EXPECT_EQ(Differing(), 0) << "after draw " << i << " of \"" << std::string(draws[i].text.begin(),
                                                                                     draws[i].text.end())
                                     << "\"";
         }
@@ -167,15 +172,6 @@ TEST_F(TextCompose, ATimeDrawnOverTheEdgeItCoversPresentsOnlyTheDigitsThatChange
     EXPECT_LE(digit, 2400u) << "about the last digit's box, not the whole time's (about 170 x 47)";
     // What it shows is what a window that only ever showed the time shows: the text drawn again where it was
     // compares only what was drawn over it since, here the edge, a bar across it, or the digits it changes.
-    auto differing = [&] {
-        HDC a = GetDC(windows[0]), b = GetDC(windows[1]);
-        int n = 0;
-        for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 240; ++x) n += GetPixel(a, x, y) != GetPixel(b, x, y) ? 1 : 0;
-        ReleaseDC(windows[0], a);
-        ReleaseDC(windows[1], b);
-        return n;
-    };
     auto bar = [&](HWND w) {
         HDC dc = GetDC(w);
         HBRUSH red = CreateSolidBrush(RGB(200, 0, 0));
@@ -191,17 +187,17 @@ TEST_F(TextCompose, ATimeDrawnOverTheEdgeItCoversPresentsOnlyTheDigitsThatChange
         tick(windows[1], time);
     };
     reference(u"0:59:58", false);
-    EXPECT_EQ(differing(), 0) << "after a changed digit";
+    EXPECT_EQ(Differing(), 0) << "after a changed digit";
     tick(windows[0], u"0:59:58");  // kept again for this window
     bar(windows[0]);
     tick(windows[0], u"0:59:58");
     reference(u"0:59:58", true);
-    EXPECT_EQ(differing(), 0) << "after a bar across the time, and the same time again";
+    EXPECT_EQ(Differing(), 0) << "after a bar across the time, and the same time again";
     tick(windows[0], u"0:59:58");
     bar(windows[0]);
     tick(windows[0], u"0:59:57");
     reference(u"0:59:57", true);
-    EXPECT_EQ(differing(), 0) << "after a bar across the time, and the next time";
+    EXPECT_EQ(Differing(), 0) << "after a bar across the time, and the next time";
 }
 
 }  // namespace

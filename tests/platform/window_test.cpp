@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace test_support;
 
 namespace {
@@ -26,6 +28,18 @@ protected:
                                CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
     }
 };
+
+// Every paint fills its area white when `white()` says so, else black.
+void PaintsFill(std::function<bool()> white) {
+    LogHook() = [white = std::move(white)](HWND w, UINT m, WPARAM, LPARAM) {
+        if (m != WM_PAINT) return false;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(w, &ps);
+        FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(white() ? WHITE_BRUSH : BLACK_BRUSH)));
+        EndPaint(w, &ps);
+        return true;
+    };
+}
 
 TEST_F(WindowTest, CreateSendsWmCreateInsideTheCallAndFillsTheScreenBelowTheTaskbar) {
     HWND seenInCreate = nullptr;
@@ -290,15 +304,7 @@ TEST_F(WindowTest, FullScreenStateShowsAndHidesTheTaskbarsParts) {
 TEST_F(WindowTest, OnlyWhatChangedIsPresented) {
     // Each paint fills its area with the other of black and white, so that every paint changes pixels.
     bool white = false;
-    LogHook() = [&white](HWND w, UINT m, WPARAM, LPARAM) {
-        if (m != WM_PAINT) return false;
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(w, &ps);
-        white = !white;
-        FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(white ? WHITE_BRUSH : BLACK_BRUSH)));
-        EndPaint(w, &ps);
-        return true;
-    };
+    PaintsFill([&white] { return white = !white; });
     HWND w = Main();
     DrainMessages();
     plat::ScreenPresent();
@@ -351,14 +357,7 @@ bool ComposedInTheWindow() {
 
 TEST_F(WindowTest, UnmagnifiedTheScreenIsComposedInTheWindowsPixelsAndWhollyAgainWhereTheyAreMadeAnew) {
     bool white = true;
-    LogHook() = [&white](HWND w, UINT m, WPARAM, LPARAM) {
-        if (m != WM_PAINT) return false;
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(w, &ps);
-        FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(white ? WHITE_BRUSH : BLACK_BRUSH)));
-        EndPaint(w, &ps);
-        return true;
-    };
+    PaintsFill([&white] { return white; });
     HWND w = Main();
     // Sizes the desktop may give the window whatever the scale it was opened at.
     SDL_SetWindowMinimumSize(plat::SdlMainWindow(), 1, 1);
