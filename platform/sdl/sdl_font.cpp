@@ -10,11 +10,17 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <tuple>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace plat {
 namespace {
@@ -60,12 +66,89 @@ FontFile MatchFile(const std::string& faceName, bool monospace, bool bold, bool 
     return out;
 }
 
+// A font file as SDL2_ttf reads it, each read one pread at the offset asked for. FreeType seeks before every
+// read it makes; through SDL's stdio stream that is a system call of its own and a refill of the buffer, some
+// thirty system calls for each glyph rendered.
+class FontStream {
+public:
+    // Null when the file cannot be opened.
+    static std::unique_ptr<FontStream> Open(const std::string& path) {
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        struct stat info {};
+        SDL_RWops* rw = fstat(fd, &info) == 0 ? SDL_AllocRW() : nullptr;
+        if (!rw) {
+            close(fd);
+            return nullptr;
+        }
+        return std::make_unique<FontStream>(fd, info.st_size, rw);
+    }
+    // Takes the descriptor and the stream.
+    FontStream(int fd, Sint64 size, SDL_RWops* rw) : fd_(fd), size_(size), rw_(rw) {
+        rw_->type = SDL_RWOPS_UNKNOWN;
+        rw_->hidden.unknown.data1 = this;
+        rw_->size = Size;
+        rw_->seek = Seek;
+        rw_->read = Read;
+        rw_->write = [](SDL_RWops*, const void*, size_t, size_t) -> size_t { return 0; };
+        rw_->close = [](SDL_RWops*) { return 0; };  // the stream's owner frees it
+    }
+    ~FontStream() {
+        SDL_FreeRW(rw_);
+        close(fd_);
+    }
+    FontStream(const FontStream&) = delete;
+    FontStream& operator=(const FontStream&) = delete;
+
+    SDL_RWops* rw() const { return rw_; }
+
+private:
+    static Sint64 SDLCALL Size(SDL_RWops* c) { return Of(c).size_; }
+    static Sint64 SDLCALL Seek(SDL_RWops* c, Sint64 offset, int whence) {
+        FontStream& s = Of(c);
+        Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? s.at_ : s.size_;
+        if (offset < -base) return SDL_SetError("seek before the start of a font file");
+        s.at_ = base + offset;
+        return s.at_;
+    }
+    static size_t SDLCALL Read(SDL_RWops* c, void* out, size_t size, size_t count) {
+        FontStream& s = Of(c);
+        if (size == 0 || count > SIZE_MAX / size) return 0;
+        size_t want = size * count, done = 0;
+        while (done < want) {
+            ssize_t n = pread(s.fd_, static_cast<char*>(out) + done, want - done, off_t(s.at_ + Sint64(done)));
+            if (n > 0)
+                done += size_t(n);
+            else if (n == 0 || errno != EINTR)
+                break;
+        }
+        s.at_ += Sint64(done);
+        return done / size;
+    }
+    static FontStream& Of(SDL_RWops* c) { return *static_cast<FontStream*>(c->hidden.unknown.data1); }
+
+    int fd_;
+    Sint64 size_;
+    Sint64 at_ = 0;
+    SDL_RWops* rw_;
+};
+
 // One open font file, shared by the faces of every size and style drawn from it: each open file keeps its own
 // copies of the font's tables (in FreeType and in SDL2_ttf's shaper), some tens of kilobytes a file.
 class TtfFile {
 public:
-    explicit TtfFile(TTF_Font* font) : font_(font) { TTF_SetFontKerning(font, 0); }
-    ~TtfFile() { TTF_CloseFont(font_); }
+    // Null when the file cannot be opened or is no font SDL2_ttf reads.
+    static std::shared_ptr<TtfFile> Open(const std::string& path, int index, int size) {
+        std::unique_ptr<FontStream> stream = FontStream::Open(path);
+        if (!stream) return nullptr;
+        TTF_Font* font = TTF_OpenFontIndexRW(stream->rw(), 0, size, index);
+        if (!font) return nullptr;
+        return std::make_shared<TtfFile>(std::move(stream), font);
+    }
+    TtfFile(std::unique_ptr<FontStream> stream, TTF_Font* font) : stream_(std::move(stream)), font_(font) {
+        TTF_SetFontKerning(font, 0);
+    }
+    ~TtfFile() { TTF_CloseFont(font_); }  // before the stream it reads goes
     TtfFile(const TtfFile&) = delete;
     TtfFile& operator=(const TtfFile&) = delete;
 
@@ -83,6 +166,7 @@ public:
     TTF_Font* AtSize(int size) { return Use(size, TTF_STYLE_NORMAL, TTF_HINTING_NORMAL); }
 
 private:
+    std::unique_ptr<FontStream> stream_;
     TTF_Font* font_;
     int size_ = -1, style_ = TTF_STYLE_NORMAL, hinting_ = TTF_HINTING_NORMAL;
 };
@@ -245,9 +329,8 @@ std::shared_ptr<TtfFile> OpenTtfFile(const FontFile& file, int size) {
     FileKey key{file.path, file.index};
     auto found = Files().find(key);
     if (found != Files().end()) return found->second;
-    TTF_Font* font = TTF_OpenFontIndex(file.path.c_str(), size, file.index);
-    if (!font) return nullptr;
-    auto opened = std::make_shared<TtfFile>(font);
+    std::shared_ptr<TtfFile> opened = TtfFile::Open(file.path, file.index, size);
+    if (!opened) return nullptr;
     Files().emplace(key, opened);
     return opened;
 }
