@@ -270,12 +270,21 @@ bool DirectLayout(const SDL_PixelFormat* f) {
     return f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
 }
 
-// The part of the window's own pixels the screen fills, where the screen is shown unmagnified in its own
-// layout and wholly inside the window.
+// Where the screen is shown unmagnified: on X11 the memory it shares with the server, elsewhere the part of the
+// window's own pixels the screen fills, where they have its layout and hold it wholly.
 ScreenMemory WindowScreenMemory(int w, int h) {
-    if (!g_window || TexturePresentActive() || g_placement.scale != 1 || w != g_width || h != g_height ||
-        X11PutUsable(g_window))
-        return {};
+    if (!g_window || TexturePresentActive() || w != g_width || h != g_height) return {};
+    if (X11PutUsable(g_window)) {
+        if (g_placement.scale != 1) {
+            X11SharedScreenRelease(g_window);
+            return {};
+        }
+        bool made = false;
+        PixelRows rows = X11SharedScreen(g_window, w, h, &made);
+        if (made) ++g_windowPixelsGeneration;
+        return ScreenMemory{rows, g_windowPixelsGeneration};
+    }
+    if (g_placement.scale != 1) return {};
     SDL_Surface* target = SDL_GetWindowSurface(g_window);
     const Placement at = g_placement;
     if (!target || !target->pixels || !DirectLayout(target->format) || SDL_MUSTLOCK(target) ||

@@ -1,20 +1,51 @@
 // SPDX-License-Identifier: MIT
-// Puts the screen's pixels into SDL's X11 window with core XPutImage requests on SDL's own connection (used from
-// the main thread only, as SDL uses it).
+// Puts the screen's pixels into SDL's X11 window on SDL's own connection (used from the main thread only, as SDL
+// uses it): large changes from a shared-memory segment the server reads itself, small ones as core XPutImage.
 #include "sdl_x11_present.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 
 namespace plat {
 namespace {
 
-// What was made for one window: its connection, a graphics context, and the image header that describes the
-// screen's pixels (the pixels stay the screen's; the header is remade when they move).
+// A put of at least this many pixels goes through the shared segment: a tap changes most of the board, some
+// 250 KB that the socket would otherwise copy twice. A tick's few rows stay core puts, which need no segment
+// the server has finished reading.
+constexpr long kSharedPutPixels = 16384;
+
+// The screen's pixels in a segment shared with the X server, attached for as long as the window lives.
+struct SharedScreen {
+    XShmSegmentInfo segment{};
+    XImage* image = nullptr;   // describes the whole segment
+    bool failed = false;       // the server or this system has no shared memory for us: not asked again
+
+    bool Holds(const PixelRows& screen) const {
+        return image && reinterpret_cast<char*>(screen.first) == image->data && image->width == screen.width &&
+               image->height == screen.height;
+    }
+    void Release(Display* display) {
+        if (image) {
+            XShmDetach(display, &segment);
+            image->data = nullptr;  // the segment's, detached below
+            XDestroyImage(image);
+            shmdt(segment.shmaddr);
+        }
+        image = nullptr;
+        segment = XShmSegmentInfo{};
+    }
+};
+
+// What was made for one window: its connection, a graphics context, the image header that describes the
+// screen's pixels for core puts (the pixels stay the screen's; the header is remade when they move) and the
+// shared segment, once the screen has asked for it.
 struct PutTarget {
     SDL_Window* window = nullptr;
     Display* display = nullptr;
@@ -24,17 +55,25 @@ struct PutTarget {
     bool usable = false;
     GC gc = nullptr;
     XImage* image = nullptr;
+    SharedScreen shared;
 
     void Release() {
         if (image) {
             image->data = nullptr;  // the screen's pixels, not the image's to free
             XDestroyImage(image);
         }
+        if (display) shared.Release(display);
         if (gc && display) XFreeGC(display, gc);
         *this = PutTarget{};
     }
 };
 PutTarget g_target;
+
+bool g_attachFailed = false;
+int CatchAttachError(Display*, XErrorEvent*) {
+    g_attachFailed = true;
+    return 0;
+}
 
 bool HostIsLittleEndian() {
     const uint32_t probe = 1;
@@ -91,22 +130,87 @@ XImage* ImageOf(PutTarget& t, const PixelRows& screen) {
     return t.image;
 }
 
+// A segment of w x h pixels attached on both sides, or false. The segment is marked for removal at once, so that
+// it goes with the last detach, however the program ends. The image keeps a pointer to the segment's record,
+// which therefore lives in the target.
+bool MakeShared(PutTarget& t, int w, int h) {
+    if (!XShmQueryExtension(t.display)) return false;
+    XShmSegmentInfo& segment = t.shared.segment;
+    segment = XShmSegmentInfo{};
+    XImage* image = XShmCreateImage(t.display, t.visual, unsigned(t.depth), ZPixmap, nullptr, &segment, unsigned(w),
+                                    unsigned(h));
+    if (!image) return false;
+    bool ok = image->bits_per_pixel == 32 && image->bytes_per_line == w * 4;
+    segment.shmid = ok ? shmget(IPC_PRIVATE, size_t(image->bytes_per_line) * size_t(h), IPC_CREAT | 0600) : -1;
+    void* address = segment.shmid >= 0 ? shmat(segment.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+    if (segment.shmid >= 0) shmctl(segment.shmid, IPC_RMID, nullptr);
+    bool attached = address != reinterpret_cast<void*>(-1);
+    if (attached) {
+        segment.shmaddr = image->data = static_cast<char*>(address);
+        segment.readOnly = True;
+        // A server elsewhere (a forwarded display) refuses the attach with an error, which arrives by the sync.
+        g_attachFailed = false;
+        XErrorHandler previous = XSetErrorHandler(CatchAttachError);
+        attached = XShmAttach(t.display, &segment) && (XSync(t.display, False), !g_attachFailed);
+        XSetErrorHandler(previous);
+        if (!attached) shmdt(address);
+    }
+    if (!attached) {
+        image->data = nullptr;
+        XDestroyImage(image);
+        segment = XShmSegmentInfo{};
+        return false;
+    }
+    t.shared.image = image;
+    return true;
+}
+
 }  // namespace
 
 bool X11PutUsable(SDL_Window* window) { return TargetFor(window) != nullptr; }
 
+PixelRows X11SharedScreen(SDL_Window* window, int w, int h, bool* madeNow) {
+    *madeNow = false;
+    PutTarget* t = TargetFor(window);
+    if (!t || t->shared.failed || w <= 0 || h <= 0) return {};
+    SharedScreen& shared = t->shared;
+    if (!shared.image || shared.image->width != w || shared.image->height != h) {
+        shared.Release(t->display);
+        if (!MakeShared(*t, w, h)) {
+            shared.failed = true;
+            return {};
+        }
+        *madeNow = true;
+    }
+    return PixelRows(reinterpret_cast<uint32_t*>(shared.image->data), size_t(w), w, h);
+}
+
+void X11SharedScreenRelease(SDL_Window* window) {
+    if (PutTarget* t = TargetFor(window)) t->shared.Release(t->display);
+}
+
 void X11PutScreen(SDL_Window* window, const PixelRows& screen, const RECT* rects, int count, int x, int y) {
     PutTarget* t = TargetFor(window);
     if (!t || !screen.first) return;
-    XImage* image = ImageOf(*t, screen);
+    const RECT whole{0, 0, screen.width, screen.height};
+    long pixels = 0;
+    for (int i = 0; i < count; ++i) pixels += RectArea(RectIntersect(rects[i], whole));
+    // The server reads the segment when it gets to the request, perhaps after more was drawn into it: what it
+    // shows then is newer, never torn for long, since every drawing is followed by a put of what it changed.
+    const bool shared = pixels >= kSharedPutPixels && t->shared.Holds(screen);
+    XImage* image = shared ? t->shared.image : ImageOf(*t, screen);
     if (!image) return;
     for (int i = 0; i < count; ++i) {
-        RECT r = RectIntersect(rects[i], RECT{0, 0, screen.width, screen.height});
+        RECT r = RectIntersect(rects[i], whole);
         if (RectEmpty(r)) continue;
-        XPutImage(t->display, t->xwindow, t->gc, image, int(r.left), int(r.top), x + int(r.left), y + int(r.top),
-                  unsigned(r.right - r.left), unsigned(r.bottom - r.top));
+        int sx = int(r.left), sy = int(r.top);
+        unsigned w = unsigned(r.right - r.left), h = unsigned(r.bottom - r.top);
+        if (shared)
+            XShmPutImage(t->display, t->xwindow, t->gc, image, sx, sy, x + sx, y + sy, w, h, False);
+        else
+            XPutImage(t->display, t->xwindow, t->gc, image, sx, sy, x + sx, y + sy, w, h);
     }
-    XFlush(t->display);
+    // No flush of its own: Xlib reads the connection after every flush, and the wait flushes anyway.
 }
 
 void X11FillAround(SDL_Window* window, int width, int height, int x, int y, int w, int h, uint8_t level) {

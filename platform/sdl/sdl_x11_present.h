@@ -16,8 +16,15 @@ namespace plat {
 // X server once per window.
 bool X11PutUsable(SDL_Window* window);
 // Puts the rectangles of `screen` (screen coordinates) into the window with the screen's top-left corner at
-// (x, y) of the window, then flushes. Nothing when the window is not usable.
+// (x, y) of the window. The requests stay in Xlib's buffer for the wait that follows every present, which
+// flushes them. Nothing when the window is not usable.
 void X11PutScreen(SDL_Window* window, const PixelRows& screen, const RECT* rects, int count, int x, int y);
+// The screen's w x h pixels in memory shared with the X server, in which the screen is composed so that large
+// puts need not copy it through the socket; made at the first call for a size (*madeNow then true). Empty rows
+// when the window is not usable or the server or system shares no memory with us (a forwarded display).
+PixelRows X11SharedScreen(SDL_Window* window, int w, int h, bool* madeNow);
+// Lets the shared pixels go (the screen is composed elsewhere, magnified).
+void X11SharedScreenRelease(SDL_Window* window);
 // Fills the part of a window of windowW x windowH outside a w x h screen at (x, y) with grey `level`; nothing
 // when the window is not usable.
 void X11FillAround(SDL_Window* window, int windowW, int windowH, int x, int y, int w, int h, uint8_t level);

@@ -290,11 +290,11 @@ class SoundBook:
 class Desktop:
     """An Xvfb of our own, found through -displayfd, and the clients' environment."""
 
-    def __init__(self, work, width, height):
+    def __init__(self, work, width, height, server_args=()):
         self.work = work
         self.width, self.height = width, height
         try:
-            self.server, self.display = xvfb.start(width, height, os.path.join(work, "xvfb.log"))
+            self.server, self.display = xvfb.start(width, height, os.path.join(work, "xvfb.log"), extra=server_args)
         except xvfb.XvfbError as e:
             raise CheckFailed(str(e))
         log("Xvfb on", self.display, "%dx%d" % (width, height))
@@ -676,7 +676,9 @@ class Session:
     def __init__(self, args, width=640, height=480):
         self.args = args
         self.work = args.work
-        self.desktop = Desktop(self.work, width, height)
+        # Without MIT-SHM the server is like one across the network: it shares no memory with its clients.
+        self.desktop = Desktop(self.work, width, height,
+                               ["-extension", "MIT-SHM"] if args.without_shared_memory else [])
         self.compositor = None
         self.audio = AudioCapture(os.path.join(self.work, "audio.fifo"))
         self.sounds = SoundBook(args.source)
@@ -1841,6 +1843,8 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--wayland", action="store_true",
                         help="run the program as a Wayland client of weston on the scenario's Xvfb")
+    parser.add_argument("--without-shared-memory", action="store_true",
+                        help="the scenario's Xvfb without its shared-memory extension")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     args = parser.parse_args()
     missing = [t for t in TOOLS if not shutil.which(t)]

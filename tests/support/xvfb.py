@@ -6,7 +6,8 @@ The server picks a free display itself (-displayfd); servers started at the same
 number, so a start counts only when the server that reported the display is the one listening on it and it
 takes connections, and a loser is started again.
 
-As a module: start(width, height, log_path) returns (process, ":N"); stop(process) ends it.
+As a module: start(width, height, log_path) returns (process, ":N"); stop(process) ends it. `extra` adds
+arguments to the server's command line (such as "-extension MIT-SHM", which turns an extension off).
 As a command: `xvfb.py WIDTHxHEIGHT LOG` starts one in a session of its own, prints ":N PID" and exits; the
 caller ends the server by its process id."""
 import os
@@ -20,11 +21,11 @@ class XvfbError(Exception):
     pass
 
 
-def _launch(width, height, log_path, detach):
+def _launch(width, height, log_path, detach, extra):
     read_end, write_end = os.pipe()
     server = subprocess.Popen(
         ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
-         "-nolisten", "tcp", "-br", "-noreset"],
+         "-nolisten", "tcp", "-br", "-noreset"] + list(extra),
         pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
         stderr=open(log_path, "ab"), start_new_session=detach)
     os.close(write_end)
@@ -73,9 +74,9 @@ def stop(server):
             server.wait()
 
 
-def start(width, height, log_path, detach=False):
+def start(width, height, log_path, detach=False, extra=()):
     for _ in range(5):
-        server, display = _launch(width, height, log_path, detach)
+        server, display = _launch(width, height, log_path, detach, extra)
         if display and _answers(server, display):
             return server, display
         stop(server)
