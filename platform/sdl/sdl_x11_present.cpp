@@ -69,10 +69,16 @@ struct PutTarget {
 };
 PutTarget g_target;
 
+// The attach's error, told apart from any other the sync brings in, which goes on to the handler before.
+int g_shmOpcode = 0;
 bool g_attachFailed = false;
-int CatchAttachError(Display*, XErrorEvent*) {
-    g_attachFailed = true;
-    return 0;
+XErrorHandler g_handlerBefore = nullptr;
+int CatchAttachError(Display* display, XErrorEvent* error) {
+    if (error->request_code == g_shmOpcode) {
+        g_attachFailed = true;
+        return 0;
+    }
+    return g_handlerBefore ? g_handlerBefore(display, error) : 0;
 }
 
 bool HostIsLittleEndian() {
@@ -134,7 +140,9 @@ XImage* ImageOf(PutTarget& t, const PixelRows& screen) {
 // it goes with the last detach, however the program ends. The image keeps a pointer to the segment's record,
 // which therefore lives in the target.
 bool MakeShared(PutTarget& t, int w, int h) {
-    if (!XShmQueryExtension(t.display)) return false;
+    int event = 0, error = 0;
+    if (!XShmQueryExtension(t.display) || !XQueryExtension(t.display, "MIT-SHM", &g_shmOpcode, &event, &error))
+        return false;
     XShmSegmentInfo& segment = t.shared.segment;
     segment = XShmSegmentInfo{};
     XImage* image = XShmCreateImage(t.display, t.visual, unsigned(t.depth), ZPixmap, nullptr, &segment, unsigned(w),
@@ -150,9 +158,10 @@ bool MakeShared(PutTarget& t, int w, int h) {
         segment.readOnly = True;
         // A server elsewhere (a forwarded display) refuses the attach with an error, which arrives by the sync.
         g_attachFailed = false;
-        XErrorHandler previous = XSetErrorHandler(CatchAttachError);
+        g_handlerBefore = XSetErrorHandler(CatchAttachError);
         attached = XShmAttach(t.display, &segment) && (XSync(t.display, False), !g_attachFailed);
-        XSetErrorHandler(previous);
+        XSetErrorHandler(g_handlerBefore);
+        g_handlerBefore = nullptr;
         if (!attached) shmdt(address);
     }
     if (!attached) {

@@ -290,11 +290,12 @@ class SoundBook:
 class Desktop:
     """An Xvfb of our own, found through -displayfd, and the clients' environment."""
 
-    def __init__(self, work, width, height, server_args=()):
+    def __init__(self, work, width, height, server_args=(), server_launcher=()):
         self.work = work
         self.width, self.height = width, height
         try:
-            self.server, self.display = xvfb.start(width, height, os.path.join(work, "xvfb.log"), extra=server_args)
+            self.server, self.display = xvfb.start(width, height, os.path.join(work, "xvfb.log"), extra=server_args,
+                                                   launcher=server_launcher)
         except xvfb.XvfbError as e:
             raise CheckFailed(str(e))
         log("Xvfb on", self.display, "%dx%d" % (width, height))
@@ -676,9 +677,12 @@ class Session:
     def __init__(self, args, width=640, height=480):
         self.args = args
         self.work = args.work
-        # Without MIT-SHM the server is like one across the network: it shares no memory with its clients.
+        # Without MIT-SHM the server is like one across the network: it shares no memory with its clients. In an
+        # IPC namespace of its own it has the extension but sees none of the program's memory (as between a
+        # sandboxed program and its desktop): it refuses the attach.
         self.desktop = Desktop(self.work, width, height,
-                               ["-extension", "MIT-SHM"] if args.without_shared_memory else [])
+                               ["-extension", "MIT-SHM"] if args.without_shared_memory else [],
+                               ["unshare", "--ipc"] if args.separate_ipc else [])
         self.compositor = None
         self.audio = AudioCapture(os.path.join(self.work, "audio.fifo"))
         self.sounds = SoundBook(args.source)
@@ -1845,11 +1849,16 @@ def main():
                         help="run the program as a Wayland client of weston on the scenario's Xvfb")
     parser.add_argument("--without-shared-memory", action="store_true",
                         help="the scenario's Xvfb without its shared-memory extension")
+    parser.add_argument("--separate-ipc", action="store_true",
+                        help="the scenario's Xvfb in an IPC namespace of its own, where the program's memory is not")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     args = parser.parse_args()
     missing = [t for t in TOOLS if not shutil.which(t)]
     if missing:
         print("skipped: missing " + ", ".join(missing))
+        return SKIP
+    if args.separate_ipc and subprocess.run(["unshare", "--ipc", "true"], capture_output=True).returncode != 0:
+        print("skipped: unshare --ipc cannot run here (it needs root or user namespaces)")
         return SKIP
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)

@@ -7,7 +7,8 @@ number, so a start counts only when the server that reported the display is the 
 takes connections, and a loser is started again.
 
 As a module: start(width, height, log_path) returns (process, ":N"); stop(process) ends it. `extra` adds
-arguments to the server's command line (such as "-extension MIT-SHM", which turns an extension off).
+arguments to the server's command line (such as "-extension MIT-SHM", which turns an extension off);
+`launcher` goes before it (such as "unshare --ipc", which execs the server in a namespace of its own).
 As a command: `xvfb.py WIDTHxHEIGHT LOG` starts one in a session of its own, prints ":N PID" and exits; the
 caller ends the server by its process id."""
 import os
@@ -21,10 +22,10 @@ class XvfbError(Exception):
     pass
 
 
-def _launch(width, height, log_path, detach, extra):
+def _launch(width, height, log_path, detach, extra, launcher):
     read_end, write_end = os.pipe()
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
+        list(launcher) + ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
          "-nolisten", "tcp", "-br", "-noreset"] + list(extra),
         pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
         stderr=open(log_path, "ab"), start_new_session=detach)
@@ -74,9 +75,9 @@ def stop(server):
             server.wait()
 
 
-def start(width, height, log_path, detach=False, extra=()):
+def start(width, height, log_path, detach=False, extra=(), launcher=()):
     for _ in range(5):
-        server, display = _launch(width, height, log_path, detach, extra)
+        server, display = _launch(width, height, log_path, detach, extra, launcher)
         if display and _answers(server, display):
             return server, display
         stop(server)
