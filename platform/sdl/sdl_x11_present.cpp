@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Puts the screen's pixels into SDL's X11 window on SDL's own connection (used from the main thread only, as SDL
-// uses it): large changes from a shared-memory segment the server reads itself, small ones as core XPutImage.
+// uses it): from a shared-memory segment the server reads itself where it can, else as core XPutImage.
 #include "sdl_x11_present.h"
 
 #include <SDL.h>
@@ -15,11 +15,6 @@
 
 namespace plat {
 namespace {
-
-// A put of at least this many pixels goes through the shared segment: a tap changes most of the board, some
-// 250 KB that the socket would otherwise copy twice. A tick's few rows stay core puts, which need no segment
-// the server has finished reading.
-constexpr long kSharedPutPixels = 16384;
 
 // The screen's pixels in a segment shared with the X server, attached for as long as the window lives.
 struct SharedScreen {
@@ -202,11 +197,10 @@ void X11PutScreen(SDL_Window* window, const PixelRows& screen, const RECT* rects
     PutTarget* t = TargetFor(window);
     if (!t || !screen.first) return;
     const RECT whole{0, 0, screen.width, screen.height};
-    long pixels = 0;
-    for (int i = 0; i < count; ++i) pixels += RectArea(RectIntersect(rects[i], whole));
-    // The server reads the segment when it gets to the request, perhaps after more was drawn into it: what it
-    // shows then is newer, never torn for long, since every drawing is followed by a put of what it changed.
-    const bool shared = pixels >= kSharedPutPixels && t->shared.Holds(screen);
+    // From the shared segment the server reads the pixels itself (a tap changes some 250 KB, which the socket
+    // would copy twice). It reads them when it gets to the request, perhaps after more was drawn: what it shows
+    // then is newer, and never torn for long, since every drawing is followed by a put of what it changed.
+    const bool shared = t->shared.Holds(screen);
     XImage* image = shared ? t->shared.image : ImageOf(*t, screen);
     if (!image) return;
     for (int i = 0; i < count; ++i) {
