@@ -131,8 +131,8 @@ XImage* ImageOf(PutTarget& t, const PixelRows& screen) {
     return t.image;
 }
 
-// A segment of w x h pixels attached on both sides, or false. The segment is marked for removal at once, so that
-// it goes with the last detach, however the program ends. The image keeps a pointer to the segment's record,
+// A segment of w x h pixels attached on both sides, or false. The segment is marked for removal at once (Linux
+// still lets the server attach it), so that it goes with the last detach, however the program ends. The image keeps a pointer to the segment's record,
 // which therefore lives in the target.
 bool MakeShared(PutTarget& t, int w, int h) {
     int event = 0, error = 0;
