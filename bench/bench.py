@@ -12,15 +12,15 @@ Runs at once, each in its own place on one 1600 x 1200 desktop:
   tapped game       Pendrall with a running game tapped every 2 s on alternating halves, its clicks played
                     through SDL's disk audio driver (into a file of the benchmark's scratch folder)
   game on Wayland   Pendrall with a running game as a Wayland client of weston (X11 backend, pixman
-                    rendering) on the same Xvfb, presenting through SDL's renderer; weston's own figures are
-                    shown beside it. Left out, with the reason, where weston is missing or cannot run.
+                    rendering) on the same Xvfb, presenting through shared-memory buffers; weston's own
+                    figures are shown beside it. Left out, with the reason, where weston is missing or cannot run.
 Every Pendrall has its own HOME and XDG folders (one instance each) and, apart from the tapped game, SDL's dummy
 audio driver. Each program is started through first_frame, which times exec to first frame on the screen.
 After the start taps the benchmark waits until every game has closed its audio device again (SDL's audio
 thread ends with it), so that the 60 s show the steady state. Before all of them, one Pendrall is started
 and stopped 10 times on the idle desktop for the median time to its first frame.
 The Wayland game has no first-frame time (weston places its window where it likes) and no targets: its row
-shows what the renderer present path costs beside the X11 game's window surface.
+shows what the Wayland present path costs beside the X11 game's.
 
 Per program: CPU milliseconds per minute and context switches per second (voluntary and involuntary, summed
 over all threads, /proc/PID/task/*; the tapped game's audio threads, which come and go, are followed every

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The present path for video drivers without a software window surface (Wayland): an SDL renderer with one
-// streaming texture the size of the screen, magnified by the renderer.
+// The present path of last resort on Wayland, where the compositor offers no shared memory for the window's
+// pixels: an SDL renderer with one streaming texture the size of the screen, magnified by the renderer.
 #pragma once
 
 #include "gdi/surface.h"

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The SDL2 backend: one desktop window showing the screen scaled by a whole factor, its window surface updated
 // only where the screen changed (no GL context, no renderer), and SDL's events turned into input events.
-// Wayland has no software window surface: there the screen goes through a renderer's streaming texture.
+// SDL has no software window surface on Wayland: there the screen goes into shared-memory buffers of our own
+// on SDL's surface, and only where the compositor offers none through a renderer's streaming texture.
 #include "sdl_video.h"
 
 #include "backend.h"
@@ -16,6 +17,7 @@
 #include "sdl_texture_present.h"
 #include "sdl_x11_present.h"
 #include "sdl_wayland.h"
+#include "sdl_wayland_present.h"
 #include "sdl_x11.h"
 #include "user/input.h"
 
@@ -109,7 +111,7 @@ bool ShowsOnADesktop() {
     return wanted && SDL_strcasecmp(wanted, driver) == 0;
 }
 
-bool UsesRenderer() {
+bool OnWayland() {
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver && std::strcmp(driver, "wayland") == 0;
 }
@@ -168,13 +170,15 @@ bool Open(int w, int h, std::string* error) {
     g_height = h;
     g_scale = ChooseScale(w, h);
     g_fullScreen = PortraitSmallDesktop(w, h);
-    const bool renderer = UsesRenderer();
-    if (renderer) {
-        SdlFontsWait();  // the renderer's preparation sets the environment
+    const bool wayland = OnWayland();
+    if (wayland) {
+        // SDL's Wayland windows start the GL library whatever they are made for: it is told its settings first,
+        // and the settings are made once fontconfig's start, which reads the environment, is over.
+        SdlFontsWait();
         TexturePresentPrepare();
     }
     g_window = SDL_CreateWindow("Pendrall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * g_scale, h * g_scale,
-                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | (renderer ? SDL_WINDOW_OPENGL : 0) |
+                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
                                     (g_fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     g_shown = false;
     if (!g_window) {
@@ -183,7 +187,8 @@ bool Open(int w, int h, std::string* error) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    if (renderer && !TexturePresentOpen(g_window, w, h, g_scale, error)) {
+    // A compositor without shared memory for clients' pixels gets them through a renderer.
+    if (wayland && !WaylandShmOpen(g_window) && !TexturePresentOpen(g_window, w, h, g_scale, error)) {
         EndVideoStart();
         SDL_DestroyWindow(g_window);
         g_window = nullptr;
@@ -221,6 +226,7 @@ void Close() {
     }
     g_waitOn = WaitOn::Sdl;
     TexturePresentClose();
+    WaylandShmClose();
     X11PutClose();
     if (g_window) SDL_DestroyWindow(g_window);
     g_window = nullptr;
@@ -273,7 +279,7 @@ bool DirectLayout(const SDL_PixelFormat* f) {
 // Where the screen is shown unmagnified: on X11 the memory it shares with the server, elsewhere the part of the
 // window's own pixels the screen fills, where they have its layout and hold it wholly.
 ScreenMemory WindowScreenMemory(int w, int h) {
-    if (!g_window || TexturePresentActive() || w != g_width || h != g_height) return {};
+    if (!g_window || TexturePresentActive() || WaylandShmActive() || w != g_width || h != g_height) return {};
     if (X11PutUsable(g_window)) {
         if (g_placement.scale != 1) {
             X11SharedScreenRelease(g_window);
@@ -305,12 +311,23 @@ void Present(const PixelRows& screen, const RECT* rects, int count) {
         SDL_ShowWindow(g_window);
         g_placementChanged = true;
     }
-    // Where SDL has no software window surface (Wayland), a streaming texture shows the screen.
+    // Where SDL has no software window surface (Wayland), buffers of our own or a streaming texture show it.
     if (TexturePresentActive()) {
         TexturePresent(screen, rects, count);
         return;
     }
     const Placement at = g_placement;
+    if (WaylandShmActive()) {
+        ShmPlacement where;
+        SDL_GetWindowSize(g_window, &where.windowW, &where.windowH);
+        where.x = at.x;
+        where.y = at.y;
+        where.scale = at.scale;
+        where.fillLevel = kFillGrey;
+        WaylandShmPresent(screen, rects, count, where, g_placementChanged);
+        g_placementChanged = false;
+        return;
+    }
     if (at.scale == 1 && X11PutUsable(g_window)) {
         if (g_placementChanged) {
             g_placementChanged = false;
@@ -337,34 +354,27 @@ void Present(const PixelRows& screen, const RECT* rects, int count) {
     const int scale = at.scale;
     std::array<SDL_Rect, 16> out;
     int n = 0;
-    const bool direct = DirectLayout(target->format);
+    const bool direct = DirectLayout(target->format) && target->pitch % 4 == 0;
     // Composed in place: the pixels are there already.
     const bool inPlace = scale == 1 && screen.first == static_cast<uint32_t*>(target->pixels) +
                                                             size_t(at.y) * size_t(target->pitch / 4) + size_t(at.x);
     const int bpp = target->format->BytesPerPixel;
+    const PixelRows window(static_cast<uint32_t*>(target->pixels), size_t(target->pitch / 4), target->w, target->h);
     for (int i = 0; i < count && n < int(out.size()); ++i) {
         RECT r = RectIntersect(rects[i], RECT{0, 0, screen.width, screen.height});
         r = RectIntersect(r, RECT{0, 0, (target->w - at.x) / scale, (target->h - at.y) / scale});
         if (RectEmpty(r)) continue;
         const int width = int(r.right - r.left);
+        if (direct && !inPlace) CopyMagnified(screen, r, window, at.x, at.y, scale);
         const size_t rowBytes = size_t(width) * size_t(scale) * size_t(bpp);
-        for (int y = r.top; y < r.bottom && !inPlace; ++y) {
+        for (int y = r.top; y < r.bottom && !direct; ++y) {
             const uint32_t* src = screen.row(y) + r.left;
             auto* first = reinterpret_cast<uint8_t*>(target->pixels) + size_t(at.y + y * scale) * target->pitch +
                           size_t(at.x + r.left * scale) * size_t(bpp);
-            // Every tick presents a few thousand pixels: the common layout is copied row by row, and a
-            // magnified row is widened once and then copied to the rows below it.
-            if (direct && scale == 1) {
-                std::memcpy(first, src, rowBytes);
-            } else if (direct) {
-                auto* d = reinterpret_cast<uint32_t*>(first);
-                for (int x = 0; x < width; ++x) d = std::fill_n(d, scale, src[x]);
-            } else {
-                for (int x = 0; x < width; ++x) {
-                    Uint32 p = SDL_MapRGB(target->format, Uint8(src[x] >> 16), Uint8(src[x] >> 8), Uint8(src[x]));
-                    uint8_t* d = first + size_t(x) * size_t(scale) * size_t(bpp);
-                    for (int sx = 0; sx < scale; ++sx) SDL_memcpy(d + size_t(sx) * size_t(bpp), &p, size_t(bpp));
-                }
+            for (int x = 0; x < width; ++x) {
+                Uint32 p = SDL_MapRGB(target->format, Uint8(src[x] >> 16), Uint8(src[x] >> 8), Uint8(src[x]));
+                uint8_t* d = first + size_t(x) * size_t(scale) * size_t(bpp);
+                for (int sx = 0; sx < scale; ++sx) SDL_memcpy(d + size_t(sx) * size_t(bpp), &p, size_t(bpp));
             }
             for (int sy = 1; sy < scale; ++sy) std::memcpy(first + size_t(sy) * target->pitch, first, rowBytes);
         }

@@ -1329,6 +1329,38 @@ def scenario_identity(session):
     check(p.wait_exit(10) == 0, "Alt+F4 did not end the program with exit code 0")
 
 
+def scenario_shared_buffers(session):
+    """On Wayland the screen reaches the compositor in shared-memory buffers attached to the program's own
+    surface, each commit damaging what changed: a running clock damages its digits, not the whole window. No
+    renderer runs beside it, so the program keeps to its one thread."""
+    if not session.compositor:
+        raise Skipped("a Wayland scenario: run it with --wayland")
+    p = session.start_and_wait_board(extra_env={"WAYLAND_DEBUG": "client"})
+    start_tap(p)
+    changes, _, _, _ = ClockWatch(p).watch(2.5)
+    check(changes["A"] >= 1, "side A's clock does not run")
+    threads = len(os.listdir("/proc/%d/task" % p.process.pid))
+    check(threads == 1, "%d threads while the clock runs" % threads)
+    p.keys("alt+F4")
+    check(p.wait_exit(10) == 0, "Alt+F4 did not end the program with exit code 0")
+    trace = p.stderr()
+    window = re.search(r"get_xdg_surface\(new id xdg_surface@\d+, wl_surface@(\d+)\)", trace)
+    check(window, "the program made no window surface")
+    surface = window.group(1)
+    # wl_shm's format 1 is XRGB8888, the screen's own pixels.
+    shared = {m.group(1): (int(m.group(2)), int(m.group(3))) for m in re.finditer(
+        r"wl_shm_pool@\d+\.create_buffer\(new id wl_buffer@(\d+), 0, (\d+), (\d+), \d+, 1\)", trace)}
+    attached = re.findall(r"wl_surface@%s\.attach\(wl_buffer@(\d+), 0, 0\)" % surface, trace)
+    log("%d commits of buffers %s" % (len(attached), sorted(set(attached))))
+    check(len(attached) >= 3 and all(b in shared for b in attached),
+          "the window's buffers are not shared-memory ones of the screen's format: %r of %r" % (attached, shared))
+    width, height = shared[attached[0]]
+    damaged = [tuple(map(int, d)) for d in re.findall(
+        r"wl_surface@%s\.damage(?:_buffer)?\((\d+), (\d+), (\d+), (\d+)\)" % surface, trace)]
+    small = [d for d in damaged if d[2] * d[3] * 8 <= width * height]
+    check(small, "no commit damaged less than an eighth of the %dx%d window: %r" % (width, height, damaged[:8]))
+
+
 def check_no_instance_left(session):
     folder = os.path.join(session.desktop.runtime, "pendrall")
     left = [n for n in (os.listdir(folder) if os.path.isdir(folder) else []) if n.endswith(".sock")]
@@ -1837,6 +1869,7 @@ SCENARIOS = {
     "idle_inhibit": scenario_idle_inhibit,
     "identity": scenario_identity,
     "idle_protocol": scenario_idle_protocol,
+    "shared_buffers": scenario_shared_buffers,
 }
 
 

@@ -41,4 +41,21 @@ void FillSurface(Surface& s, RECT r, uint32_t pixel) {
     for (int y = r.top; y < r.bottom; ++y) FillPixels(s.row(y) + r.left, size_t(r.right - r.left), pixel);
 }
 
+void CopyMagnified(const PixelRows& screen, const RECT& r, const PixelRows& out, int x, int y, int scale) {
+    const size_t width = size_t(r.right - r.left);
+    const size_t outWidth = width * size_t(scale);
+    for (int row = r.top; row < r.bottom; ++row) {
+        const uint32_t* src = screen.row(row) + r.left;
+        uint32_t* first = out.row(y + row * scale) + x + r.left * scale;
+        // A magnified row is widened once and then copied to the rows below it.
+        if (scale == 1) {
+            std::memcpy(first, src, width * sizeof *src);
+            continue;
+        }
+        uint32_t* d = first;
+        for (size_t i = 0; i < width; ++i) d = std::fill_n(d, scale, src[i]);
+        for (int sy = 1; sy < scale; ++sy) std::memcpy(out.row(y + row * scale + sy) + x + r.left * scale, first, outWidth * sizeof *first);
+    }
+}
+
 }  // namespace plat

@@ -65,5 +65,8 @@ void FillPixels(uint32_t* out, size_t count, uint32_t pixel);
 bool PixelsAre(const uint32_t* in, size_t count, uint32_t pixel);
 // Fills `r` (clipped to the surface) with `pixel`.
 void FillSurface(Surface& s, RECT r, uint32_t pixel);
+// Copies `r` of `screen` into `out` with every pixel a scale x scale square, the screen's corner at (x, y) of
+// `out`; the caller keeps the squares within `out`.
+void CopyMagnified(const PixelRows& screen, const RECT& r, const PixelRows& out, int x, int y, int scale);
 
 }  // namespace plat

@@ -1,0 +1,217 @@
+// SPDX-License-Identifier: MIT
+// Shared-memory buffers on SDL's Wayland surface. Two buffers of the window's size take turns: the compositor may
+// read the one it was given until it lets it go (wl_buffer.release), so each present writes the other and brings
+// it up to date with what it missed. Everything of ours lives on an event queue of its own, dispatched here, so
+// nothing of SDL's is dispatched from here and SDL's pump never sees our objects.
+#include "sdl_wayland_present.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <wayland-client.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace plat {
+namespace {
+
+// Screen rectangles a buffer does not show yet: a few apart, and the box around them beyond that.
+struct Stale {
+    bool all = true;  // everything, the fill around the screen included (a new buffer)
+    std::array<RECT, 8> rects{};
+    size_t count = 0;
+
+    void Add(const RECT& r) {
+        if (all || RectEmpty(r)) return;
+        if (count == rects.size()) {
+            for (size_t i = 1; i < count; ++i) rects[0] = RectUnion(rects[0], rects[i]);
+            count = 1;
+            rects[0] = RectUnion(rects[0], r);
+            return;
+        }
+        rects[count++] = r;
+    }
+    void Clear() {
+        all = false;
+        count = 0;
+    }
+};
+
+// One buffer of the window's size, in a memory file of its own that the compositor maps too.
+struct ShmBuffer {
+    wl_buffer* buffer = nullptr;
+    uint32_t* pixels = nullptr;
+    size_t bytes = 0;
+    bool busy = false;  // attached, and not let go by the compositor yet
+    Stale stale;
+
+    void Release() {
+        if (buffer) wl_buffer_destroy(buffer);
+        if (pixels) munmap(pixels, bytes);
+        *this = ShmBuffer{};
+    }
+};
+
+struct ShmTarget {
+    wl_display* display = nullptr;
+    wl_surface* surface = nullptr;
+    wl_event_queue* queue = nullptr;
+    wl_shm* shm = nullptr;
+    std::array<ShmBuffer, 2> buffers;
+    int width = 0, height = 0;  // the buffers' size
+    ShmBuffer* shown = nullptr;  // attached last
+    bool failed = false;         // a buffer could not be made; said once
+
+    void ReleaseBuffers() {
+        for (ShmBuffer& b : buffers) b.Release();
+        shown = nullptr;
+    }
+};
+ShmTarget g_target;
+
+const wl_buffer_listener kBufferListener{[](void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->busy = false; }};
+
+const wl_registry_listener kRegistryListener{
+    [](void* data, wl_registry* registry, uint32_t id, const char* name, uint32_t) {
+        auto* shm = static_cast<wl_shm**>(data);
+        if (!*shm && std::strcmp(name, wl_shm_interface.name) == 0)
+            *shm = static_cast<wl_shm*>(wl_registry_bind(registry, id, &wl_shm_interface, 1));
+    },
+    [](void*, wl_registry*, uint32_t) {}};
+
+// Makes `b` w x h; false when the system has no memory file or mapping for it.
+bool MakeBuffer(ShmBuffer& b, int w, int h) {
+    const size_t stride = size_t(w) * sizeof(uint32_t);
+    const size_t bytes = stride * size_t(h);
+    if (bytes > size_t(INT32_MAX)) return false;
+    int fd = memfd_create("pendrall-screen", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0) return false;
+    void* map = MAP_FAILED;
+    if (ftruncate(fd, off_t(bytes)) == 0) {
+        // The compositor maps the file as well: it must never shrink under its reads.
+        fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_SEAL);
+        map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    }
+    if (map == MAP_FAILED) {
+        close(fd);
+        return false;
+    }
+    wl_shm_pool* pool = wl_shm_create_pool(g_target.shm, fd, int32_t(bytes));
+    close(fd);  // the pool's request carries its own copy
+    b.buffer = wl_shm_pool_create_buffer(pool, 0, w, h, int32_t(stride), WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);  // the buffer keeps the memory
+    b.pixels = static_cast<uint32_t*>(map);
+    b.bytes = bytes;
+    b.busy = false;
+    b.stale = Stale{};
+    wl_buffer_add_listener(b.buffer, &kBufferListener, &b);
+    return true;
+}
+
+// The buffer to draw: the one the compositor let go, the freshest of them when both are free. Where it holds both
+// (it reads them as it repaints), the older one: what it may read while it is written is corrected by the commit.
+ShmBuffer& Choose() {
+    ShmTarget& t = g_target;
+    if (t.shown && !t.shown->busy) return *t.shown;
+    for (ShmBuffer& b : t.buffers)
+        if (&b != t.shown && !b.busy) return b;
+    return &t.buffers[0] == t.shown ? t.buffers[1] : t.buffers[0];
+}
+
+}  // namespace
+
+bool WaylandShmOpen(SDL_Window* window) {
+    WaylandShmClose();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return false;
+    ShmTarget& t = g_target;
+    t.display = info.info.wl.display;
+    t.surface = info.info.wl.surface;
+    t.queue = wl_display_create_queue(t.display);
+    if (!t.queue) return false;
+    // The global is bound through a wrapper on our queue, so that it and everything made from it stays there.
+    if (auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(t.display))) {
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), t.queue);
+        if (wl_registry* registry = wl_display_get_registry(wrapper)) {
+            wl_registry_add_listener(registry, &kRegistryListener, &t.shm);
+            wl_display_roundtrip_queue(t.display, t.queue);
+            wl_registry_destroy(registry);
+        }
+        wl_proxy_wrapper_destroy(wrapper);
+    }
+    if (!t.shm) {
+        WaylandShmClose();
+        return false;
+    }
+    return true;
+}
+
+void WaylandShmClose() {
+    ShmTarget& t = g_target;
+    t.ReleaseBuffers();
+    if (t.shm) wl_shm_destroy(t.shm);
+    if (t.queue) wl_event_queue_destroy(t.queue);
+    t = ShmTarget{};
+}
+
+bool WaylandShmActive() { return g_target.shm != nullptr; }
+
+void WaylandShmPresent(const PixelRows& screen, const RECT* rects, int count, const ShmPlacement& at, bool whole) {
+    ShmTarget& t = g_target;
+    if (!t.shm || at.windowW <= 0 || at.windowH <= 0 || at.scale < 1) return;
+    // The releases read from the connection since the last present.
+    wl_display_dispatch_queue_pending(t.display, t.queue);
+    if (at.windowW != t.width || at.windowH != t.height) {
+        // Buffers are made anew at the window's new size; the compositor keeps what it holds of the old ones.
+        t.ReleaseBuffers();
+        t.width = at.windowW;
+        t.height = at.windowH;
+        whole = true;
+    }
+    // The part of the screen the window shows, should the compositor have made it smaller.
+    const RECT shown = RectIntersect(RECT{0, 0, screen.width, screen.height},
+                                     RECT{0, 0, (at.windowW - at.x) / at.scale, (at.windowH - at.y) / at.scale});
+    for (ShmBuffer& b : t.buffers) {
+        if (whole) b.stale.all = true;
+        for (int i = 0; i < count && !whole; ++i) b.stale.Add(RectIntersect(rects[i], shown));
+    }
+    ShmBuffer& b = Choose();
+    if (!b.buffer && !MakeBuffer(b, at.windowW, at.windowH)) {
+        if (!t.failed) std::fprintf(stderr, "pendrall: no shared memory for the window's pixels: %s\n", std::strerror(errno));
+        t.failed = true;
+        return;
+    }
+    const PixelRows out(b.pixels, size_t(at.windowW), at.windowW, at.windowH);
+    if (b.stale.all) {
+        FillPixels(b.pixels, b.bytes / sizeof(uint32_t),
+                   uint32_t(at.fillLevel) << 16 | uint32_t(at.fillLevel) << 8 | at.fillLevel);
+        if (!RectEmpty(shown)) CopyMagnified(screen, shown, out, at.x, at.y, at.scale);
+    } else {
+        for (size_t i = 0; i < b.stale.count; ++i) CopyMagnified(screen, b.stale.rects[i], out, at.x, at.y, at.scale);
+    }
+    b.stale.Clear();
+    // The damage is what differs from the buffer committed before: this present's rectangles.
+    if (whole || !t.shown) {
+        wl_surface_damage(t.surface, 0, 0, at.windowW, at.windowH);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            RECT r = RectIntersect(rects[i], shown);
+            if (RectEmpty(r)) continue;
+            wl_surface_damage(t.surface, at.x + int(r.left) * at.scale, at.y + int(r.top) * at.scale,
+                              int(r.right - r.left) * at.scale, int(r.bottom - r.top) * at.scale);
+        }
+    }
+    wl_surface_attach(t.surface, b.buffer, 0, 0);
+    wl_surface_commit(t.surface);
+    b.busy = true;
+    t.shown = &b;
+}
+
+}  // namespace plat
