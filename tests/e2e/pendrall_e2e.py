@@ -1330,8 +1330,9 @@ def scenario_identity(session):
 
 
 def scenario_shared_buffers(session):
-    """On Wayland the screen reaches the compositor in shared-memory buffers attached to the program's own
-    surface, each commit damaging what changed: a running clock damages its digits, not the whole window. No
+    """On Wayland the screen reaches the compositor in shared-memory buffers on a sub-surface of the program's
+    window, each commit damaging what changed: a running clock damages its digits, not the whole window, and
+    the window's own surface, where SDL damages everything at each frame, is not committed at every tick. No
     renderer runs beside it, so the program keeps to its one thread."""
     if not session.compositor:
         raise Skipped("a Wayland scenario: run it with --wayland")
@@ -1346,19 +1347,25 @@ def scenario_shared_buffers(session):
     trace = p.stderr()
     window = re.search(r"get_xdg_surface\(new id xdg_surface@\d+, wl_surface@(\d+)\)", trace)
     check(window, "the program made no window surface")
-    surface = window.group(1)
+    screen = re.search(r"get_subsurface\(new id wl_subsurface@\d+, wl_surface@(\d+), wl_surface@%s\)"
+                       % window.group(1), trace)
+    check(screen, "the screen has no sub-surface of the window")
+    surface = screen.group(1)
     # wl_shm's format 1 is XRGB8888, the screen's own pixels.
     shared = {m.group(1): (int(m.group(2)), int(m.group(3))) for m in re.finditer(
         r"wl_shm_pool@\d+\.create_buffer\(new id wl_buffer@(\d+), 0, (\d+), (\d+), \d+, 1\)", trace)}
     attached = re.findall(r"wl_surface@%s\.attach\(wl_buffer@(\d+), 0, 0\)" % surface, trace)
     log("%d commits of buffers %s" % (len(attached), sorted(set(attached))))
-    check(len(attached) >= 3 and all(b in shared for b in attached),
-          "the window's buffers are not shared-memory ones of the screen's format: %r of %r" % (attached, shared))
+    check(len(attached) >= 8 and all(b in shared for b in attached),
+          "the screen's buffers are not shared-memory ones of its format: %r of %r" % (attached, shared))
     width, height = shared[attached[0]]
     damaged = [tuple(map(int, d)) for d in re.findall(
         r"wl_surface@%s\.damage(?:_buffer)?\((\d+), (\d+), (\d+), (\d+)\)" % surface, trace)]
     small = [d for d in damaged if d[2] * d[3] * 8 <= width * height]
-    check(small, "no commit damaged less than an eighth of the %dx%d window: %r" % (width, height, damaged[:8]))
+    check(small, "no commit damaged less than an eighth of the %dx%d screen: %r" % (width, height, damaged[:8]))
+    window_commits = trace.count("wl_surface@%s.commit()" % window.group(1))
+    check(window_commits * 2 < len(attached),
+          "the window's surface was committed %d times beside %d commits of the screen" % (window_commits, len(attached)))
 
 
 def check_no_instance_left(session):
