@@ -1332,16 +1332,31 @@ def scenario_identity(session):
 def scenario_shared_buffers(session):
     """On Wayland the screen reaches the compositor in shared-memory buffers on a sub-surface of the program's
     window, each commit damaging what changed: a running clock damages its digits, not the whole window, and
-    the window's own surface, where SDL damages everything at each frame, is not committed at every tick. No
-    renderer runs beside it, so the program keeps to its one thread."""
+    the window's own surface, where SDL damages everything at each frame, is not committed at every tick. Full
+    screen, the screen stands in the middle of the window, where taps find it. No renderer runs beside it, so
+    the program keeps to its one thread."""
     if not session.compositor:
         raise Skipped("a Wayland scenario: run it with --wayland")
     p = session.start_and_wait_board(extra_env={"WAYLAND_DEBUG": "client"})
+    # Full screen (F11) the window fills weston's output: the screen stands in its middle, the backdrop's grey
+    # around it, and a tap lands where the screen shows.
+    weston = session.compositor
+    out_w, out_h = session.desktop.width, session.desktop.height - Weston.BELOW
+    scale = max(1, min(out_w // p.width, out_h // p.height))
+    middle = (weston.left + (out_w - p.width * scale) // 2, weston.top + (out_h - p.height * scale) // 2)
+    p.keys("F11")
+    wait_for(lambda: find_program_screen(session.desktop.screenshot(), p.width * scale) == middle, 10,
+             "the screen in the middle of the full-screen window")
+    p.left, p.top, p.scale = middle[0], middle[1], scale
+    backdrop = session.desktop.screenshot().pixel(weston.left + 2, weston.top + out_h // 2)
+    check(backdrop == (0x20, 0x20, 0x20), "the full-screen window around the screen is %r, not the grey" % (backdrop,))
     start_tap(p)
     changes, _, _, _ = ClockWatch(p).watch(2.5)
     check(changes["A"] >= 1, "side A's clock does not run")
     threads = len(os.listdir("/proc/%d/task" % p.process.pid))
     check(threads == 1, "%d threads while the clock runs" % threads)
+    p.keys("F11")
+    p.wait_window()
     p.keys("alt+F4")
     check(p.wait_exit(10) == 0, "Alt+F4 did not end the program with exit code 0")
     trace = p.stderr()
@@ -1363,9 +1378,16 @@ def scenario_shared_buffers(session):
         r"wl_surface@%s\.damage(?:_buffer)?\((\d+), (\d+), (\d+), (\d+)\)" % surface, trace)]
     small = [d for d in damaged if d[2] * d[3] * 8 <= width * height]
     check(small, "no commit damaged less than an eighth of the %dx%d screen: %r" % (width, height, damaged[:8]))
-    window_commits = trace.count("wl_surface@%s.commit()" % window.group(1))
-    check(window_commits * 2 < len(attached),
-          "the window's surface was committed %d times beside %d commits of the screen" % (window_commits, len(attached)))
+    # While the clock runs, nothing is asked of the window's own surface between the screen's commits.
+    longest = run = 0
+    for target, request in re.findall(r"wl_surface@(%s|%s)\.(commit|frame|damage_buffer|damage)\("
+                                      % (surface, window.group(1)), trace):
+        if target != surface:
+            run = 0
+        elif request == "commit":
+            run += 1
+            longest = max(longest, run)
+    check(longest >= 6, "at most %d commits of the screen came without a request to the window's surface" % longest)
 
 
 def check_no_instance_left(session):
