@@ -2,7 +2,8 @@
 // The SDL2 backend: one desktop window showing the screen scaled by a whole factor, its window surface updated
 // only where the screen changed (no GL context, no renderer), and SDL's events turned into input events.
 // SDL has no software window surface on Wayland: there the screen goes into shared-memory buffers of our own
-// on SDL's surface, and only where the compositor offers none through a renderer's streaming texture.
+// on a sub-surface of SDL's window, and only where the compositor offers none through a renderer's streaming
+// texture.
 #include "sdl_video.h"
 
 #include "backend.h"

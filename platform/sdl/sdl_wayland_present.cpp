@@ -13,9 +13,9 @@
 
 #include <array>
 #include <cerrno>
-#include <type_traits>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -26,7 +26,7 @@ namespace {
 
 // Screen rectangles a buffer does not show yet: a few apart, and the box around them beyond that.
 struct Stale {
-    bool all = true;  // everything, the fill around the screen included (a new buffer)
+    bool all = true;  // all of it (a new buffer, a new size or place)
     std::array<RECT, 8> rects{};
     size_t count = 0;
 
@@ -46,7 +46,7 @@ struct Stale {
     }
 };
 
-// One buffer of the window's size, in a memory file of its own that the compositor maps too.
+// One buffer, in a memory file of its own that the compositor maps too.
 struct ShmBuffer {
     wl_buffer* buffer = nullptr;
     uint32_t* pixels = nullptr;
@@ -130,6 +130,13 @@ bool MakeBuffer(ShmBuffer& b, int w, int h) {
     return true;
 }
 
+// Says once that a buffer could not be made (the window then shows what it showed before, or nothing yet).
+void NoteNoMemory() {
+    if (!g_target.failed)
+        std::fprintf(stderr, "pendrall: no shared memory for the window's pixels: %s\n", std::strerror(errno));
+    g_target.failed = true;
+}
+
 // The buffer to draw: the one the compositor let go, the freshest of them when both are free. Where it holds both
 // (it reads them as it repaints), the older one: what it may read while it is written is corrected by the commit.
 ShmBuffer& Choose() {
@@ -200,7 +207,10 @@ void PlaceOnWindow(const ShmPlacement& at) {
     if (!t.backdrop.buffer || at.windowW != t.backdropW || at.windowH != t.backdropH) {
         t.backdrop.Release();
         t.backdropW = t.backdropH = 0;
-        if (!MakeBuffer(t.backdrop, at.windowW, at.windowH)) return;
+        if (!MakeBuffer(t.backdrop, at.windowW, at.windowH)) {
+            NoteNoMemory();
+            return;
+        }
         t.backdropW = at.windowW;
         t.backdropH = at.windowH;
         FillPixels(t.backdrop.pixels, t.backdrop.bytes / sizeof(uint32_t),
@@ -237,8 +247,7 @@ void WaylandShmPresent(const PixelRows& screen, const RECT* rects, int count, co
     }
     ShmBuffer& b = Choose();
     if (!b.buffer && !MakeBuffer(b, width, height)) {
-        if (!t.failed) std::fprintf(stderr, "pendrall: no shared memory for the window's pixels: %s\n", std::strerror(errno));
-        t.failed = true;
+        NoteNoMemory();
         return;
     }
     const PixelRows out(b.pixels, size_t(width), width, height);

@@ -54,7 +54,8 @@ void CopyMagnified(const PixelRows& screen, const RECT& r, const PixelRows& out,
         }
         uint32_t* d = first;
         for (size_t i = 0; i < width; ++i) d = std::fill_n(d, scale, src[i]);
-        for (int sy = 1; sy < scale; ++sy) std::memcpy(out.row(y + row * scale + sy) + x + r.left * scale, first, outWidth * sizeof *first);
+        for (int sy = 1; sy < scale; ++sy)
+            std::memcpy(out.row(y + row * scale + sy) + x + r.left * scale, first, outWidth * sizeof *first);
     }
 }
 
