@@ -13,7 +13,8 @@ Runs at once, each in its own place on one 1600 x 1200 desktop:
                     through SDL's disk audio driver (into a file of the benchmark's scratch folder)
   game on Wayland   Pendrall with a running game as a Wayland client of weston (X11 backend, pixman
                     rendering) on the same Xvfb, presenting through shared-memory buffers; weston's own
-                    figures are shown beside it. Left out, with the reason, where weston is missing or cannot run.
+                    figures are shown beside it. Left out, with the reason, where weston is missing or cannot
+                    run.
 Every Pendrall has its own HOME and XDG folders (one instance each) and, apart from the tapped game, SDL's dummy
 audio driver. Each program is started through first_frame, which times exec to first frame on the screen.
 After the start taps the benchmark waits until every game has closed its audio device again (SDL's audio

@@ -13,7 +13,7 @@ namespace plat {
 
 // Where the screen lies in the window, in window pixels, and what surrounds it.
 struct ShmPlacement {
-    int windowW = 0, windowH = 0;  // the window's size, which every buffer has
+    int windowW = 0, windowH = 0;  // the window's size, which its backdrop has
     int x = 0, y = 0, scale = 1;   // the screen's top-left corner and its magnification
     uint8_t fillLevel = 0;         // the grey around the screen
 };
