@@ -27,22 +27,14 @@ namespace {
 // Screen rectangles a buffer does not show yet: a few apart, and the box around them beyond that.
 struct Stale {
     bool all = true;  // all of it (a new buffer, a new size or place)
-    std::array<RECT, 8> rects{};
-    size_t count = 0;
+    FewRects<8> rects;
 
     void Add(const RECT& r) {
-        if (all || RectEmpty(r)) return;
-        if (count == rects.size()) {
-            for (size_t i = 1; i < count; ++i) rects[0] = RectUnion(rects[0], rects[i]);
-            count = 1;
-            rects[0] = RectUnion(rects[0], r);
-            return;
-        }
-        rects[count++] = r;
+        if (!all) rects.Add(r);
     }
     void Clear() {
         all = false;
-        count = 0;
+        rects.Clear();
     }
 };
 
@@ -254,7 +246,7 @@ void WaylandShmPresent(const PixelRows& screen, const RECT* rects, int count, co
     if (b.stale.all) {
         CopyMagnified(screen, shown, out, 0, 0, at.scale);
     } else {
-        for (size_t i = 0; i < b.stale.count; ++i) CopyMagnified(screen, b.stale.rects[i], out, 0, 0, at.scale);
+        for (const RECT& r : b.stale.rects) CopyMagnified(screen, r, out, 0, 0, at.scale);
     }
     b.stale.Clear();
     // The damage is what differs from the buffer committed before: this present's rectangles.

@@ -5,6 +5,8 @@
 #include <win/types.h>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -58,6 +60,30 @@ inline RECT RectUnion(const RECT& a, const RECT& b) {
 }
 inline RECT RectOffset(RECT r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 inline bool RectContains(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+// Up to N rectangles kept apart, and the box around them all once more come; empty ones are left out. It holds its
+// room itself, so adding allocates nothing.
+template <size_t N>
+class FewRects {
+public:
+    void Clear() { count_ = 0; }
+    void Add(const RECT& r) {
+        if (RectEmpty(r)) return;
+        if (count_ == rects_.size()) {
+            for (size_t i = 1; i < count_; ++i) rects_[0] = RectUnion(rects_[0], rects_[i]);
+            count_ = 1;
+            rects_[0] = RectUnion(rects_[0], r);
+            return;
+        }
+        rects_[count_++] = r;
+    }
+    const RECT* begin() const { return rects_.data(); }
+    const RECT* end() const { return rects_.data() + count_; }
+
+private:
+    std::array<RECT, N> rects_{};
+    size_t count_ = 0;
+};
 
 // Sets `count` pixels from `out` on to `pixel`.
 void FillPixels(uint32_t* out, size_t count, uint32_t pixel);

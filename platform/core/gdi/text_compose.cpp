@@ -15,26 +15,7 @@ namespace {
 
 // Where a window's surface may differ from a run last written to it: the rectangles drawn over since, in the
 // run's own coordinates, a few of them apart and the box around them beyond that.
-class Differences {
-public:
-    void Clear() { count_ = 0; }
-    void Add(const RECT& r) {
-        if (RectEmpty(r)) return;
-        if (count_ == rects_.size()) {
-            for (size_t i = 1; i < count_; ++i) rects_[0] = RectUnion(rects_[0], rects_[i]);
-            count_ = 1;
-            rects_[0] = RectUnion(rects_[0], r);
-            return;
-        }
-        rects_[count_++] = r;
-    }
-    const RECT* begin() const { return rects_.data(); }
-    const RECT* end() const { return rects_.data() + count_; }
-
-private:
-    std::array<RECT, 4> rects_{};
-    size_t count_ = 0;
-};
+using Differences = FewRects<4>;
 
 // A run composed over its background, kept with what it was composed from: the clock draws the same texts
 // again on most ticks. The face is held so that the glyphs the pieces point to stay.
