@@ -9,6 +9,7 @@
 #include "resource.h"
 #include "shell.h"
 #include "time_control.h"
+#include "settings_store.h"
 
 #define NUMBER_TEXT_SIZE 12
 #define MAX_MOVE_NUMBER 9999
@@ -67,6 +68,10 @@ static void ShowSide(HWND dialog, int hoursId, INT seconds, int moveId, INT move
     SetFieldNumber(dialog, moveId, move, u"%i");
 }
 
+// The mode buttons in the order of the modes' values.
+static const int modeButtons[] = {IDC_MODE_SUDDEN_DEATH, IDC_MODE_FISCHER, IDC_MODE_BRONSTEIN,
+                                  IDC_MODE_SIMPLE_DELAY};
+
 static INT_PTR OnAdjustInit(HWND dialog)
 {
     if (!PlaceDialog(dialog, 3)) {
@@ -81,6 +86,8 @@ static INT_PTR OnAdjustInit(HWND dialog)
         EnableWindow(GetDlgItem(dialog, IDC_ON_MOVE_A), FALSE);
         EnableWindow(GetDlgItem(dialog, IDC_ON_MOVE_B), FALSE);
     }
+    SendMessageW(GetDlgItem(dialog, modeButtons[gameState.timeControl & 3]), BM_SETCHECK, BST_CHECKED, 0);
+    SetFieldNumber(dialog, IDC_INCREMENT, gameState.incrementMs / 1000, u"%i");
     PostMessageW(dialog, WM_NEXTDLGCTL, (WPARAM)GetDlgItem(dialog, IDC_MINUTES_LEFT_A), TRUE);
     return TRUE;
 }
@@ -92,30 +99,44 @@ static BOOL ReadField(HWND dialog, int id, UINT high, UINT* value)
     return translated && *value <= high;
 }
 
-// h:mm:ss of 0:00:01 to 99:59:59; FALSE when outside.
-static BOOL ReadTimeLeft(HWND dialog, int hoursId, INT* seconds)
-{
-    UINT hours = 0;
-    UINT minutes = 0;
-    UINT secs = 0;
-    if (!ReadField(dialog, hoursId, MAX_ADJUST_HOURS, &hours) || !ReadField(dialog, hoursId + 1, 59, &minutes) ||
-        !ReadField(dialog, hoursId + 2, 59, &secs)) {
-        return FALSE;
-    }
-    *seconds = (INT)(hours * 3600 + minutes * 60 + secs);
-    return *seconds > 0;
-}
-
 static INT_PTR RefuseAdjust(HWND dialog, LPCWSTR message)
 {
     MessageBoxW(dialog, message, u"Error!", MB_OK);
     return FALSE;
 }
 
+// h:mm:ss of 0:00:01 to 99:59:59; FALSE, once the field that is wrong has been named, when outside.
+static BOOL ReadTimeLeft(HWND dialog, int hoursId, LPCWSTR side, INT* seconds)
+{
+    UINT hours = 0;
+    UINT minutes = 0;
+    UINT secs = 0;
+    WCHAR message[80];
+    if (!ReadField(dialog, hoursId, MAX_ADJUST_HOURS, &hours)) {
+        wsprintfW(message, u"Side %s's hours are between 0 and %i.", side, MAX_ADJUST_HOURS);
+    } else if (!ReadField(dialog, hoursId + 1, 59, &minutes)) {
+        wsprintfW(message, u"Side %s's minutes are between 0 and 59.", side);
+    } else if (!ReadField(dialog, hoursId + 2, 59, &secs)) {
+        wsprintfW(message, u"Side %s's seconds are between 0 and 59.", side);
+    } else {
+        *seconds = (INT)(hours * 3600 + minutes * 60 + secs);
+        if (*seconds > 0) {
+            return TRUE;
+        }
+        wsprintfW(message, u"Side %s's time left is between 0:00:01 and 99:59:59.", side);
+    }
+    RefuseAdjust(dialog, message);
+    return FALSE;
+}
+
+// A clock whose fields still read what they showed keeps its exact time; an edited one takes the whole seconds.
 static void SetSide(BYTE sideA, INT seconds, INT move)
 {
-    (sideA ? gameState.remainingA : gameState.remainingB) = seconds;
-    (sideA ? gameState.exactA : gameState.exactB) = seconds * 1000;
+    INT& remaining = sideA ? gameState.remainingA : gameState.remainingB;
+    if (seconds != remaining) {
+        remaining = seconds;
+        (sideA ? gameState.exactA : gameState.exactB) = seconds * 1000;
+    }
     (sideA ? gameState.moveNumberA : gameState.moveNumberB) = move;
 }
 
@@ -125,18 +146,31 @@ static INT_PTR ConfirmAdjust(HWND dialog)
     INT secondsB = 0;
     UINT moveA = 0;
     UINT moveB = 0;
-    if (!ReadTimeLeft(dialog, IDC_HOURS_LEFT_A, &secondsA)) {
-        return RefuseAdjust(dialog, u"Side A's time left is between 0:00:01 and 99:59:59.");
+    UINT increment = 0;
+    if (!ReadTimeLeft(dialog, IDC_HOURS_LEFT_A, u"A", &secondsA)) {
+        return FALSE;
     }
     if (!ReadField(dialog, IDC_MOVE_A, MAX_MOVE_NUMBER, &moveA)) {
         return RefuseAdjust(dialog, u"Side A's move number is between 0 and 9999.");
     }
-    if (!ReadTimeLeft(dialog, IDC_HOURS_LEFT_B, &secondsB)) {
-        return RefuseAdjust(dialog, u"Side B's time left is between 0:00:01 and 99:59:59.");
+    if (!ReadTimeLeft(dialog, IDC_HOURS_LEFT_B, u"B", &secondsB)) {
+        return FALSE;
     }
     if (!ReadField(dialog, IDC_MOVE_B, MAX_MOVE_NUMBER, &moveB)) {
         return RefuseAdjust(dialog, u"Side B's move number is between 0 and 9999.");
     }
+    if (!ReadField(dialog, IDC_INCREMENT, MAX_INCREMENT_SECONDS, &increment)) {
+        return RefuseAdjust(dialog, u"The increment or delay is between 0 and 600 seconds.");
+    }
+    BYTE mode = gameState.timeControl;
+    for (BYTE i = 0; i < 4; ++i) {
+        if (SendMessageW(GetDlgItem(dialog, modeButtons[i]), BM_GETCHECK, 0, 0) == BST_CHECKED) {
+            mode = i;
+        }
+    }
+    GameState before = gameState;
+    // The new control first: from sudden death the exact clocks start from the whole seconds shown.
+    ChangeTimeControl(mode, (INT)increment * 1000);
     SetSide(1, secondsA, (INT)moveA);
     SetSide(0, secondsB, (INT)moveB);
     BYTE sideA = SendMessageW(GetDlgItem(dialog, IDC_ON_MOVE_A), BM_GETCHECK, 0, 0) == BST_CHECKED;
@@ -148,7 +182,7 @@ static INT_PTR ConfirmAdjust(HWND dialog)
     // The held game counts on from here; a whole-second clock begins a fresh second.
     gameState.tickBase = GetTickCount();
     gameState.revealCount = 0;
-    LogCorrection();
+    LogCorrection(before);
     EndDialog(dialog, IDOK);
     return TRUE;
 }

@@ -23,10 +23,14 @@ static BOOL TapHitsArmedHalf(UINT y)
     return armed.top <= row && row <= armed.bottom;
 }
 
+// Sudden death's whole seconds start counting once the timer runs; the exact controls count from the press, so
+// that the start tap's repaint is charged like any other part of the turn.
 static void StartClockTimer(HWND window)
 {
     gameState.clockTimerId = SetTimer(window, IDT_CLOCK, CLOCK_PERIOD_MS, nullptr);
-    gameState.tickBase = GetTickCount();
+    if (!IsExactControl()) {
+        gameState.tickBase = GetTickCount();
+    }
 }
 
 void StopGameTimers(HWND window)
@@ -58,16 +62,19 @@ LRESULT OnTap(HWND window, UINT y)
         gameState.awaitingStart = 0;
         ArmKeepAwake(window);
     }
+    // One instant for the whole press: what the stopping side is charged, where the starting side's turn begins
+    // and what the record says.
+    DWORD now = GetTickCount();
     // The exact controls charge the pressing side up to the press; a time used up by then ends the game here,
     // as the next tick would, and gains nothing.
     if (IsExactControl() && !startTap && !gameState.gameOver) {
-        ChargeExactTime(GetTickCount());
+        ChargeExactTime(now);
         if (RunningTimeUsedUp()) {
             return OnClockTick(window);
         }
     }
     // The stopping side's unfinished second is charged to nobody; the starting side begins a fresh one.
-    gameState.tickBase = GetTickCount();
+    gameState.tickBase = now;
     if (gameState.remainingA <= 0 || gameState.remainingB <= 0) {
         return 0;
     }
@@ -83,14 +90,15 @@ LRESULT OnTap(HWND window, UINT y)
         PlayResourceSound(u"IDR_POP");
         gameState.moveNumberB += 1;
     }
-    BeginTurn();
-    DWORD now = GetTickCount();
+    // Logged before the new turn begins: the line tells what the stopping side's turn used.
     if (startTap) {
         LogPress(before, now, PRESS_START, 0, 0);
     } else {
         LogPress(before, now, PRESS_MOVE, before.activeSide,
                  before.activeSide ? gameState.moveNumberA : gameState.moveNumberB);
     }
+    BeginTurn();
+    CreditTurnStart();
     gameState.turnStart = GameTime(now);
     gameState.revealCount = 0;
 
@@ -116,11 +124,11 @@ static void ChargeWholeSeconds(void)
 {
     // Unsigned, so the tick counter's wrap-around does not disturb the count.
     DWORD elapsed = (GetTickCount() - gameState.tickBase) / 1000;
-    if (gameState.activeSide) {
-        gameState.remainingA -= (INT)elapsed;
-    } else {
-        gameState.remainingB -= (INT)elapsed;
-    }
+    INT& remaining = gameState.activeSide ? gameState.remainingA : gameState.remainingB;
+    // The turn's charge counts no more than the time there was, so a flag's turn used exactly what was left.
+    INT charged = remaining <= 0 ? 0 : ((DWORD)remaining < elapsed ? remaining : (INT)elapsed);
+    gameState.turnUsed += charged * 1000;
+    remaining -= (INT)elapsed;
     if (elapsed > 0) {
         gameState.tickBase += elapsed * 1000;
     }
@@ -242,6 +250,7 @@ LRESULT OnUndoPress(HWND window)
     gameState.moveNumberB = b.moveNumberB;
     gameState.delayLeft = b.delayLeft;
     gameState.turnUsed = b.turnUsed;
+    gameState.turnWaited = b.turnWaited;
     gameState.turnStart = b.turnStart;
     gameState.revealCount = 0;
     gameState.heartPhase = 0;

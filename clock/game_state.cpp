@@ -45,6 +45,9 @@ GameState gameState = {
     0,  // pausedTotal
     0,  // pausedSince
     0,  // turnStart
+    0,  // nextIncrementFromMove1
+    0,  // incrementFromMove1
+    0,  // turnWaited
 };
 
 // A stored DisableGameOverSound of exactly 1 silences this game's end.

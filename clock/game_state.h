@@ -47,6 +47,11 @@ struct GameState {
     DWORD pausedTotal;  // ms paused since the set-up
     DWORD pausedSince;  // tick count at which the current pause began
     DWORD turnStart;    // game time at which the running turn began
+    // Fischer: 1 adds the increment as a side's clock starts, before each move, as tournament clocks do; 0 after
+    // each press.
+    BYTE nextIncrementFromMove1;
+    BYTE incrementFromMove1;
+    INT turnWaited;  // ms of the simple delay waited in the running turn
 };
 
 extern GameState gameState;

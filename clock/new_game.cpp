@@ -43,19 +43,21 @@ struct MenuGame {
     INT incrementSeconds;
     INT stage2Moves;
     INT stage2Minutes;
+    BYTE incrementFromMove1;
 };
 
 static const MenuGame menuGames[] = {
     // The fixed-time games, equal sudden death.
-    {IDM_GAME_5, 5, TC_SUDDEN_DEATH, 0, 0, 0},
-    {IDM_GAME_15, 15, TC_SUDDEN_DEATH, 0, 0, 0},
-    {IDM_GAME_30, 30, TC_SUDDEN_DEATH, 0, 0, 0},
-    {IDM_GAME_45, 45, TC_SUDDEN_DEATH, 0, 0, 0},
-    // The common controls of club and tournament play, equal for both sides.
-    {IDM_PRESET_3_2, 3, TC_FISCHER, 2, 0, 0},
-    {IDM_PRESET_5_3, 5, TC_FISCHER, 3, 0, 0},
-    {IDM_PRESET_15_10, 15, TC_FISCHER, 10, 0, 0},
-    {IDM_PRESET_90_30, 90, TC_FISCHER, 30, 40, 30},
+    {IDM_GAME_5, 5, TC_SUDDEN_DEATH, 0, 0, 0, 0},
+    {IDM_GAME_15, 15, TC_SUDDEN_DEATH, 0, 0, 0, 0},
+    {IDM_GAME_30, 30, TC_SUDDEN_DEATH, 0, 0, 0, 0},
+    {IDM_GAME_45, 45, TC_SUDDEN_DEATH, 0, 0, 0, 0},
+    // The common controls of club and tournament play, equal for both sides, with the increment added as each
+    // move begins, as tournament clocks add it.
+    {IDM_PRESET_3_2, 3, TC_FISCHER, 2, 0, 0, 1},
+    {IDM_PRESET_5_3, 5, TC_FISCHER, 3, 0, 0, 1},
+    {IDM_PRESET_15_10, 15, TC_FISCHER, 10, 0, 0, 1},
+    {IDM_PRESET_90_30, 90, TC_FISCHER, 30, 40, 30, 1},
 };
 
 BOOL StartMenuGame(HWND window, WORD command)
@@ -68,6 +70,7 @@ BOOL StartMenuGame(HWND window, WORD command)
             gameState.nextIncrementSeconds = game.incrementSeconds;
             gameState.nextStage2Moves = game.stage2Moves;
             gameState.nextStage2Minutes = game.stage2Minutes;
+            gameState.nextIncrementFromMove1 = game.incrementFromMove1;
             StartNewGame(window);
             return TRUE;
         }

@@ -51,7 +51,14 @@ void LogPress(const GameState& before, DWORD now, BYTE kind, BYTE side, INT move
     entry.kind = kind;
     entry.side = side;
     entry.move = move;
-    entry.usedMs = kind == PRESS_START ? 0 : entry.gameTime - before.turnStart;
+    // The exact controls' turn as charged, so that used, left and what was credited agree to the ms.
+    if (kind == PRESS_START) {
+        entry.usedMs = 0;
+    } else if (IsExactControl()) {
+        entry.usedMs = TurnTimeUsed();
+    } else {
+        entry.usedMs = entry.gameTime - before.turnStart;
+    }
     if (IsExactControl()) {
         entry.leftMs = side ? gameState.exactA : gameState.exactB;
     } else {
@@ -59,14 +66,18 @@ void LogPress(const GameState& before, DWORD now, BYTE kind, BYTE side, INT move
     }
 }
 
-void LogCorrection(void)
+void LogCorrection(const GameState& before)
 {
     DWORD now = GetTickCount();
     for (BYTE side = 1;; side = 0) {
-        LogPress(gameState, now, PRESS_CORRECTION, side, side ? gameState.moveNumberA : gameState.moveNumberB);
+        LogPress(before, now, PRESS_CORRECTION, side, side ? gameState.moveNumberA : gameState.moveNumberB);
         if (side == 0) {
             break;
         }
+    }
+    if (before.timeControl != gameState.timeControl || before.incrementMs != gameState.incrementMs) {
+        BYTE side = gameState.activeSide;
+        LogPress(gameState, now, PRESS_CONTROL, side, side ? gameState.moveNumberA : gameState.moveNumberB);
     }
     undoFloor = pressCount;
 }
@@ -126,6 +137,8 @@ static LPCWSTR SideName(BYTE side)
     return side ? u"A" : u"B";
 }
 
+static const WCHAR* const modeNames[] = {u"Sudden death", u"Fischer", u"Bronstein", u"Simple delay"};
+
 static void WriteHeader(BOOL flagged)
 {
     WCHAR line[LINE_SIZE];
@@ -135,11 +148,16 @@ static void WriteHeader(BOOL flagged)
               recordStart.wHour, recordStart.wMinute, recordStart.wSecond);
     WriteLine(line);
     const GameState& start = pressLog[0].before;
-    static const WCHAR* const modes[] = {u"Sudden death", u"Fischer", u"Bronstein", u"Simple delay"};
-    wsprintfW(line, u"Time control,%s", modes[start.timeControl & 3]);
+    wsprintfW(line, u"Time control,%s", modeNames[start.timeControl & 3]);
     WriteLine(line);
-    wsprintfW(line, u"Increment or delay,%i s", start.incrementMs / 1000);
-    WriteLine(line);
+    if (start.timeControl != TC_SUDDEN_DEATH) {
+        wsprintfW(line, u"Increment or delay,%i s", start.incrementMs / 1000);
+        WriteLine(line);
+    }
+    // Said only when on, so records of the usual after-each-press increment read as before.
+    if (start.timeControl == TC_FISCHER && start.incrementFromMove1) {
+        WriteLine(u"Increment from move 1,yes");
+    }
     if (start.stage2Moves > 0) {
         wsprintfW(line, u"Second stage,+%i min after move %i", start.stage2Ms / 60000, start.stage2Moves);
         WriteLine(line);
@@ -160,18 +178,50 @@ static void WriteHeader(BOOL flagged)
     WriteLine(u"Move,Side,Used,Left,Note");
 }
 
+// A correction's note names the side's move and clock before it; its Left column holds the new clock.
+static void FormatCorrectionNote(WCHAR* note, const PressEntry& entry)
+{
+    const GameState& b = entry.before;
+    WCHAR old[24];
+    INT oldMs = b.timeControl != TC_SUDDEN_DEATH ? (entry.side ? b.exactA : b.exactB)
+                                                 : (entry.side ? b.remainingA : b.remainingB) * 1000;
+    FormatMs(old, oldMs);
+    wsprintfW(note, u"correction from move %i at %s", entry.side ? b.moveNumberA : b.moveNumberB, old);
+}
+
+static void FormatControlNote(WCHAR* note, const PressEntry& entry)
+{
+    const GameState& now = entry.before;
+    INT seconds = now.incrementMs / 1000;
+    if (now.timeControl == TC_SUDDEN_DEATH) {
+        wsprintfW(note, u"control changed to Sudden death");
+    } else if (now.timeControl == TC_FISCHER) {
+        wsprintfW(note, u"control changed to Fischer %i s %s each move", seconds,
+                  now.incrementFromMove1 ? u"before" : u"after");
+    } else {
+        wsprintfW(note, u"control changed to %s %i s", modeNames[now.timeControl & 3], seconds);
+    }
+}
+
 static void WriteEntry(const PressEntry& entry)
 {
     static const WCHAR* const notes[] = {u"start", u"", u"correction", u"flag"};
     WCHAR line[LINE_SIZE];
     WCHAR used[24];
     WCHAR left[24];
+    WCHAR note[LINE_SIZE / 2];
     FormatMs(used, (INT)entry.usedMs);
     FormatMs(left, entry.leftMs);
+    wsprintfW(note, u"%s", notes[entry.kind & 3]);
     if (entry.kind == PRESS_CORRECTION) {
         used[0] = 0;
+        FormatCorrectionNote(note, entry);
+    } else if (entry.kind == PRESS_CONTROL) {
+        used[0] = 0;
+        left[0] = 0;
+        FormatControlNote(note, entry);
     }
-    wsprintfW(line, u"%i,%s,%s,%s,%s", entry.move, SideName(entry.side), used, left, notes[entry.kind & 3]);
+    wsprintfW(line, u"%i,%s,%s,%s,%s", entry.move, SideName(entry.side), used, left, note);
     WriteLine(line);
 }
 
@@ -260,7 +310,8 @@ void WriteGameRecord(BOOL flagged)
         last.kind = PRESS_FLAG;
         last.side = gameState.activeSide;
         last.move = gameState.activeSide ? gameState.moveNumberA : gameState.moveNumberB;
-        last.usedMs = GameTime(GetTickCount()) - gameState.turnStart;
+        // Up to the moment the time ran out, not to the tick that saw it.
+        last.usedMs = TurnTimeUsed();
         last.leftMs = 0;
         WriteEntry(last);
     }

@@ -10,6 +10,7 @@
 #define PRESS_MOVE 1        // a press that ends a move
 #define PRESS_CORRECTION 2  // a clock set by hand in the Adjust clocks dialog
 #define PRESS_FLAG 3        // the running side's time ran out
+#define PRESS_CONTROL 4     // the control changed in the Adjust clocks dialog; `before` holds the new one
 
 struct PressEntry {
     GameState before;  // the game just before the press
@@ -35,8 +36,9 @@ void ClearPressLog(void);
 // Logs an accepted press (or the start tap) made from the game `before`; the side's time after it is read from
 // gameState. The start tap also takes the record's start time.
 void LogPress(const GameState& before, DWORD now, BYTE kind, BYTE side, INT move);
-// Logs each side's clock as corrected by hand; undo goes no further back than this.
-void LogCorrection(void);
+// Logs each side's clock as corrected by hand from the game `before`, and the control when it changed; undo
+// goes no further back than this.
+void LogCorrection(const GameState& before);
 // Takes back the last logged press; FALSE when there is none to take back.
 BOOL PopPress(PressEntry* entry);
 // Writes the record of a game with at least one press, once: at its end (`flagged`), or when it is replaced

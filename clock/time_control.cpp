@@ -27,7 +27,9 @@ void SetUpTimeControl(void)
 {
     INT minutesB = gameState.playMinutesB > 0 ? gameState.playMinutesB : gameState.playMinutes;
     gameState.timeControl = gameState.nextTimeControl;
-    gameState.incrementMs = gameState.nextIncrementSeconds * 1000;
+    // Sudden death plays no increment, whatever is stored for the other modes.
+    gameState.incrementMs = gameState.timeControl == TC_SUDDEN_DEATH ? 0 : gameState.nextIncrementSeconds * 1000;
+    gameState.incrementFromMove1 = gameState.nextIncrementFromMove1;
     gameState.stage2Moves = gameState.nextStage2Minutes > 0 ? gameState.nextStage2Moves : 0;
     gameState.stage2Ms = gameState.stage2Moves > 0 ? gameState.nextStage2Minutes * 60000 : 0;
     gameState.exactA = gameState.playMinutes * 60000;
@@ -36,8 +38,31 @@ void SetUpTimeControl(void)
     gameState.remainingB = minutesB * 60;
     gameState.delayLeft = 0;
     gameState.turnUsed = 0;
+    gameState.turnWaited = 0;
     gameState.controlShown =
         gameState.timeControl != TC_SUDDEN_DEATH || gameState.stage2Moves > 0 || minutesB != gameState.playMinutes;
+}
+
+void ChangeTimeControl(BYTE mode, INT incrementMs)
+{
+    if (mode == gameState.timeControl && incrementMs == gameState.incrementMs) {
+        return;
+    }
+    if (!IsExactControl()) {
+        // Sudden death keeps whole seconds only; the exact times start from them.
+        gameState.exactA = gameState.remainingA * 1000;
+        gameState.exactB = gameState.remainingB * 1000;
+    }
+    gameState.timeControl = mode;
+    gameState.incrementMs = mode == TC_SUDDEN_DEATH ? 0 : incrementMs;
+    // The running turn goes on under the new control from here: nothing of it used yet, no delay to wait; the
+    // next turn has the new delay, the next press the new increment.
+    gameState.turnUsed = 0;
+    gameState.turnWaited = 0;
+    gameState.delayLeft = 0;
+    gameState.remainingA = SecondsRoundedUp(gameState.exactA);
+    gameState.remainingB = SecondsRoundedUp(gameState.exactB);
+    gameState.controlShown = 1;
 }
 
 void ChargeExactTime(DWORD now)
@@ -48,6 +73,7 @@ void ChargeExactTime(DWORD now)
     if (gameState.delayLeft > 0) {
         DWORD waited = elapsed < (DWORD)gameState.delayLeft ? elapsed : (DWORD)gameState.delayLeft;
         gameState.delayLeft -= (INT)waited;
+        gameState.turnWaited += (INT)waited;
         elapsed -= waited;
     }
     INT& exact = gameState.activeSide ? gameState.exactA : gameState.exactB;
@@ -69,10 +95,10 @@ BOOL RunningTimeUsedUp(void)
 void CreditPress(void)
 {
     BOOL sideA = gameState.activeSide == 1;
-    // The presses of this side so far, this one included; side B's start tap is no press of its own.
-    INT presses = sideA ? gameState.moveNumberB + 1 : gameState.moveNumberA;
+    // The move this press ends is the side's own move number, also after a correction of either number.
+    INT presses = sideA ? gameState.moveNumberA : gameState.moveNumberB;
     int64_t gain = 0;
-    if (gameState.timeControl == TC_FISCHER) {
+    if (gameState.timeControl == TC_FISCHER && !gameState.incrementFromMove1) {
         gain = gameState.incrementMs;
     } else if (gameState.timeControl == TC_BRONSTEIN) {
         gain = gameState.turnUsed < gameState.incrementMs ? gameState.turnUsed : gameState.incrementMs;
@@ -98,7 +124,24 @@ void CreditPress(void)
 void BeginTurn(void)
 {
     gameState.turnUsed = 0;
+    gameState.turnWaited = 0;
     gameState.delayLeft = gameState.timeControl == TC_SIMPLE_DELAY ? gameState.incrementMs : 0;
+}
+
+void CreditTurnStart(void)
+{
+    if (gameState.timeControl != TC_FISCHER || !gameState.incrementFromMove1 || gameState.incrementMs == 0) {
+        return;
+    }
+    INT& exact = gameState.activeSide ? gameState.exactA : gameState.exactB;
+    exact = AddClamped(exact, gameState.incrementMs);
+    gameState.remainingA = SecondsRoundedUp(gameState.exactA);
+    gameState.remainingB = SecondsRoundedUp(gameState.exactB);
+}
+
+DWORD TurnTimeUsed(void)
+{
+    return (DWORD)gameState.turnUsed + (DWORD)gameState.turnWaited;
 }
 
 BOOL DescribeControl(int line, WCHAR* text)

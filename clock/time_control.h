@@ -19,6 +19,13 @@ BOOL RunningTimeUsedUp(void);
 void CreditPress(void);
 // The newly running side's turn begins: nothing used yet, the whole simple delay to wait.
 void BeginTurn(void);
+// What the newly running side gains as its clock starts: the Fischer increment when it is added from move 1.
+void CreditTurnStart(void);
+// The time the running side has used in its turn so far, to the ms: what it was charged and the simple delay it
+// waited.
+DWORD TurnTimeUsed(void);
+// The game in progress goes on under `mode` with `incrementMs` (Adjust clocks); the running turn counts afresh.
+void ChangeTimeControl(BYTE mode, INT incrementMs);
 // Fills `text` (CONTROL_TEXT_SIZE characters) with line `line` (0 or 1) of the control's description; FALSE
 // when the line is empty.
 BOOL DescribeControl(int line, WCHAR* text);

@@ -66,5 +66,7 @@ BOOL LoadTimeControl(void)
     gameState.nextIncrementSeconds = LoadRangedDword(u"IncrementSeconds", 0, MAX_INCREMENT_SECONDS, 0);
     gameState.nextStage2Moves = LoadRangedDword(u"Stage2Moves", 0, MAX_STAGE2_MOVES, 0);
     gameState.nextStage2Minutes = LoadRangedDword(u"Stage2Minutes", 0, MAX_PLAY_MINUTES, 0);
+    // Not stored: after each press, as before the choice existed.
+    gameState.nextIncrementFromMove1 = IsOptionStored(u"IncrementFromMove1") ? 1 : 0;
     return taken;
 }

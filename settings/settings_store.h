@@ -18,5 +18,5 @@ BOOL IsOptionStored(LPCWSTR name);
 
 // The next set-up's control from the store: LoadPlayTime, then PlayTimeB (1..600, else as side A), TimeControl
 // (0..3, else sudden death), IncrementSeconds (0..600), Stage2Moves (0..999) and Stage2Minutes (0..600), each 0
-// when missing or outside; TRUE when the play time was taken.
+// when missing or outside, and IncrementFromMove1 (on only when 1); TRUE when the play time was taken.
 BOOL LoadTimeControl(void);

@@ -93,6 +93,7 @@ static INT_PTR OnTimeControlInit(HWND dialog)
     SetFieldNumber(dialog, IDC_STAGE2_MOVES, (INT)StoredDword(u"Stage2Moves", 0, MAX_STAGE2_MOVES));
     SetFieldNumber(dialog, IDC_STAGE2_MINUTES, (INT)StoredDword(u"Stage2Minutes", 0, MAX_PLAY_MINUTES));
     SetCheck(dialog, IDC_SHOW_TENTHS, IsOptionStored(u"ShowTenths"));
+    SetCheck(dialog, IDC_INCREMENT_FROM_MOVE1, IsOptionStored(u"IncrementFromMove1"));
     // Posted, so the focus moves once the dialog manager has set its own.
     PostMessageW(dialog, WM_NEXTDLGCTL, (WPARAM)GetDlgItem(dialog, IDC_MINUTES_A), TRUE);
     return TRUE;
@@ -178,6 +179,7 @@ static INT_PTR ConfirmTimeControl(HWND dialog)
     StoreDword(u"Stage2Moves", stageMoves);
     StoreDword(u"Stage2Minutes", stageMinutes);
     StoreDword(u"ShowTenths", IsChecked(dialog, IDC_SHOW_TENTHS) ? 1 : 0);
+    StoreDword(u"IncrementFromMove1", IsChecked(dialog, IDC_INCREMENT_FROM_MOVE1) ? 1 : 0);
     EndDialog(dialog, IDOK);
     return TRUE;
 }

@@ -301,6 +301,11 @@ TEST_P(AdjustEntry, RefusesEachFieldOutsideItsRange) {
 }
 
 const char16_t kTimeA[] = u"Side A's time left is between 0:00:01 and 99:59:59.";
+// A field out of its own range is named, not the whole time.
+const char16_t kHoursA[] = u"Side A's hours are between 0 and 99.";
+const char16_t kMinutesA[] = u"Side A's minutes are between 0 and 59.";
+const char16_t kSecondsA[] = u"Side A's seconds are between 0 and 59.";
+const char16_t kSecondsB[] = u"Side B's seconds are between 0 and 59.";
 const char16_t kMoveA[] = u"Side A's move number is between 0 and 9999.";
 const char16_t kTimeB[] = u"Side B's time left is between 0:00:01 and 99:59:59.";
 const char16_t kMoveB[] = u"Side B's move number is between 0 and 9999.";
@@ -308,11 +313,12 @@ const char16_t kMoveB[] = u"Side B's move number is between 0 and 9999.";
 INSTANTIATE_TEST_SUITE_P(
     Fields, AdjustEntry,
     ::testing::Values(AdjustCase{{u"1", u"02", u"03", u"7", u"0", u"00", u"59", u"6"}, nullptr},
-                      AdjustCase{{u"100", u"0", u"0", u"7", u"0", u"0", u"59", u"6"}, kTimeA},
-                      AdjustCase{{u"0", u"60", u"0", u"7", u"0", u"0", u"59", u"6"}, kTimeA},
-                      AdjustCase{{u"0", u"0", u"60", u"7", u"0", u"0", u"59", u"6"}, kTimeA},
+                      AdjustCase{{u"100", u"0", u"0", u"7", u"0", u"0", u"59", u"6"}, kHoursA},
+                      AdjustCase{{u"0", u"60", u"0", u"7", u"0", u"0", u"59", u"6"}, kMinutesA},
+                      AdjustCase{{u"0", u"0", u"60", u"7", u"0", u"0", u"59", u"6"}, kSecondsA},
                       AdjustCase{{u"0", u"0", u"0", u"7", u"0", u"0", u"59", u"6"}, kTimeA},  // no time
-                      AdjustCase{{u"0", u"", u"5", u"7", u"0", u"0", u"59", u"6"}, kTimeA},
+                      AdjustCase{{u"0", u"", u"5", u"7", u"0", u"0", u"59", u"6"}, kMinutesA},
+                      AdjustCase{{u"0", u"1", u"0", u"7", u"0", u"0", u"99", u"6"}, kSecondsB},
                       AdjustCase{{u"0", u"1", u"0", u"10000", u"0", u"0", u"59", u"6"}, kMoveA},
                       AdjustCase{{u"0", u"1", u"0", u"7", u"0", u"0", u"0", u"6"}, kTimeB},
                       AdjustCase{{u"0", u"1", u"0", u"7", u"0", u"0", u"1", u""}, kMoveB}));
