@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The Time control dialog: the mode, each side's time, the increment or delay, the second stage and the tenths,
-// stored for "Play Setup Game". The game in progress is not touched.
+// The Time control dialog: the mode, each side's time, the increment or delay and when a Fischer increment is
+// added, the second stage and the tenths, stored for "Play Setup Game". The game in progress is not touched.
 #include <win/platform.h>
 
 #include "resource.h"

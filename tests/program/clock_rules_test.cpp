@@ -304,6 +304,18 @@ TEST(FromMove1, ThePresetsCreditTheIncrementAsEachClockStarts) {
     EXPECT_TRUE(HasLine(OnlyRecordLines(), "Increment from move 1,yes"));
 }
 
+// Undo takes back the increment the starting side gained with the press, and the pressing side runs on.
+TEST(FromMove1, UndoTakesBackTheStartingSidesIncrement) {
+    ProgramRun run;
+    GameState after = {};
+    run.Step([] { PostCommand(IDM_PRESET_3_2); }).Step(StartTap).Advance(1000, 100).Step(Press);
+    run.Advance(500, 100).Step([] { platform_test::Key('Z', 0, FCONTROL); }).Step([&] { after = gameState; });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(after.activeSide, 1);
+    EXPECT_EQ(after.exactA, 182000 - 1500);
+    EXPECT_EQ(after.exactB, 180000);
+}
+
 struct StoredFromMove1Case {
     DWORD stored;  // 2: not stored
     INT startA;    // side A's exact time just after the start tap (Fischer 1 min, +5 s)
