@@ -391,6 +391,43 @@ void ChooseControl(int modeButton, const char16_t* increment) {
     PressEnter();
 }
 
+// The mode buttons are a group of their own, and the grown dialog still fits between the taskbar and the menu bar.
+TEST(ControlChange, TheModeButtonsLeaveTheSideOnMoveAndTheDialogFits) {
+    ProgramRun run;
+    bool fischer = false, sudden = true, onMoveA = false;
+    RECT box = {};
+    std::vector<std::string> outside;
+    run.Step(StartTap).Step([] { PostCommand(IDM_ADJUST_CLOCKS); }).Step([&] {
+        HWND d = AdjustDialog();
+        ASSERT_NE(d, nullptr);
+        GetWindowRect(d, &box);
+        for (HWND child = GetWindow(d, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            RECT r = {};
+            GetWindowRect(child, &r);
+            if (r.left < box.left || r.right > box.right || r.bottom > box.bottom) {
+                std::u16string text = WindowText(child);
+                outside.emplace_back(text.begin(), text.end());
+            }
+        }
+        POINT centre = WindowCentre(GetDlgItem(d, IDC_MODE_FISCHER));
+        platform_test::Tap(centre.x, centre.y);
+    });
+    run.Step([&] {
+        HWND d = AdjustDialog();
+        fischer = Checked(d, IDC_MODE_FISCHER);
+        sudden = Checked(d, IDC_MODE_SUDDEN_DEATH);
+        onMoveA = Checked(d, IDC_ON_MOVE_A);
+        PressEscape();
+    });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_TRUE(fischer);
+    EXPECT_FALSE(sudden) << "one mode at a time";
+    EXPECT_TRUE(onMoveA) << "the side on move is another choice";
+    EXPECT_TRUE(outside.empty()) << outside.size() << " controls outside the dialog";
+    EXPECT_GE(box.top, 26) << "below the taskbar";
+    EXPECT_LE(box.bottom, 294) << "above the menu bar";
+}
+
 // Sudden death becomes 5 s a move for both, from the next press on.
 TEST(ControlChange, SuddenDeathBecomesFischerForTheRestOfTheGame) {
     ProgramRun run;
