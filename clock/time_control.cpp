@@ -55,10 +55,8 @@ void ChangeTimeControl(BYTE mode, INT incrementMs)
     }
     gameState.timeControl = mode;
     gameState.incrementMs = mode == TC_SUDDEN_DEATH ? 0 : incrementMs;
-    // The running turn goes on under the new control from here: nothing of it used yet, no delay to wait; the
-    // next turn has the new delay, the next press the new increment.
-    gameState.turnUsed = 0;
-    gameState.turnWaited = 0;
+    // The running turn goes on under the new control with what it has used so far and no delay left to wait; the
+    // next press gains the new increment, the next turn waits the new delay.
     gameState.delayLeft = 0;
     gameState.remainingA = SecondsRoundedUp(gameState.exactA);
     gameState.remainingB = SecondsRoundedUp(gameState.exactB);

@@ -24,7 +24,8 @@ void CreditTurnStart(void);
 // The time the running side has used in its turn so far, to the ms: what it was charged and the simple delay it
 // waited.
 DWORD TurnTimeUsed(void);
-// The game in progress goes on under `mode` with `incrementMs` (Adjust clocks); the running turn counts afresh.
+// The game in progress goes on under `mode` with `incrementMs` (Adjust clocks); the running turn keeps what it
+// has used and waits no delay.
 void ChangeTimeControl(BYTE mode, INT incrementMs);
 // Fills `text` (CONTROL_TEXT_SIZE characters) with line `line` (0 or 1) of the control's description; FALSE
 // when the line is empty.

@@ -178,6 +178,26 @@ TEST(Adjust, AnEditedClockTakesItsValueAndTheRecordShowsBoth) {
     EXPECT_TRUE(HasLine(OnlyRecordLines(), "0,B,,0:01:30.000,correction from move 0 at 0:01:00.000"));
 }
 
+// A correction moves the clock by its difference: the press line after it counts the whole move, and Bronstein
+// gives back what the whole move used.
+TEST(Adjust, TheLineAfterACorrectionCountsTheWholeMove) {
+    ProgramRun run;
+    PlayStored(run, {TC_BRONSTEIN, 1, 5});
+    INT a = 0;
+    run.Step(StartTap).Advance(1200, 100).Step([] { PostCommand(IDM_ADJUST_CLOCKS); }).Step([] {
+        SetDlgItemTextW(AdjustDialog(), IDC_MINUTES_LEFT_A, u"00");
+        SetDlgItemTextW(AdjustDialog(), IDC_SECONDS_LEFT_A, u"50");
+        PressEnter();
+    });
+    run.Advance(300, 100).Step(Press).Step([&] { a = gameState.exactA; });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(a, 50000 - 300 + 1500);
+    auto lines = OnlyRecordLines();
+    EXPECT_TRUE(HasLine(lines, "1,A,,0:00:50.000,correction from move 1 at 0:00:58.800"));
+    // 60 s before the move, moved by 50 - 58.8 s, less 51.2 s left, plus the 1.5 s given back: 1.5 s used.
+    EXPECT_TRUE(HasLine(lines, "1,A,0:00:01.500,0:00:51.200,"));
+}
+
 TEST(Adjust, RefusesAnIncrementOutOfRange) {
     ProgramRun run;
     bool named = false;
