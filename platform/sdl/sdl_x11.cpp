@@ -118,18 +118,35 @@ int X11DesktopDpi() {
     }
     Display* display = g_own.display;
     if (!display) return 0;
-    int dpi = 0;
-    const char* resources = XResourceManagerString(display);
-    // One resource per line: "Xft.dpi:\t192".
+    return ParseXftDpi(XResourceManagerString(display));
+}
+
+int ParseXftDpi(const char* resources) {
+    // One resource per line: "Xft.dpi:\t192". The value is read as plain decimal digits with an optional
+    // fraction, rounded; anything else on the line (a sign, an exponent, "inf", a second word) says nothing.
     for (const char* line = resources; line && *line;) {
         if (std::strncmp(line, "Xft.dpi:", 8) == 0) {
-            dpi = int(std::strtod(line + 8, nullptr) + 0.5);
-            break;
+            const char* p = line + 8;
+            while (*p == ' ' || *p == '\t') ++p;
+            int dpi = 0;
+            const char* digits = p;
+            for (; *p >= '0' && *p <= '9'; ++p)
+                if (dpi <= kMostDpi) dpi = dpi * 10 + (*p - '0');  // stops growing once past the range
+            if (p == digits) return 0;
+            if (*p == '.') {
+                const char* fraction = ++p;
+                while (*p >= '0' && *p <= '9') ++p;
+                if (p == fraction) return 0;
+                if (*fraction >= '5') ++dpi;
+            }
+            while (*p == ' ' || *p == '\t') ++p;
+            if (*p && *p != '\n') return 0;
+            return dpi >= kLeastDpi && dpi <= kMostDpi ? dpi : 0;
         }
         line = std::strchr(line, '\n');
         if (line) ++line;
     }
-    return dpi;
+    return 0;
 }
 
 void X11ReleaseOwnConnection() { g_own.Close(); }

@@ -42,6 +42,11 @@ bool X11WindowSize(int* width, int* height);
 // The dots per inch the X desktop of DISPLAY asks programs to draw at (the X resource Xft.dpi), read on a
 // connection of the platform's own before SDL's video starts; 0 when it says nothing or there is no X server.
 int X11DesktopDpi();
+// The dots per inch a resource string (the X server's RESOURCE_MANAGER, one "name:\tvalue" a line) gives
+// Xft.dpi: a plain decimal number, rounded, within the kLeastDpi to kMostDpi the screen can have; 0 otherwise.
+int ParseXftDpi(const char* resources);
+constexpr int kLeastDpi = 48;
+constexpr int kMostDpi = 960;
 // Closes the platform's own connection, if one is open (once SDL's window has its own).
 void X11ReleaseOwnConnection();
 // Forgets what X11LayoutCharacter learnt of the layout, after the desktop changed it.
