@@ -9,6 +9,7 @@
 #include <vector>
 
 struct _XDisplay;  // Xlib's Display, kept out of this header so that Xlib's macros stay in one file
+struct SDL_Window;
 
 namespace plat {
 
@@ -51,5 +52,22 @@ constexpr int kMostDpi = 960;
 void X11ReleaseOwnConnection();
 // Forgets what X11LayoutCharacter learnt of the layout, after the desktop changed it.
 void X11LayoutChanged();
+
+// Watches SDL's connection and `window` for their loss, in place of Xlib's handlers, which end the process at
+// once (exit code 1, nothing saved): a lost connection (the server ended, the program killed off it) and a
+// protocol error on the window (another program destroyed it) are noted instead, for the loop to end the
+// program as Exit does. Nothing when the window is not an X11 one.
+void X11WatchConnection(SDL_Window* window);
+// The window may have gone (it was unmapped): asks the server, so that a destroyed window is noted at once.
+void X11CheckWindow();
+// Whether the connection or the window was lost.
+bool X11Lost();
+// Whether the connection itself was lost: nothing more can be sent or read on it.
+bool X11ConnectionLost();
+// What was lost, in a few words, the first time it is asked after the loss; null before and after.
+const char* X11TakeLoss();
+// Reads the errors the server still owes (SDL's destruction of a window already gone), while the watch
+// stands; after SDL's window is destroyed and before its video ends, which puts Xlib's handler back.
+void X11UnwatchConnection();
 
 }  // namespace plat
