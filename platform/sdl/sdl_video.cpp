@@ -230,15 +230,16 @@ void Close() {
     TexturePresentClose();
     WaylandShmClose();
     X11PutClose();
-    if (g_window) SDL_DestroyWindow(g_window);
+    // After a lost X connection or window, SDL's window and video are left to go with the process: hiding the
+    // window, SDL would wait for ever for the server to say it is unmapped, and closing its second connection,
+    // which the program cannot watch, would meet the loss and end the process through Xlib (exit code 1).
+    const bool lost = X11Lost();
+    if (g_window && !lost) SDL_DestroyWindow(g_window);
     g_window = nullptr;
     X11UnwatchConnection();
     g_fullScreen = false;
     X11Close();  // what was kept of the connection goes with it
-    // SDL's video would close its connections to a server that is gone, and its second one, which the program
-    // cannot watch, would meet the loss there and end the process through Xlib (exit code 1). They go with the
-    // process instead.
-    if (!X11ConnectionLost()) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!lost) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void SetTitle(const std::u16string& title) {
@@ -493,7 +494,7 @@ void Wait(WaitList& list) {
 }
 
 void Raise() {
-    if (!g_window) return;
+    if (!g_window || X11Lost()) return;  // SDL would wait for ever for the window to be mapped
     SDL_RestoreWindow(g_window);
     SDL_ShowWindow(g_window);
     SDL_RaiseWindow(g_window);
@@ -513,7 +514,7 @@ void Wake() {
 }
 
 void SetFullScreen(bool on) {
-    if (!g_window) return;
+    if (!g_window || X11Lost()) return;
     g_fullScreen = on;
     if (!on && (SDL_GetWindowFlags(g_window) & SDL_WINDOW_MAXIMIZED)) SDL_RestoreWindow(g_window);
     SDL_SetWindowFullscreen(g_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
