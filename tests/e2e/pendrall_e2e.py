@@ -1992,64 +1992,84 @@ def shared_segments(pid):
     return [(int(r["shmid"]), int(r["perms"], 8) & 0o777) for r in rows if int(r["cpid"]) == pid]
 
 
-def as_other_user(args):
-    """Runs `args` as a second account, made here for the test (only root can make one), and returns its output."""
-    import pwd
-    made = False
-    try:
-        account = pwd.getpwnam(OTHER_USER)
-    except KeyError:
-        if not shutil.which("useradd"):
-            raise Skipped("no useradd to make a second account with")
-        subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", OTHER_USER],
-                       check=True, capture_output=True)
-        made = True
-        account = pwd.getpwnam(OTHER_USER)
-    try:
+class OtherUser:
+    """A second account for the test, made with useradd where the test runs as root and removed again; None
+    `reason` when it can run programs, else why not."""
+
+    def __init__(self):
+        import pwd
+        self.made, self.account, self.reason = False, None, None
+        if os.geteuid() != 0:
+            self.reason = "only root can make a second account to attach as"
+            return
+        try:
+            self.account = pwd.getpwnam(OTHER_USER)
+        except KeyError:
+            if not shutil.which("useradd"):
+                self.reason = "no useradd to make a second account with"
+                return
+            subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", OTHER_USER],
+                           check=True, capture_output=True)
+            self.made = True
+            self.account = pwd.getpwnam(OTHER_USER)
+
+    def attach_results(self, shmids):
+        """Tries to attach each segment as the other user: {id: "attached" or "refused"}."""
+        account = self.account
+
         def become():
             os.setgroups([])
             os.setgid(account.pw_gid)
             os.setuid(account.pw_uid)
-        return subprocess.run(args, preexec_fn=become, capture_output=True, timeout=20, check=True,
-                              cwd="/").stdout.decode()
-    finally:
-        if made:
+        # The system's Python: one in a home folder may be closed to the other user.
+        python = "/usr/bin/python3" if os.access("/usr/bin/python3", os.X_OK) else sys.executable
+        out = subprocess.run([python, "-c", SHM_ATTACH_PROBE] + [str(i) for i in shmids], preexec_fn=become,
+                             capture_output=True, timeout=20, check=True, cwd="/").stdout.decode()
+        return {int(k): v for k, v in (line.split() for line in out.split("\n") if line.strip())}
+
+    def remove(self):
+        if self.made:
             subprocess.run(["userdel", OTHER_USER], capture_output=True)
 
 
 def scenario_private_window_memory(session):
-    """Magnified twice, the window's pixels reach the X server through memory shared with it: every segment the
-    program made is the user's alone (mode 0600), and another local user cannot attach one to read or paint the
-    clock. A segment open to others, made here, shows the other user's attach would work where it is allowed."""
-    p = session.start_and_wait_board(extra_env={"PENDRALL_SCALE": "2"}, capture_audio=False)
-    check(p.scale == 2, "the window is magnified %d times, not twice" % p.scale)
-    start_tap(p)
-    ClockWatch(p).watch(1.2)  # a few frames drawn
-    segments = shared_segments(p.process.pid)
-    log("segments of the program: %r" % [(i, "%o" % m) for i, m in segments])
-    check(segments, "the program shares no memory with the X server at scale 2 (expected a segment of its own)")
-    check(all(mode == 0o600 for _, mode in segments),
-          "segments open to other users: %r" % [(i, "%o" % m) for i, m in segments if m != 0o600])
-    if os.geteuid() != 0:
-        raise Skipped("the modes are right; the attach as another user needs root to make that user")
-    libc = __import__("ctypes").CDLL(None, use_errno=True)
-    open_segment = libc.shmget(0, 4096, 0o1000 | 0o644)  # IPC_PRIVATE, IPC_CREAT
-    check(open_segment >= 0, "cannot make the control segment")
+    """At each scale (1, 2, 3) the window's pixels reach the X server through memory shared with it: every
+    segment the program made is the user's alone (mode 0600), and another local user cannot attach one to read
+    the clock or paint into it. A segment open to others, made here, shows that user's attach works where it
+    is allowed."""
+    import ctypes
+    libc = ctypes.CDLL(None, use_errno=True)
+    other = OtherUser()
     try:
-        # The system's Python: one in a home folder may be closed to the other user.
-        python = "/usr/bin/python3" if os.access("/usr/bin/python3", os.X_OK) else sys.executable
-        out = as_other_user([python, "-c", SHM_ATTACH_PROBE, str(open_segment)] +
-                            [str(i) for i, _ in segments])
+        for scale in (1, 2, 3):
+            p = session.start_and_wait_board("scale-%d" % scale, extra_env={"PENDRALL_SCALE": str(scale)},
+                                             capture_audio=False)
+            check(p.scale == scale, "the window is magnified %d times, not %d" % (p.scale, scale))
+            start_tap(p)
+            ClockWatch(p).watch(1.2)  # a few frames drawn
+            segments = shared_segments(p.process.pid)
+            log("scale %d: segments of the program %r" % (scale, [(i, "%o" % m) for i, m in segments]))
+            check(segments, "the program shares no memory with the X server at scale %d" % scale)
+            check(all(mode == 0o600 for _, mode in segments), "scale %d: segments open to other users: %r"
+                  % (scale, [(i, "%o" % m) for i, m in segments if m != 0o600]))
+            if other.account:
+                control = libc.shmget(0, 4096, 0o1000 | 0o644)  # IPC_PRIVATE, IPC_CREAT
+                check(control >= 0, "cannot make the control segment")
+                try:
+                    results = other.attach_results([control] + [i for i, _ in segments])
+                finally:
+                    libc.shmctl(control, 0, None)  # IPC_RMID
+                log("scale %d: attached as %s: %r" % (scale, OTHER_USER, results))
+                check(results.get(control) == "attached",
+                      "the other user could not attach even a segment open to it: %r" % results)
+                attached = [i for i, _ in segments if results.get(i) != "refused"]
+                check(not attached, "scale %d: another user attached the program's segments %r" % (scale, attached))
+            p.keys("alt+F4")
+            check(p.wait_exit(10) == 0, "the program did not end with exit code 0")
     finally:
-        libc.shmctl(open_segment, 0, None)  # IPC_RMID
-    results = dict(line.split() for line in out.split("\n") if line.strip())
-    log("attached as %s: %r" % (OTHER_USER, results))
-    check(results.get(str(open_segment)) == "attached",
-          "the other user could not attach even a segment open to it: %r" % results)
-    attached = [i for i, _ in segments if results.get(str(i)) != "refused"]
-    check(not attached, "another user attached the program's segments %r" % attached)
-    p.keys("alt+F4")
-    check(p.wait_exit(10) == 0, "the program did not end with exit code 0")
+        other.remove()
+    if other.reason:
+        raise Skipped("the segments' modes are right; the attach as another user was not tried: " + other.reason)
 
 
 SCENARIOS = {
