@@ -151,7 +151,7 @@ void X11WatchConnection(SDL_Window* window) {
 }
 
 void X11CheckWindow() {
-    if (!g_watch.display || g_watch.connectionLost || g_watch.windowLost) return;
+    if (!g_watch.window || g_watch.connectionLost || g_watch.windowLost) return;
     XWindowAttributes attributes{};
     XGetWindowAttributes(g_watch.display, g_watch.window, &attributes);  // a window gone errs, noted above
 }

@@ -66,8 +66,8 @@ bool X11Lost();
 bool X11ConnectionLost();
 // What was lost, in a few words, the first time it is asked after the loss; null before and after.
 const char* X11TakeLoss();
-// Reads the errors the server still owes (SDL's destruction of a window already gone), while the watch
-// stands; after SDL's window is destroyed and before its video ends, which puts Xlib's handler back.
+// Ends the watch of the window, once SDL's window is destroyed and before its video ends (which puts Xlib's
+// handler back): the errors the server still owes on the window are read first, while the watch stands.
 void X11UnwatchConnection();
 
 }  // namespace plat
