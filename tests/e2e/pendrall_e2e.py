@@ -1936,8 +1936,9 @@ def end_by_x_loss(desktop, p, how, lose, paused=False):
 def scenario_x_connection_lost(session):
     """The X connection or the window lost during a game: the program killed off the server by a window
     manager's force close (xdotool windowkill), the window destroyed by another program while the game is
-    paused, the X server ended. Each time the program ends as Exit does: the record written, lock, socket and
-    their folder removed, exit code 0, one line on stderr."""
+    paused, the X server ended; and windowkill with a dialog, a message box or a menu open. Each time the program
+    ends as Exit does: the record written, lock, socket and their folder removed, exit code 0, one line on
+    stderr."""
     p = session.start_and_wait_board("windowkill", capture_audio=False)
     line = end_by_x_loss(session.desktop, p, "xdotool windowkill",
                          lambda: session.desktop.run("xdotool", "windowkill", p.window))
@@ -1948,6 +1949,19 @@ def scenario_x_connection_lost(session):
     line = end_by_x_loss(session.desktop, p, "the window destroyed by another program",
                          lambda: session.desktop.run(sys.executable, "-c", DESTROY_WINDOW, p.window), paused=True)
     check("window" in line, "the line after the window's destruction does not name the window: %r" % line)
+
+    # Killed off the server in the other states a signal may find it in, its modal loops included.
+    for state, reach in SIGNAL_STATES:
+        if state in ("running", "paused"):
+            continue
+        p = session.start_and_wait_board("windowkill-" + state.replace(" ", "-"), capture_audio=False)
+        reach(session, p)
+        session.desktop.run("xdotool", "windowkill", p.window)
+        rc = p.wait_exit(10)
+        lines = [line for line in p.stderr().split("\n") if line.strip() and not line.startswith("CRITICAL: ")]
+        check(rc == 0 and len(lines) == 1, "windowkill in state %s: exit code %d, stderr %r" % (state, rc, lines))
+        check(not os.path.exists(os.path.join(session.desktop.runtime, "pendrall")),
+              "windowkill in state %s left the runtime folder behind" % state)
 
     # The server ends: a desktop of its own, since nothing of it stays.
     work = os.path.join(session.work, "ending-server")
