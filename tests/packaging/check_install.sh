@@ -47,6 +47,8 @@ if [ -f "$manifest" ]; then
 else
     trap 'rm -f "$manifest"; rm -rf "$scratch"' EXIT
 fi
+# A test that is stopped (a time-out, Ctrl+C) cleans up as well: the package builds fill the scratch folder.
+trap 'exit 1' INT TERM HUP
 root=$scratch/root
 export HOME="$scratch/home"
 mkdir -p "$HOME"
