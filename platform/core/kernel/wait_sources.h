@@ -62,6 +62,8 @@ void WaitSourceRemove(const WaitSource* source);
 void WaitSourcesPrepare(WaitList& list, int timeoutMs);
 // Lets every source handle what the wait left in `list`.
 void WaitSourcesDispatch(const WaitList& list);
+// Whether a wait has asked the sources in this process: from then on a source is served, and work may wait for it.
+bool WaitSourcesServed();
 // Waits on the sources' descriptors alone (no display) at most `timeoutMs`, then dispatches: for loops that
 // have no display to wait on, and with 0 for a look without waiting.
 void WaitSourcesServe(int timeoutMs);
