@@ -17,7 +17,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -270,6 +273,37 @@ TEST_F(SettingsStoreTest, ABadLineIsSkippedAndTheSettingsAroundItHold) {
     EXPECT_EQ(value, 1u);
     EXPECT_NE(ReadText(file).find("; tuned by hand\n"), std::string::npos) << ReadText(file);
     EXPECT_EQ(ReadText(file).find("garbage"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// What a game's set-up reads (the time control's six values and the game-over option) reads the file at most
+// once, and what a tap reads (the keep-awake option) reads nothing while the file stays as it is.
+TEST_F(SettingsStoreTest, AGameStartReadsTheFileOnceAndATapNotAtAll) {
+    StoreDword(u"PlayTime", 30);
+    StoreDword(u"TimeControl", 1);
+    StoreDword(u"DisablePowerSave", 1);
+    // As it is once the file system's clock has moved past the last write (a file read in the tick it was
+    // written in is read again, in case it is written once more in that tick).
+    struct timespec aged[2];
+    clock_gettime(CLOCK_REALTIME, &aged[0]);
+    aged[0].tv_sec -= 60;
+    aged[1] = aged[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, plat::RegistryFilePath().c_str(), aged, 0), 0);
+
+    size_t before = plat::RegistryFileReads();
+    EXPECT_TRUE(LoadTimeControl());
+    EXPECT_FALSE(IsOptionStored(u"DisableGameOverSound"));
+    EXPECT_LE(plat::RegistryFileReads() - before, 1u);
+    EXPECT_EQ(gameState.playMinutes, 30);
+    EXPECT_EQ(gameState.nextTimeControl, 1);
+
+    before = plat::RegistryFileReads();
+    for (int tap = 0; tap < 20; ++tap) EXPECT_TRUE(IsOptionStored(u"DisablePowerSave"));
+    EXPECT_TRUE(LoadTimeControl());
+    EXPECT_EQ(plat::RegistryFileReads() - before, 0u);
 }
 
 }  // namespace

@@ -106,8 +106,8 @@ struct ParsedFile {
     bool valid = false;
     std::string path;
     FileState state{};
-    // Changed within the file system's clock tick in which it was read, so that a later change in that same
-    // tick would leave the state as it is: read again at the next access.
+    // Written within the file system's clock tick in which it was read, so that a later write of the same size
+    // in that tick would leave the state as it is: read again at the next access.
     bool racy = false;
     RegistryModel model;
     FileHealth health = FileHealth::kGood;
@@ -317,7 +317,7 @@ LONG ReadRegistry(const Paths& paths, const RegistryModel*& model, FileHealth& h
         parsed.valid = true;
         parsed.path = paths.file;
         parsed.state = StateOf(info);
-        parsed.racy = !Before(info.st_mtim, readAt) || !Before(info.st_ctim, readAt);
+        parsed.racy = !Before(info.st_mtim, readAt);
         parsed.health = health;
         parsed.result = result;
     }
@@ -461,7 +461,7 @@ LONG UpdateFile(const Paths& paths, const std::vector<Change>& changes, std::str
     result = ReadRegistry(paths, read, health);
     if (health != FileHealth::kGood && !forValue) return ERROR_SUCCESS;
     if (result != ERROR_SUCCESS && health != FileHealth::kDamaged) {
-        why = "the file cannot be read";
+        why = "the file cannot be read, and a save would lose what it holds";
         return result;
     }
     RegistryModel model = *read;
