@@ -42,6 +42,7 @@ std::string HostHomeFolder() {
 
 std::string HostConfigHome() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
 std::string HostDataHome() { return XdgFolder("XDG_DATA_HOME", "/.local/share"); }
+std::string HostStateHome() { return XdgFolder("XDG_STATE_HOME", "/.local/state"); }
 const char* HostRuntimeDir() { return Variable("XDG_RUNTIME_DIR"); }
 
 std::string HostTempFolder() {
