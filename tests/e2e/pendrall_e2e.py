@@ -688,6 +688,7 @@ class Session:
         self.sounds = SoundBook(args.source)
         self.programs = []
         self.extra_processes = []
+        self.memory_folders = []
         self.shots = 0
 
     def start(self, name="pendrall", extra_env=None, capture_audio=True, ignore_signals=()):
@@ -741,6 +742,8 @@ class Session:
         if self.compositor:
             self.compositor.close()
         self.desktop.close()
+        for folder in self.memory_folders:
+            shutil.rmtree(folder, ignore_errors=True)
 
 
 def open_menu(p, which):
@@ -875,6 +878,22 @@ def hand_over(p, to_side):
                 "side %s's clock to run" % to_side)
 
 
+def wait_board_still(p, timeout=5):
+    """A screenshot of the board at rest: the same as the one before it, so that no frame still on its way
+    (a repaint, the compositor's) is taken for the board's picture."""
+    last = [None]
+
+    def still(img):
+        same, last[0] = img.data == (last[0].data if last[0] else None), img
+        return same
+    return p.wait_shot(still, timeout, "the board to stand still")
+
+
+def shows_glyphs(p, img, side, expected):
+    g = p.time_glyphs(img, side)
+    return len(g) == len(expected) and all(same_glyph(a, b) for a, b in zip(g, expected))
+
+
 def read_clock_glyphs(p, img, side):
     g = p.time_glyphs(img, side)
     check(len(g) == 7, "side %s's time is not seven characters h:mm:ss (found %d)" % (side, len(g)))
@@ -889,15 +908,19 @@ def scenario_whole_game(session):
     """A 1-minute game played to its end: the play time set through the dialog, the game started with
     "&Play Setup Game", both sides moving, a pause and a resume, the game-over state and its sound."""
     p = session.start_and_wait_board()
-    first = p.shot()
+    first = wait_board_still(p)
     session.keep(first, "start")
     five = read_clock_glyphs(p, first, "B")  # the running side before the first tap is B, drawn in black
 
     set_play_time(session, p, 0, 1)
     check(session.stored("PlayTime") == 1, "the play time was not stored as 1 minute: %r" % session.stored("PlayTime"))
-    # The dialog does not touch the game in progress: still 0:05:00.
-    check(all(same_glyph(a, b) for a, b in zip(read_clock_glyphs(p, p.shot(), "B"), five)),
-          "the dialog changed the game in progress")
+    # The dialog does not touch the game in progress: still 0:05:00, once the frames after the dialog have
+    # reached the screen (on a loaded machine they may come some time after its title bar has gone).
+    try:
+        p.wait_shot(lambda img: shows_glyphs(p, img, "B", five), 5, "side B's time as before the dialog")
+    except CheckFailed:
+        session.keep(p.shot(), "dialog-closed")
+        raise CheckFailed("the dialog changed the game in progress")
 
     new_setup_game(p)
     def shows_new_time(img):
@@ -1610,25 +1633,85 @@ SIGNAL_STATES = [
     ("popup", reach_popup),
 ]
 END_SIGNALS = [("SIGTERM", signal.SIGTERM), ("SIGINT", signal.SIGINT), ("SIGHUP", signal.SIGHUP)]
-SIGNAL_DEADLINE = 0.5  # seconds from the signal to the end of the process
+SIGNAL_DEADLINE = 0.5  # seconds from the signal's delivery to the end of the process
 
 SEEDED_SETTINGS = ('REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orvane\\Pendrall]\n'
                    '"PlayTime"=dword:00000003\n"DisablePowerSave"=dword:00000000\n'
                    '"DisableGameOverSound"=dword:00000000\n')
 
 
+def data_home_in_memory(session):
+    """An XDG_DATA_HOME in memory (/dev/shm) for scenarios that time the program's end, as extra environment:
+    the game record written at exit waits for the disk (a file's and its folder's fsync), which beside another
+    program's large write takes longer than the program's own half second (0.9 s seen here with a 2 GB write
+    going on). Empty where /dev/shm cannot hold it."""
+    try:
+        folder = tempfile.mkdtemp(prefix="pendrall-e2e-data-", dir="/dev/shm")
+    except OSError:
+        return {}
+    session.memory_folders.append(folder)
+    return {"XDG_DATA_HOME": folder}
+
+
+def signal_delivered(pid, number, timeout):
+    """The moment the process took signal `number` (it left the process's pending set: its handler ran), as seen
+    by polling /proc/<pid>/status; or when the process ended first. None when it is still pending after
+    `timeout` s. On a loaded machine a signal may wait long for its process to be scheduled: the program's
+    promise runs from its delivery."""
+    bit = 1 << (number - 1)
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            with open("/proc/%d/status" % pid) as f:
+                fields = dict(line.split(":", 1) for line in f if ":" in line)
+        except OSError:
+            return time.monotonic()
+        pending = 0
+        for field in ("SigPnd", "ShdPnd"):
+            pending |= int(fields.get(field, "0").strip() or "0", 16)
+        if not pending & bit or fields.get("State", "").strip().startswith(("Z", "X")):
+            return time.monotonic()
+        if time.monotonic() > deadline:
+            return None
+        time.sleep(0.001)
+
+
+def wait_end(process, timeout):
+    """The moment `process` ended, seen through a pidfd at once (Popen.wait polls at up to 50 ms); None when it
+    still runs after `timeout` s. The process is reaped either way when it has ended."""
+    try:
+        fd = os.pidfd_open(process.pid)
+    except (AttributeError, OSError):
+        try:
+            process.wait(timeout=timeout)
+            return time.monotonic()
+        except subprocess.TimeoutExpired:
+            return None
+    try:
+        poller = select.poll()
+        poller.register(fd, select.POLLIN)
+        ended = time.monotonic() if poller.poll(timeout * 1000) else None
+    finally:
+        os.close(fd)
+    if ended is not None:
+        process.wait()
+    return ended
+
+
 def end_by_signal(session, p, name, number):
     """Sends the signal and checks the program ended in time, as Exit ends it: exit code 0, lock and socket
-    removed. Returns the seconds it took."""
+    removed. Returns the seconds it took from the signal's delivery to the end."""
     check(runtime_files(session), "no lock or socket while %s runs" % p.name)
     sent = time.monotonic()
     os.kill(p.process.pid, number)
-    try:
-        rc = p.process.wait(timeout=5)
-    except subprocess.TimeoutExpired:
+    delivered = signal_delivered(p.process.pid, number, 5)
+    ended = wait_end(p.process, 5)
+    if delivered is None or ended is None:
         raise CheckFailed("%s did not end within 5 s of %s" % (p.name, name))
-    took = time.monotonic() - sent
-    check(took <= SIGNAL_DEADLINE, "%s took %.2f s to end after %s" % (p.name, took, name))
+    took = ended - delivered
+    log("%s reached %s %.3f s after it was sent" % (name, p.name, delivered - sent))
+    check(took <= SIGNAL_DEADLINE, "%s took %.2f s to end after %s reached it" % (p.name, took, name))
+    rc = p.process.returncode
     check(rc == 0, "%s ended with exit code %d after %s" % (p.name, rc, name))
     check(not runtime_files(session), "%s left %r behind" % (p.name, runtime_files(session)))
     return took
@@ -1639,11 +1722,13 @@ def scenario_signals(session):
     message box or a popup open) within half a second, as Exit does: exit code 0, lock and socket removed, and
     the settings file as it was. A signal ignored by whoever started the program stays ignored."""
     results = []
+    memory = data_home_in_memory(session)
     for state, reach in SIGNAL_STATES:
         for name, number in END_SIGNALS:
             blob = seed_settings(session, SEEDED_SETTINGS)
             stamp = os.stat(session.settings_path()).st_mtime_ns
-            p = session.start_and_wait_board("%s-%s" % (name, state.replace(" ", "-")), capture_audio=False)
+            p = session.start_and_wait_board("%s-%s" % (name, state.replace(" ", "-")), memory,
+                                             capture_audio=False)
             reach(session, p)
             took = end_by_signal(session, p, name, number)
             with open(session.settings_path(), "rb") as f:
@@ -1655,12 +1740,13 @@ def scenario_signals(session):
     check(len(results) == len(SIGNAL_STATES) * len(END_SIGNALS), "not every case ran")
 
     # Started as nohup starts a program, with SIGHUP ignored: it stays ignored, and SIGTERM still ends it.
-    p = session.start_and_wait_board("nohup", capture_audio=False, ignore_signals=(signal.SIGHUP,))
+    p = session.start_and_wait_board("nohup", memory, capture_audio=False, ignore_signals=(signal.SIGHUP,))
     start_tap(p)
     os.kill(p.process.pid, signal.SIGHUP)
-    changes, _, _, _ = ClockWatch(p).watch(1.5)
+    check(signal_delivered(p.process.pid, signal.SIGHUP, 5) is not None, "the ignored SIGHUP stayed pending")
+    shown = p.time_region(p.shot(), "A").data
+    p.wait_shot(lambda img: p.time_region(img, "A").data != shown, 5, "the clock to run on after an ignored SIGHUP")
     p.check_alive()
-    check(changes["A"] >= 1, "the clock stopped after an ignored SIGHUP")
     end_by_signal(session, p, "SIGTERM", signal.SIGTERM)
 
 
@@ -1738,7 +1824,7 @@ def scenario_idle_inhibit(session):
     while the game runs and let go at Exit; with keep-awake off nothing is asked; a killed program's inhibit
     goes with its bus connection."""
     stub = ScreenSaverStub(session)
-    bus = {"DBUS_SESSION_BUS_ADDRESS": stub.address}
+    bus = dict(data_home_in_memory(session), DBUS_SESSION_BUS_ADDRESS=stub.address)
 
     # Keep-awake on.
     seed_settings(session, KEEP_AWAKE_SETTINGS % 1)
