@@ -18,6 +18,7 @@ Exit status 0 on success, 1 on a failed check, 77 when a tool the scenarios need
 """
 
 import argparse
+import fcntl
 import json
 import os
 import re
@@ -1966,6 +1967,40 @@ def scenario_window_sizes(session):
     check(p.wait_exit(10) == 0, "the program did not end with exit code 0")
 
 
+def scenario_held_settings_lock(session):
+    """While another program holds the settings lock, a save freezes nothing: the dialog closes, the clock
+    runs on and takes presses, and the value is saved as soon as the lock comes free. Held past the bound, the
+    save is said once on stderr and its value kept for the end of the program, which a signal brings at once."""
+    seed_settings(session, SEEDED_SETTINGS)
+    holder = open(session.settings_path() + ".lock", "a+")
+    try:
+        fcntl.flock(holder, fcntl.LOCK_EX)
+        p = session.start_and_wait_board("held-lock", data_home_in_memory(session), capture_audio=False)
+        start_tap(p)
+        set_play_time(session, p, 0, 7)
+        hand_over(p, "B")
+        hand_over(p, "A")
+        check(session.stored("PlayTime") == 3, "a save went through a lock held by another program")
+        fcntl.flock(holder, fcntl.LOCK_UN)
+        wait_for(lambda: session.stored("PlayTime") == 7, 5, "the play time saved once the lock came free")
+
+        fcntl.flock(holder, fcntl.LOCK_EX)
+        set_play_time(session, p, 0, 9)
+        said = "cannot save the settings to %s: the lock file %s.lock is held by another process" % (
+            session.settings_path(), session.settings_path())
+        wait_for(lambda: said in p.stderr(), 10, "the failed save said on stderr")
+        hand_over(p, "B")
+        check(session.stored("PlayTime") == 7, "a save went through a lock held by another program")
+        fcntl.flock(holder, fcntl.LOCK_UN)
+        took = end_by_signal(session, p, "SIGTERM", signal.SIGTERM)
+        log("ended %.3f s after SIGTERM, with a save pending" % took)
+        check(p.stderr().count(said) == 1, "the failed save was not said once:\n%s" % p.stderr())
+        check(session.stored("PlayTime") == 9, "the value kept in memory was not saved at the end: %r"
+              % session.stored("PlayTime"))
+    finally:
+        holder.close()
+
+
 SCENARIOS = {
     "window_sizes": scenario_window_sizes,
     "quiet_pointer": scenario_quiet_pointer,
@@ -1985,6 +2020,7 @@ SCENARIOS = {
     "identity": scenario_identity,
     "idle_protocol": scenario_idle_protocol,
     "shared_buffers": scenario_shared_buffers,
+    "held_settings_lock": scenario_held_settings_lock,
 }
 
 
