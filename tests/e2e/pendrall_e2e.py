@@ -1476,8 +1476,8 @@ def scenario_corrupt_settings(session):
 def scenario_hostile_files(session):
     """Pipes in place of the two device sounds do not freeze the program: the pause goes on and off at once, the
     built-in sounds standing in, each said in one trace line. Without XDG_RUNTIME_DIR, a folder open to all that
-    another user made under the usual name in the temporary folder leaves the single-instance rule in force, and
-    the runtime folders the program made for itself are gone after it ends."""
+    another user made in the temporary folder plays no part: the single-instance rule holds in the user's own
+    state folder, and the runtime folder the program made for itself is gone after it ends."""
     windows = os.path.join(session.work, "data", "pendrall", "device", "windows")
     os.makedirs(windows)
     for name in ("type.wav", "online.wav"):
@@ -1490,8 +1490,9 @@ def scenario_hostile_files(session):
         os.chown(usual, 65534, 65534)  # another user's, as root can make it
     env = {"XDG_RUNTIME_DIR": None, "TMPDIR": tmp, "PENDRALL_TRACE": "1"}
     p = session.start_and_wait_board(extra_env=env)
-    check("pendrall: %s is not a private folder of this user" % usual in p.stderr()
-          and "; using %s.2" % usual in p.stderr(), "the folder passed over was not named: " + p.stderr())
+    state = os.path.join(session.desktop.env["HOME"], ".local", "state", "pendrall")
+    check(os.path.exists(os.path.join(state, "Pendrall.sock")), "no socket in the state folder %s" % state)
+    check(tmp not in p.stderr(), "the temporary folder played a part: " + p.stderr())
 
     start_tap(p)
     watch = ClockWatch(p)
@@ -1514,8 +1515,8 @@ def scenario_hostile_files(session):
 
     p.keys("alt+F4")
     check(p.wait_exit(10) == 0, "the program did not end with exit code 0")
-    check(not os.path.exists(usual + ".2"), "the runtime folder was left behind: %r" % os.listdir(tmp))
-    check(os.path.isdir(usual) and not os.listdir(usual), "the other user's folder was touched")
+    check(not os.path.exists(state), "the runtime folder %s was left behind" % state)
+    check(os.listdir(tmp) == [os.path.basename(usual)] and not os.listdir(usual), "the other user's folder was touched")
 
 
 def scenario_layouts(session):

@@ -14,7 +14,7 @@ namespace plat {
 namespace {
 
 std::mutex g_lock;
-std::array<const WaitSource*, 4> g_sources{};
+std::array<const WaitSource*, WaitList::kMaxSources> g_sources{};
 size_t g_count = 0;
 std::atomic<bool> g_served{false};
 
