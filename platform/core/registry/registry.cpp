@@ -576,6 +576,17 @@ void SavePendingAtExit() {
                      pending.paths.file.c_str(), pending.paths.lock.c_str());
 }
 
+// Registers SavePendingAtExit. What it uses is made first: statics made after the registration would be gone by
+// the time it runs.
+bool RegisterExitSave() {
+    ReportedDamage();
+    ReportedSaveFailure();
+    ReportedUnreadable();
+    Parsed();
+    EmptyModel();
+    return std::atexit(SavePendingAtExit) == 0;
+}
+
 // A save. When another process holds the lock: once the main loop waits, the change joins the pending ones and
 // the loop's wait tries again for kSaveLockWaitMs (the call succeeds, as the change is kept); before that (no
 // loop that could try), this call tries for as long itself. Failures are reported on stderr, once while they
@@ -588,7 +599,7 @@ LONG Save(const Paths& paths, Change change) {
     pending.changes.push_back(std::move(change));
     LONG result = TryPending();
     if (result != ERROR_LOCK_VIOLATION) return result;
-    static bool exitHook = std::atexit(SavePendingAtExit) == 0;
+    static bool exitHook = RegisterExitSave();
     (void)exitHook;
     if (WaitSourcesServed()) {
         uint64_t now = ClockNow();
