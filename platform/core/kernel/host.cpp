@@ -3,10 +3,14 @@
 #include "kernel/host.h"
 
 #include "backend.h"
+#include "kernel/utf.h"
+
+#include <win/kernel.h>
 
 #include <cstdio>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 namespace plat {
 
@@ -38,13 +42,9 @@ std::string HostHomeFolder() {
 
 std::string HostConfigHome() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
 std::string HostDataHome() { return XdgFolder("XDG_DATA_HOME", "/.local/share"); }
+std::string HostStateHome() { return XdgFolder("XDG_STATE_HOME", "/.local/state"); }
 const char* HostRuntimeDir() { return Variable("XDG_RUNTIME_DIR"); }
 
-std::string HostTempFolder() {
-    std::string folder = AbsoluteVariable("TMPDIR");
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return folder.empty() ? std::string("/tmp") : folder;
-}
 const char* HostSetting(const char* name) { return Variable(name); }
 
 bool TakeWholeNumber(std::string_view& text, long max, long* value) {
@@ -83,3 +83,9 @@ std::optional<long> HostNumberSetting(const char* name, long min, long max, cons
 bool HostTraceEnabled() { return HostNumberSetting("PENDRALL_TRACE", 0, 1, "0").value_or(0) == 1; }
 
 }  // namespace plat
+
+// The platform hands these to an attached debugger; here the trace stands in for one.
+void WINAPI OutputDebugStringW(LPCWSTR text) {
+    if (!text || !plat::HostTraceEnabled()) return;
+    std::fputs(plat::Utf16ToUtf8Lenient(std::u16string_view(text)).c_str(), stderr);
+}
