@@ -279,7 +279,8 @@ static BOOL GamesFolder(WCHAR* folder, BOOL create, DWORD* error)
         *error = ERROR_FILENAME_EXCED_RANGE;
         return FALSE;
     }
-    wsprintfW(folder + length, u"\\games");
+    // Slashes, as the host names its folders, so that a message names the folder as the user knows it.
+    wsprintfW(folder + length, u"/games");
     if (create && !CreateDirectoryW(folder, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
         *error = GetLastError();
         return FALSE;
@@ -303,7 +304,7 @@ static void FormatStamp(WCHAR* stamp, const SYSTEMTIME& time)
 static BOOL MoveToFreeName(const WCHAR* folder, const WCHAR* from, const WCHAR* stamp, WCHAR* name)
 {
     for (INT attempt = 1; attempt <= MAX_NAME_TRIES; ++attempt) {
-        INT length = wsprintfW(name, u"%s\\%s", folder, stamp);
+        INT length = wsprintfW(name, u"%s/%s", folder, stamp);
         if (attempt > 1) {
             length += wsprintfW(name + length, u"-%i", attempt);
         }
@@ -583,7 +584,7 @@ static BOOL OpenJournal(const GameState& start)
     GetLocalTime(&started);
     FormatStamp(journalStamp, started);
     for (INT n = 1; n <= MAX_NAME_TRIES; ++n) {
-        wsprintfW(journalPath, u"%s\\.%s-%i.writing", gamesFolder, journalStamp, n);
+        wsprintfW(journalPath, u"%s/.%s-%i.writing", gamesFolder, journalStamp, n);
         PartName(journalPath, partPath);
         // A name that is taken (by another run's journal, or by anything at all) is passed over.
         journal = CreateFileW(journalPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -782,7 +783,7 @@ static void FinishLeftRecord(const WCHAR* folder, const WCHAR* name)
     if (TextLength(folder) + 1 + TextLength(name) >= MAX_PATH) {
         return;
     }
-    wsprintfW(path, u"%s\\%s", folder, name);
+    wsprintfW(path, u"%s/%s", folder, name);
     HANDLE file = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return;
@@ -851,7 +852,7 @@ void FinishInterruptedRecords(void)
         return;
     }
     WCHAR pattern[MAX_PATH];
-    wsprintfW(pattern, u"%s\\*.writing", folder);
+    wsprintfW(pattern, u"%s/*.writing", folder);
     WIN32_FIND_DATAW found;
     HANDLE find = FindFirstFileW(pattern, &found);
     if (find == INVALID_HANDLE_VALUE) {
