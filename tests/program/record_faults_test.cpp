@@ -22,7 +22,9 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -426,18 +428,56 @@ std::string WithDots(const fs::path& data) {
     return (dotted / "pendrall").string();
 }
 std::string ReadOnly(const fs::path& data) {
+    if (geteuid() == 0) return "";
     fs::create_directories(data / "pendrall" / "games");
     chmod((data / "pendrall" / "games").c_str(), 0500);
     return (data / "pendrall" / "games").string();
+}
+
+// A small file system of its own at `data`, in a mount namespace of this test process; false where that
+// cannot be had (not root, no namespaces).
+bool OwnFileSystem(const fs::path& data, const char* options) {
+    if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    fs::create_directories(data);
+    if (mount("tmpfs", data.c_str(), "tmpfs", 0, options) != 0) return false;
+    fs::create_directories(data / "pendrall" / "games");
+    return true;
+}
+
+// The journal this test's game would write first, at its fixed start time.
+std::string FirstJournal(const fs::path& data) {
+    static SYSTEMTIME started = At(7, 8, 9);
+    platform_test::FixLocalTime(&started);
+    return (data / "pendrall" / "games" / ".2026-12-23_070809-1.writing").string();
+}
+
+std::string ReadOnlyFileSystem(const fs::path& data) {
+    if (!OwnFileSystem(data, "size=1m") || mount("tmpfs", data.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m"))
+        return "";
+    return FirstJournal(data);
+}
+std::string FullFileSystem(const fs::path& data) {
+    if (!OwnFileSystem(data, "size=64k")) return "";
+    std::ofstream fill(data / "fill", std::ios::binary);
+    std::string block(4096, 'x');
+    for (int i = 0; i < 64 && fill; ++i) fill.write(block.data(), block.size()), fill.flush();
+    return FirstJournal(data);
+}
+std::string NoInodesLeft(const fs::path& data) {
+    if (!OwnFileSystem(data, "size=1m,nr_inodes=16")) return "";
+    for (int i = 0; i < 32; ++i) std::ofstream(data / ("f" + std::to_string(i)));
+    return FirstJournal(data);
 }
 
 class Unusable : public ::testing::TestWithParam<UnusableCase> {};
 
 TEST_P(Unusable, IsSaidOnceOnStderrAndInTheStatusLineAndTheGameGoesOn) {
     const UnusableCase& c = GetParam();
-    if (c.make == ReadOnly && geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
     fs::path data = std::getenv("XDG_DATA_HOME");
     std::string path = c.make(data / "unusable");
+    if (path.empty()) GTEST_SKIP() << "needs " << (geteuid() == 0 ? "a mount namespace" : "root") << " (or, for "
+                                   << "permissions that hold, not root)";
     if (c.make != TooLong && c.make != WithDots) setenv("XDG_DATA_HOME", (data / "unusable").c_str(), 1);
     testing::internal::CaptureStderr();
     ProgramRun run;
@@ -463,6 +503,7 @@ TEST_P(Unusable, IsSaidOnceOnStderrAndInTheStatusLineAndTheGameGoesOn) {
     int code = run.Run();
     std::string said = testing::internal::GetCapturedStderr();
     setenv("XDG_DATA_HOME", data.c_str(), 1);
+    platform_test::FixLocalTime(nullptr);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(movesA, 1) << "the game went on";
     std::string line = "pendrall: cannot keep the game record in " + path + ": " + c.reason + "\n";
@@ -480,7 +521,10 @@ INSTANTIATE_TEST_SUITE_P(
                       UnusableCase{"data_home_too_long", TooLong, "the path is too long"},
                       UnusableCase{"data_home_with_dots", WithDots,
                                    "the path has a \".\" or \"..\" part, or is not UTF-8"},
-                      UnusableCase{"read_only", ReadOnly, "permission denied"}),
+                      UnusableCase{"read_only_folder", ReadOnly, "permission denied"},
+                      UnusableCase{"read_only_file_system", ReadOnlyFileSystem, "the file system is read-only"},
+                      UnusableCase{"full", FullFileSystem, "no space left on the device"},
+                      UnusableCase{"out_of_inodes", NoInodesLeft, "no space left on the device"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
