@@ -175,9 +175,9 @@ INT FinishJournal(HANDLE journal, HANDLE part, const WCHAR* folder, const WCHAR*
         return FINISH_FAILED;
     }
     // Whole on the disk before it takes the journal's place, and in one step: there is always either the
-    // journal or the whole record.
-    if (!FlushFileBuffers(part) ||
-        !MoveFileExW(partPath, journalPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ||
+    // journal or the whole record. The folder is synced once, by the move to the record's name, which is in it
+    // too; a finish adds one sync of the file and one of the folder to the end of a game, and no more.
+    if (!FlushFileBuffers(part) || !MoveFileExW(partPath, journalPath, MOVEFILE_REPLACE_EXISTING) ||
         !MoveRecordToFreeName(folder, journalPath, stamp, name)) {
         *error = GetLastError();
         return FINISH_FAILED;
