@@ -5,6 +5,7 @@
 
 #include "clock.h"
 #include "display.h"
+#include "game_record.h"
 #include "press_log.h"
 #include "resource.h"
 #include "shell.h"
@@ -49,6 +50,7 @@ LRESULT OnAdjustClocks(HWND window)
     HDC dc = GetDC(window);
     PaintBoard(dc);
     ReleaseDC(window, dc);
+    ShowRecordNotice(window);
     return 0;
 }
 

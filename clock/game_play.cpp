@@ -7,7 +7,10 @@
 #include "keep_awake.h"
 #include "shell.h"
 #include "time_control.h"
+#include "game_record.h"
 #include "press_log.h"
+
+#define UNDONE_NOTICE_MS 2000
 
 static void PlayResourceSound(LPCWSTR name)
 {
@@ -102,6 +105,7 @@ LRESULT OnTap(HWND window, UINT y)
     if (gameState.clockTimerId == 0) {
         StartClockTimer(window);
     }
+    ShowRecordNotice(window);
     return 0;
 }
 
@@ -178,6 +182,7 @@ LRESULT OnClockTick(HWND window)
     // After the end is on screen and sounding; written once.
     if (gameState.gameOver == 1) {
         WriteGameRecord(TRUE);
+        ShowRecordNotice(window);
     }
     return 0;
 }
@@ -263,5 +268,8 @@ LRESULT OnUndoPress(HWND window)
     HDC dc = GetDC(window);
     PaintBoard(dc);
     ReleaseDC(window, dc);
+    // A press taken back is seen by both players.
+    ShowStatusNotice(window, u"Undone", UNDONE_NOTICE_MS);
+    ShowRecordNotice(window);
     return 0;
 }

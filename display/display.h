@@ -42,6 +42,11 @@ void PaintBoard(HDC dc);
 // Edges, turn marker, low-time heart and status text of the running half.
 void PaintStatus(HDC dc);
 
+// A short word the status line shows in place of its own text (and of "Paused!") for `milliseconds`, after which
+// the status line is drawn again; a later notice replaces an earlier one.
+#define IDT_STATUS_NOTICE 97
+void ShowStatusNotice(HWND window, LPCWSTR text, UINT milliseconds);
+
 // Draws a whole bitmap at (x, y), leaving out the key colour, at dpi/96 times its 96-dpi size: its own size
 // divided by `loadedScale`, the multiple at which it was loaded.
 BOOL DrawKeyedBitmap(HDC dc, HBITMAP bitmap, int x, int y, COLORREF key, INT loadedScale);

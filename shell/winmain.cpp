@@ -2,6 +2,7 @@
 // Start-up, the message loop and the clean-up at exit.
 #include <win/platform.h>
 
+#include "game_record.h"
 #include "resource.h"
 #include "shell.h"
 
@@ -83,6 +84,9 @@ BOOL CreateMainWindow(HINSTANCE instance, int showCommand)
         return FALSE;
     }
 
+    // What an earlier run was cut off from finishing is kept before this run records anything.
+    FinishInterruptedRecords();
+
     // WM_CREATE, and with it the first game's set-up, runs inside this call.
     HWND window = CreateWindowExW(0, className, title, WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                   CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
@@ -93,6 +97,7 @@ BOOL CreateMainWindow(HINSTANCE instance, int showCommand)
     SHFullScreen(window, MAIN_SHELL_STATE);
     ShowWindow(window, showCommand);
     UpdateWindow(window);
+    ShowRecordNotice(window);
     BuildMenuBar(window);
     // Registers "TTBUTTON", which the Options dialog is built from.
     SHInitExtraControls();
