@@ -93,6 +93,7 @@ LRESULT OnTap(HWND window, UINT y)
     }
     gameState.turnStart = GameTime(now);
     gameState.revealCount = 0;
+    RefreshMoveTimes();
 
     HDC dc = GetDC(window);
     PaintBoard(dc);
@@ -167,6 +168,7 @@ LRESULT OnClockTick(HWND window)
         DrawRunningTime(dc, half, u"0:00:00");
         // keepAwake keeps its value until the teardown.
         StopGameTimers(window);
+        NoteFlagFall();
     }
 
     PaintStatus(dc);
@@ -260,6 +262,7 @@ LRESULT OnUndoPress(HWND window)
             ChargeWholeSeconds();
         }
     }
+    RefreshMoveTimes();
     HDC dc = GetDC(window);
     PaintBoard(dc);
     ReleaseDC(window, dc);

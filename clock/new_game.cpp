@@ -32,6 +32,7 @@ void StartNewGame(HWND window)
 {
     TeardownGame(window);
     SendMessageW(window, WM_CREATE, 0, 0);
+    RefreshMoveTimes();
 }
 
 // A game the NewGame menu starts at once. Like the fixed-time games, the presets leave the stored settings

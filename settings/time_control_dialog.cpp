@@ -3,6 +3,7 @@
 // stored for "Play Setup Game". The game in progress is not touched.
 #include <win/platform.h>
 
+#include "clock.h"
 #include "resource.h"
 #include "dialogs.h"
 #include "settings_store.h"
@@ -15,9 +16,10 @@
 static const int modeButtons[] = {IDC_MODE_SUDDEN_DEATH, IDC_MODE_FISCHER, IDC_MODE_BRONSTEIN,
                                   IDC_MODE_SIMPLE_DELAY};
 
+// The board cannot be used beside it, so the game in progress is held while it is open.
 LRESULT OnTimeControl(HWND window)
 {
-    RunDialog(window, IDD_TIME_CONTROL, TimeControlDlgProc);
+    RunHeldDialog(window, IDD_TIME_CONTROL, TimeControlDlgProc);
     return 0;
 }
 

@@ -111,6 +111,16 @@ static void ReleaseStartupObjects(void)
     DeleteObject(heartBitmap);
 }
 
+static BOOL IsInModelessDialog(HWND window)
+{
+    for (; window && modelessDialog; window = GetParent(window)) {
+        if (window == modelessDialog) {
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPWSTR commandLine, int showCommand)
 {
     (void)previousInstance;
@@ -123,11 +133,21 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPWSTR comman
     HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDA_MAIN));
     MSG msg = {};
     while (GetMessageW(&msg, nullptr, 0, 0)) {
-        // The accelerators go with the window the message is for, so a dialog's own keys are left alone.
-        if (!TranslateAcceleratorW(msg.hwnd, accelerators, &msg)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
+        // The accelerators go with the window the message is for, so a dialog's own keys are left alone. The
+        // modeless dialog has no keys of its own but Enter and Escape: the clock's keys play on while it is open.
+        HWND keysFor = msg.hwnd;
+        BOOL toModeless = IsInModelessDialog(msg.hwnd);
+        if (toModeless) {
+            keysFor = GetWindow(modelessDialog, GW_OWNER);
         }
+        if (TranslateAcceleratorW(keysFor, accelerators, &msg)) {
+            continue;
+        }
+        if (toModeless && IsDialogMessageW(modelessDialog, &msg)) {
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
     }
 
     ReleaseStartupObjects();
