@@ -109,7 +109,7 @@ LRESULT OnTap(HWND window, UINT y)
 // Redraws the running side's time over the old one; the opaque background covers the previous text.
 static void DrawRunningTime(HDC dc, RECT* half, LPCWSTR text)
 {
-    DrawTextW(dc, text, -1, half, DT_RIGHT);
+    DrawTimeOver(dc, half, text);
 }
 
 // Sudden death's accounting: the whole seconds since tickBase; the fraction carries over to the next tick.
