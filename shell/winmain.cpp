@@ -134,13 +134,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPWSTR comman
     MSG msg = {};
     while (GetMessageW(&msg, nullptr, 0, 0)) {
         // The accelerators go with the window the message is for, so a dialog's own keys are left alone. The
-        // modeless dialog has no keys of its own but Enter and Escape: the clock's keys play on while it is open.
-        HWND keysFor = msg.hwnd;
+        // modeless dialog's own keys are Enter, Escape and Alt+F4, which close it: the clock's keys play on
+        // while it is open.
         BOOL toModeless = IsInModelessDialog(msg.hwnd);
-        if (toModeless) {
-            keysFor = GetWindow(modelessDialog, GW_OWNER);
-        }
-        if (TranslateAcceleratorW(keysFor, accelerators, &msg)) {
+        BOOL altKey = msg.message == WM_SYSKEYDOWN || msg.message == WM_SYSCHAR;
+        HWND keysFor = toModeless ? GetWindow(modelessDialog, GW_OWNER) : msg.hwnd;
+        if (!(toModeless && altKey) && TranslateAcceleratorW(keysFor, accelerators, &msg)) {
             continue;
         }
         if (toModeless && IsDialogMessageW(modelessDialog, &msg)) {

@@ -440,6 +440,24 @@ TEST(MoveTimes, LeavesTheBoardUsableAndFollowsThePresses) {
     EXPECT_EQ(second, u"Move\tSide\tUsed\tLeft\r\n1\tB\t0:00.5\t0:59.5\r\n1\tA\t0:01.0\t0:59.0");
 }
 
+// Alt+F4 in front of the Move times window closes it alone, as in any dialog.
+TEST(MoveTimes, AltF4ClosesOnlyTheWindow) {
+    ProgramRun run;
+    bool open = false, closed = false, mainAfter = false;
+    run.Step(StartTap).Step([] { PostCommand(IDM_MOVE_TIMES); }).Step([&] {
+        open = FindCaption(u"Move times") != nullptr;
+        platform_test::Key(VK_F4, 0, FALT);
+    });
+    run.Step([&] {
+        closed = FindCaption(u"Move times") == nullptr;
+        mainAfter = MainWindow() != nullptr;
+    });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_TRUE(open);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(mainAfter);
+}
+
 // The flag move is listed, and a clock left shows rounded up to the tenth as the board rounds it.
 TEST(MoveTimes, ListsTheFlagMoveAndRoundsLeftAsTheBoard) {
     ProgramRun run;
