@@ -306,9 +306,8 @@ void DrawTimeOver(HDC dc, const RECT* half, LPCWSTR text)
     DrawTextW(dc, text, -1, (RECT*)half, DT_RIGHT);
 }
 
-// Before the start tap, the coming game's control in side A's half, where its status line will stand: the other
-// texts are all in side B's half then. A row that would reach below the half is left out.
-
+// Before the start tap, the coming game's control in side A's half, on the rows its status line will take: the
+// other texts are all in side B's half then.
 static void PaintControlDescription(HDC dc)
 {
     if (!gameState.awaitingStart || !controlFont) {
