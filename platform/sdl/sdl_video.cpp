@@ -204,6 +204,7 @@ bool Open(int w, int h, std::string* error) {
     UpdatePlacement();
     g_wakeEvent = SDL_RegisterEvents(1);
     g_waitOn = WaitOn::Sdl;
+    X11WatchConnection(g_window);
     if (pipe2(g_wakePipe, O_CLOEXEC | O_NONBLOCK) == 0) {
         if (X11Display())
             g_waitOn = WaitOn::X11;
@@ -229,11 +230,16 @@ void Close() {
     TexturePresentClose();
     WaylandShmClose();
     X11PutClose();
-    if (g_window) SDL_DestroyWindow(g_window);
+    // After a lost X connection or window, SDL's window and video are left to go with the process: hiding the
+    // window, SDL would wait for ever for the server to say it is unmapped, and closing its second connection,
+    // which the program cannot watch, would meet the loss and end the process through Xlib (exit code 1).
+    const bool lost = X11Lost();
+    if (g_window && !lost) SDL_DestroyWindow(g_window);
     g_window = nullptr;
+    X11UnwatchConnection();
     g_fullScreen = false;
     X11Close();  // what was kept of the connection goes with it
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!lost) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void SetTitle(const std::u16string& title) {
@@ -305,7 +311,7 @@ ScreenMemory WindowScreenMemory(int w, int h) {
 }
 
 void Present(const PixelRows& screen, const RECT* rects, int count) {
-    if (!g_window) return;
+    if (!g_window || X11Lost()) return;  // the program is ending: nothing shows any more
     RECT whole{0, 0, screen.width, screen.height};
     if (!g_shown) {
         g_shown = true;
@@ -329,16 +335,19 @@ void Present(const PixelRows& screen, const RECT* rects, int count) {
         g_placementChanged = false;
         return;
     }
-    if (at.scale == 1 && X11PutUsable(g_window)) {
+    if (X11PutUsable(g_window)) {
         if (g_placementChanged) {
             g_placementChanged = false;
             int w = 0, h = 0;
             if (!X11WindowSize(&w, &h)) SDL_GetWindowSize(g_window, &w, &h);
-            X11FillAround(g_window, w, h, at.x, at.y, screen.width, screen.height, kFillGrey);
+            X11FillAround(g_window, w, h, at.x, at.y, screen.width * at.scale, screen.height * at.scale, kFillGrey);
             rects = &whole;
             count = 1;
         }
-        X11PutScreen(g_window, screen, rects, count, at.x, at.y);
+        if (at.scale == 1)
+            X11PutScreen(g_window, screen, rects, count, at.x, at.y);
+        else
+            X11PutMagnified(g_window, screen, rects, count, at.x, at.y, at.scale);
         return;
     }
     SDL_Surface* target = SDL_GetWindowSurface(g_window);
@@ -389,17 +398,42 @@ void Present(const PixelRows& screen, const RECT* rects, int count) {
         SDL_UpdateWindowSurfaceRects(g_window, out.data(), n);
 }
 
+// Sleeps on the wake-up pipe alone, for Wake, a signal or the list's time limit: the display is gone.
+void WaitOnWakePipe(WaitList& list) {
+    pollfd wake{g_wakePipe[0], POLLIN, 0};
+    if (poll(&wake, 1, list.timeoutMs()) > 0) {
+        char drain[64];
+        while (read(g_wakePipe[0], drain, sizeof drain) > 0) {
+        }
+    }
+}
+
+// A lost X connection or window, said once: the program ends as Exit ends it, as on a close request.
+bool TellX11Loss() {
+    const char* lost = X11TakeLoss();
+    if (!lost) return false;
+    std::fprintf(stderr, "pendrall: %s\n", lost);
+    InputPush(InputEvent{InputEvent::CloseRequest});
+    return true;
+}
+
 // Sleeps until the display has something to say, Wake is called, one of the list's descriptors is readable
 // or the list's time limit passes.
 void WaitOnDisplay(WaitList& list) {
+    if (TellX11Loss()) return;  // met by a pump elsewhere
+    if (X11ConnectionLost()) {
+        WaitOnWakePipe(list);  // nothing more will come from the X server
+        return;
+    }
     // What SDL already holds would not wake poll(): it is handled first (the wait itself looks at Xlib's queue).
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
         SdlPumpEvents();
-        return;
+    } else {
+        // False: a timer is due; true: events (queued or on the connection), a readable descriptor or a signal.
+        if (!X11WaitForConnection(g_wakePipe[0], list)) return;
+        SdlPumpEvents();
     }
-    // False: a timer is due; true: events (queued or on the connection), a readable descriptor or a signal.
-    if (!X11WaitForConnection(g_wakePipe[0], list)) return;
-    SdlPumpEvents();
+    TellX11Loss();
 }
 
 bool AnyKeyDown() {
@@ -411,13 +445,7 @@ bool AnyKeyDown() {
 // The same on the compositor's connection.
 void WaitOnCompositor(WaitList& list) {
     if (WaylandLost()) {
-        // The compositor went away with the session: nothing more will come from it.
-        pollfd wake{g_wakePipe[0], POLLIN, 0};
-        if (poll(&wake, 1, list.timeoutMs()) > 0) {
-            char drain[64];
-            while (read(g_wakePipe[0], drain, sizeof drain) > 0) {
-            }
-        }
+        WaitOnWakePipe(list);  // the compositor went away with the session: nothing more will come from it
         return;
     }
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
@@ -466,7 +494,7 @@ void Wait(WaitList& list) {
 }
 
 void Raise() {
-    if (!g_window) return;
+    if (!g_window || X11Lost()) return;  // SDL would wait for ever for the window to be mapped
     SDL_RestoreWindow(g_window);
     SDL_ShowWindow(g_window);
     SDL_RaiseWindow(g_window);
@@ -486,7 +514,7 @@ void Wake() {
 }
 
 void SetFullScreen(bool on) {
-    if (!g_window) return;
+    if (!g_window || X11Lost()) return;
     g_fullScreen = on;
     if (!on && (SDL_GetWindowFlags(g_window) & SDL_WINDOW_MAXIMIZED)) SDL_RestoreWindow(g_window);
     SDL_SetWindowFullscreen(g_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
