@@ -96,6 +96,7 @@ LRESULT OnTap(HWND window, UINT y)
     }
     gameState.turnStart = GameTime(now);
     gameState.revealCount = 0;
+    RefreshMoveTimes();
 
     HDC dc = GetDC(window);
     PaintBoard(dc);
@@ -112,7 +113,7 @@ LRESULT OnTap(HWND window, UINT y)
 // Redraws the running side's time over the old one; the opaque background covers the previous text.
 static void DrawRunningTime(HDC dc, RECT* half, LPCWSTR text)
 {
-    DrawTextW(dc, text, -1, half, DT_RIGHT);
+    DrawTimeOver(dc, half, text);
 }
 
 // Sudden death's accounting: the whole seconds since tickBase; the fraction carries over to the next tick.
@@ -171,6 +172,7 @@ LRESULT OnClockTick(HWND window)
         DrawRunningTime(dc, half, u"0:00:00");
         // keepAwake keeps its value until the teardown.
         StopGameTimers(window);
+        NoteFlagFall();
     }
 
     PaintStatus(dc);
@@ -265,6 +267,7 @@ LRESULT OnUndoPress(HWND window)
             ChargeWholeSeconds();
         }
     }
+    RefreshMoveTimes();
     HDC dc = GetDC(window);
     PaintBoard(dc);
     ReleaseDC(window, dc);

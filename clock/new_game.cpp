@@ -35,6 +35,7 @@ void StartNewGame(HWND window)
     SendMessageW(window, WM_CREATE, 0, 0);
     // A record of the replaced game that could not be kept is said on the new game's status line.
     ShowRecordNotice(window);
+    RefreshMoveTimes();
 }
 
 // A game the NewGame menu starts at once. Like the fixed-time games, the presets leave the stored settings

@@ -101,8 +101,8 @@ void PaintStatus(HDC dc)
     DrawKeyedBitmap(dc, turnMarkerBitmap, BoardPixels(4), running->bottom - BoardPixels(18), KEY_RED, 1);
     PaintHeart(dc, *running, sideARuns ? brushA : brushB);
 
-    RECT statusRect = {running->left + BoardPixels(70), running->top + BoardPixels(60), running->right - BoardPixels(6),
-                       running->bottom - BoardPixels(30)};
+    RECT statusRect = {running->left + statusLeft, running->top + statusTop, running->right - BoardPixels(6),
+                       running->bottom - statusBottom};
     if (statusNotice) {
         INT length = 0;
         while (statusNotice[length]) {

@@ -116,6 +116,16 @@ static void ReleaseStartupObjects(void)
     DeleteObject(heartBitmap);
 }
 
+static BOOL IsInModelessDialog(HWND window)
+{
+    for (; window && modelessDialog; window = GetParent(window)) {
+        if (window == modelessDialog) {
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPWSTR commandLine, int showCommand)
 {
     (void)previousInstance;
@@ -128,11 +138,20 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPWSTR comman
     HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDA_MAIN));
     MSG msg = {};
     while (GetMessageW(&msg, nullptr, 0, 0)) {
-        // The accelerators go with the window the message is for, so a dialog's own keys are left alone.
-        if (!TranslateAcceleratorW(msg.hwnd, accelerators, &msg)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
+        // The accelerators go with the window the message is for, so a dialog's own keys are left alone. The
+        // modeless dialog's own keys are Enter, Escape and Alt+F4, which close it: the clock's keys play on
+        // while it is open.
+        BOOL toModeless = IsInModelessDialog(msg.hwnd);
+        BOOL altKey = msg.message == WM_SYSKEYDOWN || msg.message == WM_SYSCHAR;
+        HWND keysFor = toModeless ? GetWindow(modelessDialog, GW_OWNER) : msg.hwnd;
+        if (!(toModeless && altKey) && TranslateAcceleratorW(keysFor, accelerators, &msg)) {
+            continue;
         }
+        if (toModeless && IsDialogMessageW(modelessDialog, &msg)) {
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
     }
 
     ReleaseStartupObjects();

@@ -2251,6 +2251,37 @@ def scenario_held_settings_lock(session):
         holder.close()
 
 
+def scenario_time_control_digits(session):
+    """The Time control dialog's fields take the digits their ranges need, typed through the desktop's keyboard:
+    120 minutes for side A, a 600-s increment, a second stage after 456 moves of 150 minutes."""
+    p = session.start_and_wait_board()
+    choose(p, "Tools", "c")
+    caption, _ = wait_dialog(p)
+    left, top, right, bottom = caption
+    # Dialog units are 1.5 pixels at 96 dpi; the client area starts below the caption inside a 3-pixel frame.
+
+    def tap_unit(x, y):
+        p.tap(left + 3 + int(x * 1.5), bottom + int(y * 1.5))
+
+    def retype(text):
+        p.keys("End", "BackSpace", "BackSpace", "BackSpace", "BackSpace")
+        p.type(text)
+    # The minutes of side A have the focus first; its hours go to 0.
+    retype("120")
+    tap_unit(42, 46)
+    retype("0")
+    for (x, y), text in (((82, 74), "600"), ((58, 88), "456"), ((107, 88), "150")):
+        tap_unit(x, y)
+        retype(text)
+    session.keep(p.shot(), "time-control-digits")
+    tap_caption_ok(p, caption)
+    wait_no_dialog(p)
+    for name, value in (("PlayTime", 120), ("IncrementSeconds", 600), ("Stage2Moves", 456),
+                        ("Stage2Minutes", 150)):
+        check(session.stored(name) == value, "%s was stored as %r, not %r" % (name, session.stored(name), value))
+    p.check_alive()
+
+
 SCENARIOS = {
     "window_sizes": scenario_window_sizes,
     "quiet_pointer": scenario_quiet_pointer,
@@ -2274,6 +2305,7 @@ SCENARIOS = {
     "x_connection_lost": scenario_x_connection_lost,
     "private_window_memory": scenario_private_window_memory,
     "held_settings_lock": scenario_held_settings_lock,
+    "time_control_digits": scenario_time_control_digits,
 }
 
 
