@@ -29,6 +29,11 @@ BOOL PlaceDialog(HWND dialog, int verticalDivisor);
 // Finds, loads and runs the dialog template `templateId` modal to `window`; FALSE when it cannot be found or
 // loaded (nothing is shown then).
 BOOL RunDialog(HWND window, WORD templateId, DLGPROC procedure);
+// The open modeless dialog, or null. Its procedure sets it back to null when the dialog is destroyed.
+extern HWND modelessDialog;
+// Opens the dialog template `templateId` modeless beside `window`, which stays usable, and makes it
+// modelessDialog; null when it cannot be made.
+HWND OpenModelessDialog(HWND window, WORD templateId, DLGPROC procedure);
 
 // Shell commands.
 LRESULT OnExit(HWND window);
