@@ -7,6 +7,7 @@
 #include "app_run.h"
 #include "clock/clock.h"
 #include "clock/game_state.h"
+#include "record_files.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <vector>
 
 using namespace app_test;
+using namespace record_files;
 namespace fs = std::filesystem;
 
 namespace {
@@ -48,8 +50,6 @@ void PlayStored(ProgramRun& run, const Control& c) {
 
 // ---- The record, read back ----
 
-fs::path GamesFolder() { return fs::path(std::getenv("XDG_DATA_HOME")) / "pendrall" / "games"; }
-
 std::vector<std::string> OnlyRecordLines() {
     std::vector<fs::path> found;
     std::error_code error;
@@ -71,14 +71,6 @@ bool HasLineStarting(const std::vector<std::string>& lines, const std::string& s
     for (const auto& line : lines)
         if (line.rfind(start, 0) == 0) return true;
     return false;
-}
-
-// h:mm:ss.mmm, counted here independently of the program.
-std::string Ms(long ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld.%03ld", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60,
-                  ms % 1000);
-    return text;
 }
 
 long ParseMs(const std::string& text) {

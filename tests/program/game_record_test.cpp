@@ -8,6 +8,7 @@
 #include "clock/clock.h"
 #include "clock/game_state.h"
 #include "clock/press_log.h"
+#include "record_files.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 using namespace app_test;
+using namespace record_files;
 namespace fs = std::filesystem;
 
 namespace {
@@ -32,33 +34,6 @@ constexpr int kSideBY = 200;
 
 void StartTap() { TapClient(120, kSideBY); }
 void Press() { TapClient(120, gameState.activeSide ? kSideAY : kSideBY); }
-
-fs::path GamesFolder() { return fs::path(std::getenv("XDG_DATA_HOME")) / "pendrall" / "games"; }
-
-// The records in the games folder, oldest name first; the hidden file being written is no record.
-std::vector<fs::path> Records() {
-    std::vector<fs::path> found;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(GamesFolder(), error))
-        if (entry.path().extension() == ".csv") found.push_back(entry.path());
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
-std::vector<std::string> Lines(const fs::path& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// h:mm:ss.mmm, counted here independently of the program.
-std::string Ms(long ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld.%03ld", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60,
-                  ms % 1000);
-    return text;
-}
 
 void StoreFischer(DWORD minutes, DWORD increment) {
     StoreSetting(u"TimeControl", TC_FISCHER);

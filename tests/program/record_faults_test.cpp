@@ -10,6 +10,7 @@
 #include "clock/game_state.h"
 #include "clock/press_log.h"
 #include "display/display.h"
+#include "record_files.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,6 +31,7 @@
 #include <unistd.h>
 
 using namespace app_test;
+using namespace record_files;
 namespace fs = std::filesystem;
 
 namespace {
@@ -41,17 +43,6 @@ void StartTap() { TapClient(120, kSideBY); }
 void Press() { TapClient(120, gameState.activeSide ? kSideAY : kSideBY); }
 void CtrlZ() { platform_test::Key('Z', 0, FCONTROL); }
 
-fs::path GamesFolder() { return fs::path(std::getenv("XDG_DATA_HOME")) / "pendrall" / "games"; }
-
-std::vector<fs::path> Records() {
-    std::vector<fs::path> found;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(GamesFolder(), error))
-        if (entry.path().extension() == ".csv") found.push_back(entry.path());
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
 // The hidden files of the games folder (journals, .part files, anything else).
 std::vector<std::string> Hidden() {
     std::vector<std::string> found;
@@ -60,13 +51,6 @@ std::vector<std::string> Hidden() {
         if (entry.path().filename().string()[0] == '.') found.push_back(entry.path().filename().string());
     std::sort(found.begin(), found.end());
     return found;
-}
-
-std::vector<std::string> Lines(const fs::path& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 std::string Read(const fs::path& path) {
