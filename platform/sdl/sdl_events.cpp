@@ -8,7 +8,7 @@
 #include "sdl_video.h"
 
 #include "gdi/screen.h"
-#include "sdl_x11.h"
+#include "x11/x11.h"
 #include "user/input.h"
 
 #include <win/user.h>

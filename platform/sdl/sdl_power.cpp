@@ -8,8 +8,8 @@
 
 #include "kernel/host.h"
 #include "sdl_video.h"
-#include "sdl_wayland.h"
-#include "sdl_x11.h"
+#include "wayland/wayland.h"
+#include "x11/x11.h"
 
 #include <SDL.h>
 

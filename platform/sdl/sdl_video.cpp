@@ -15,11 +15,11 @@
 #include "sdl_quiet_start.h"
 #include "sdl_signals.h"
 #include "sdl_font.h"
-#include "sdl_texture_present.h"
-#include "sdl_x11_present.h"
-#include "sdl_wayland.h"
-#include "sdl_wayland_present.h"
-#include "sdl_x11.h"
+#include "surface/texture_present.h"
+#include "x11/x11_present.h"
+#include "wayland/wayland.h"
+#include "wayland/wayland_present.h"
+#include "x11/x11.h"
 #include "user/input.h"
 
 #include <win/user.h>

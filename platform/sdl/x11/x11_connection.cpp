@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The X11-only parts of the SDL backend: the display connection behind SDL's window, the wait on it, and the X
 // server's idle countdown. SDL's connection is used from the main thread only, as SDL uses it.
-#include "sdl_x11.h"
+#include "x11/x11.h"
 
 #include "sdl_video.h"
 

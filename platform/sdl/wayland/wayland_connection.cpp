@@ -2,7 +2,7 @@
 // The Wayland-only parts of the SDL backend. SDL reads and dispatches the connection in its pump; the loop
 // sleeps here, in one poll() on the connection and the wake-up pipe, with the read prepared the way
 // libwayland requires (prepare, flush, poll, then read or cancel), so no event is lost between the two.
-#include "sdl_wayland.h"
+#include "wayland/wayland.h"
 
 #include "sdl_video.h"
 
