@@ -9,7 +9,7 @@
 #include "sdl_backend.h"
 #include "gdi/screen.h"
 #include "kernel/host.h"
-#include "kernel/utf.h"
+#include "formats/utf.h"
 #include "sdl_fd_watch.h"
 #include "sdl_quiet_start.h"
 #include "sdl_signals.h"
@@ -202,7 +202,7 @@ void Close() {
     SdlFdWatchShutdown();
     SdlSignalsRemove();
     WakeClose();
-    g_driver.close();
+    if (g_driver.close) g_driver.close();
     g_driver = kSurfaceDriver;
     if (g_window) SDL_DestroyWindow(g_window);
     g_window = nullptr;
@@ -301,7 +301,11 @@ bool SdlStartsFullScreen(int desktopW, int desktopH, int screenW, int screenH) {
 
 int SdlWindowScale() { return g_placement.scale; }
 
-const WindowDriver& ActiveWindowDriver() { return g_driver; }
+// Before the window opens, the table of the driver for the video SDL runs: the X server's idle countdown and
+// layout are asked before there is a window.
+const WindowDriver& ActiveWindowDriver() {
+    return g_window ? g_driver : *BootstrapFor(SDL_GetCurrentVideoDriver()).table;
+}
 
 uint64_t SdlWindowPixelsGeneration(bool madeAnew) {
     if (madeAnew) ++g_windowPixelsGeneration;

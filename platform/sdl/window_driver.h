@@ -50,13 +50,15 @@ struct WindowDriver {
     // layout when the desktop changes it; null where SDL's key names are all there is (sdl_events.cpp).
     char32_t (*layoutCharacter)(int32_t sym, uint16_t sdlModifiers);
     void (*layoutChanged)();
-    // Frees what the driver made for the window, before the window goes.
+    // Frees what the driver made for the window, before the window goes; null when it made nothing.
     void (*close)();
 };
 
 // How a driver is found and made, as in SDL's bootstrap list.
 struct WindowDriverBootstrap {
     const char* videoDriver;  // the SDL video driver it serves; null for the fall-back, which serves any
+    // The driver's table as it serves before a window opens (its idle countdown and layout; no window to show).
+    const WindowDriver* table;
     // How many times the desktop scales what it draws, asked before SDL's video starts; 0 when it does not say.
     // Null: this window system never says.
     int (*desktopScale)();
@@ -71,7 +73,7 @@ extern const WindowDriverBootstrap kX11Bootstrap;      // x11/x11_driver.cpp
 extern const WindowDriverBootstrap kWaylandBootstrap;  // wayland/wayland_driver.cpp
 extern const WindowDriverBootstrap kSurfaceBootstrap;  // surface/surface_driver.cpp
 
-// The driver of the open window; the fall-back's while no window is open.
+// The driver of the open window; before it opens, the table of the driver for the video SDL runs.
 const WindowDriver& ActiveWindowDriver();
 
 }  // namespace plat

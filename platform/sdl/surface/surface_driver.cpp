@@ -149,6 +149,6 @@ const WindowDriver kSurfaceDriver{"surface", SurfaceWindowSize, SurfaceScreenMem
                                   WakeBySdlEvent, nullptr, SurfaceIdleTimeout, nullptr, HoldDescription, nullptr, nullptr,
                                   nullptr};
 
-const WindowDriverBootstrap kSurfaceBootstrap{nullptr, nullptr, nullptr, Open};
+const WindowDriverBootstrap kSurfaceBootstrap{nullptr, &kSurfaceDriver, nullptr, nullptr, Open};
 
 }  // namespace plat

@@ -118,6 +118,6 @@ bool Open(SDL_Window* window, int w, int h, int scale, WindowDriver* driver, std
 
 }  // namespace
 
-const WindowDriverBootstrap kWaylandBootstrap{"wayland", nullptr, Prepare, Open};
+const WindowDriverBootstrap kWaylandBootstrap{"wayland", &kWaylandDriver, nullptr, Prepare, Open};
 
 }  // namespace plat

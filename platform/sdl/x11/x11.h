@@ -2,7 +2,7 @@
 // The X11 connection of the desktop, for the power calls that talk to the X server directly.
 #pragma once
 
-#include "gdi/surface.h"
+#include "formats/surface.h"
 #include "kernel/wait_sources.h"
 
 #include <cstdint>

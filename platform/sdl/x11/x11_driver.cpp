@@ -97,6 +97,6 @@ bool Open(SDL_Window* window, int w, int h, int scale, WindowDriver* driver, std
 }  // namespace
 
 // SDL's connection is open once its video has started: ours, made for the desktop's dpi, goes.
-const WindowDriverBootstrap kX11Bootstrap{"x11", DesktopScale, X11ReleaseOwnConnection, Open};
+const WindowDriverBootstrap kX11Bootstrap{"x11", &kX11Driver, DesktopScale, X11ReleaseOwnConnection, Open};
 
 }  // namespace plat

@@ -4,7 +4,7 @@
 // shared image to hold, and no round trip at each frame (SDL's window surface syncs after every update).
 #pragma once
 
-#include "gdi/surface.h"
+#include "formats/surface.h"
 
 #include <cstdint>
 
