@@ -11,7 +11,7 @@
 #include "formats/regedit.h"
 #include "kernel/handle_table.h"
 #include "kernel/host.h"
-#include "kernel/utf.h"
+#include "formats/utf.h"
 
 #include <win/kernel.h>
 #include <win/registry.h>

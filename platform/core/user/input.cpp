@@ -3,7 +3,7 @@
 #include "user/input.h"
 
 #include "backend.h"
-#include "kernel/startup.h"
+#include "user/startup.h"
 #include "user/window.h"
 
 
