@@ -2,7 +2,8 @@
 // The power table of the SDL backend: the window's driver for the idle time-out and countdown (the X server's
 // screen saver on X11), and SDL's screen-saver switch for the desktop's idle inhibit. SDL speaks
 // org.freedesktop.ScreenSaver.Inhibit on the session bus where one exists, and on Wayland, without a bus, the
-// compositor's idle-inhibit protocol on the window's surface; the bus connection is SDL's, so a crashed process lets its inhibit go with it.
+// compositor's idle-inhibit protocol on the window's surface; the bus connection is SDL's, so a crashed process
+// lets its inhibit go with it.
 #include "sdl_backend.h"
 #include "sdl_quiet_start.h"
 

@@ -47,8 +47,9 @@ bool ParseInstanceRequest(std::span<const uint8_t> bytes);
 // address); empty when there is no safe runtime folder or the path would not fit.
 std::string InstanceSocketPath(const std::u16string& className);
 
-// Test hooks, taking effect at once: a function the listener calls instead of the one InstanceListen was given
-// (null restores it), and the time it waits for a request (0 restores kInstanceReadTimeoutMs) from peers accepted later.
+// Test hooks, taking effect at once: a function the listener calls instead of the one InstanceListen was
+// given (null restores it), and the time it waits for a request (0 restores kInstanceReadTimeoutMs) from peers
+// accepted later.
 void SetInstanceRaiseHandlerForTest(void (*handler)());
 void SetInstanceReadTimeoutForTest(int milliseconds);
 

@@ -145,8 +145,9 @@ bool SurfaceIdleTimeout(uint32_t* seconds) {
     return true;
 }
 
-const WindowDriver kSurfaceDriver{"surface", SurfaceWindowSize, SurfaceScreenMemory, SurfacePresent, SurfaceWait,
-                                  WakeBySdlEvent, nullptr, SurfaceIdleTimeout, nullptr, HoldDescription, nullptr, nullptr,
+const WindowDriver kSurfaceDriver{"surface",       SurfaceWindowSize,  SurfaceScreenMemory, SurfacePresent,
+                                  SurfaceWait,     WakeBySdlEvent,     nullptr,             SurfaceIdleTimeout,
+                                  nullptr,         HoldDescription,    nullptr,             nullptr,
                                   nullptr};
 
 const WindowDriverBootstrap kSurfaceBootstrap{nullptr, &kSurfaceDriver, nullptr, nullptr, Open};

@@ -90,9 +90,10 @@ void Close() {
     WaylandShmClose();
 }
 
-const WindowDriver kWaylandDriver{"wayland", SurfaceWindowSize, NoScreenMemory,  ShmPresent, Wait,
-                                  WakeByPipe, nullptr,          SurfaceIdleTimeout, nullptr, HoldDescription,
-                                  nullptr,    nullptr,          Close};
+const WindowDriver kWaylandDriver{"wayland",  SurfaceWindowSize, NoScreenMemory,     ShmPresent,
+                                  Wait,       WakeByPipe,        nullptr,            SurfaceIdleTimeout,
+                                  nullptr,    HoldDescription,   nullptr,            nullptr,
+                                  Close};
 
 // SDL's Wayland windows start the GL library whatever they are made for: it is told its settings first, and the
 // settings are made once fontconfig's start, which reads the environment, is over.

@@ -75,9 +75,10 @@ void Close() {
     X11Close();  // what was kept of the connection goes with it
 }
 
-const WindowDriver kX11Driver{"x11",   WindowSize,   ScreenMemoryOf,     Present,          Wait,
-                              WakeByPipe, SetIcons, X11IdleTimeout, X11ResetIdle, HoldDescription,
-                              X11LayoutCharacter, X11LayoutChanged, Close};
+const WindowDriver kX11Driver{"x11",          WindowSize,         ScreenMemoryOf,   Present,
+                              Wait,           WakeByPipe,         SetIcons,         X11IdleTimeout,
+                              X11ResetIdle,   HoldDescription,    X11LayoutCharacter, X11LayoutChanged,
+                              Close};
 
 // Whole factors only: a desktop at 144 dpi keeps the 96-dpi screen, magnified as before. SDL takes X11 wherever
 // DISPLAY is set unless told otherwise.
