@@ -1,8 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # CI: the unit and in-process test suites once more, built with AddressSanitizer and UndefinedBehaviorSanitizer
-# in a build folder of their own (SANITIZE_BUILD_DIR, default build-asan). The end-to-end and packaging tests
-# are left out: they check the installed program, not memory safety.
+# (float-cast-overflow included: a float converted to an integer too small for it) in a build folder of their
+# own (SANITIZE_BUILD_DIR, default build-asan). The end-to-end and packaging tests are left out: they check the
+# installed program, not memory safety.
 set -eu
 cd "$(dirname "$0")/.."
 build=${SANITIZE_BUILD_DIR:-build-asan}

@@ -237,6 +237,9 @@ void SdlHandleEvent(const SDL_Event& e) {
         break;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) InputPush(InputEvent{InputEvent::CloseRequest});
+        if (e.window.event == SDL_WINDOWEVENT_HIDDEN) {
+            if (auto hidden = ActiveWindowDriver().windowHidden) hidden();  // another program may have destroyed it
+        }
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED ||
             e.window.event == SDL_WINDOWEVENT_RESTORED)
             SdlWindowResized();

@@ -198,16 +198,23 @@ bool Open(int w, int h, std::string* error) {
     return true;
 }
 
+bool Lost() { return g_driver.lost && g_driver.lost(); }
+
 void Close() {
     SdlFdWatchShutdown();
     SdlSignalsRemove();
     WakeClose();
     if (g_driver.close) g_driver.close();
-    g_driver = kSurfaceDriver;
-    if (g_window) SDL_DestroyWindow(g_window);
+    // After a lost X connection or window, SDL's window and video are left to go with the process: hiding the
+    // window, SDL would wait for ever for the server to say it is unmapped, and closing its second connection,
+    // which the program cannot watch, would meet the loss and end the process through Xlib (exit code 1).
+    const bool lost = Lost();
+    if (g_window && !lost) SDL_DestroyWindow(g_window);
     g_window = nullptr;
+    if (g_driver.release) g_driver.release();
+    g_driver = kSurfaceDriver;
     g_fullScreen = false;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!lost) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void SetTitle(const std::u16string& title) {
@@ -233,7 +240,7 @@ ScreenMemory WindowScreenMemory(int w, int h) {
 }
 
 void Present(const PixelRows& screen, const RECT* rects, int count) {
-    if (!g_window) return;
+    if (!g_window || Lost()) return;  // the program is ending: nothing shows any more
     if (!g_shown) {
         g_shown = true;
         SDL_ShowWindow(g_window);
@@ -249,7 +256,7 @@ void Wait(WaitList& list) {
 }
 
 void Raise() {
-    if (!g_window) return;
+    if (!g_window || Lost()) return;  // SDL would wait for ever for the window to be mapped
     SDL_RestoreWindow(g_window);
     SDL_ShowWindow(g_window);
     SDL_RaiseWindow(g_window);
@@ -258,7 +265,7 @@ void Raise() {
 void Wake() { g_driver.wake(); }
 
 void SetFullScreen(bool on) {
-    if (!g_window) return;
+    if (!g_window || Lost()) return;
     g_fullScreen = on;
     if (!on && (SDL_GetWindowFlags(g_window) & SDL_WINDOW_MAXIMIZED)) SDL_RestoreWindow(g_window);
     SDL_SetWindowFullscreen(g_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace plat {
@@ -39,6 +40,11 @@ void WakeDrain() {
     char drain[64];
     while (g_pipe[0] >= 0 && read(g_pipe[0], drain, sizeof drain) > 0) {
     }
+}
+
+void WakeWaitAlone(int timeoutMs) {
+    pollfd wake{g_pipe[0], POLLIN, 0};
+    if (poll(&wake, 1, timeoutMs) > 0) WakeDrain();
 }
 
 void WakeByPipe() {

@@ -15,6 +15,8 @@ int WakeReadFd();
 int WakeWriteFd();
 // Empties the pipe after a wait saw it readable.
 void WakeDrain();
+// Sleeps on the pipe alone, for a wake-up, a signal or `timeoutMs` (-1: no limit): the display is gone.
+void WakeWaitAlone(int timeoutMs);
 // Makes a wait return soon through the pipe, or through SDL's event queue; callable from any thread.
 void WakeByPipe();
 void WakeBySdlEvent();

@@ -50,8 +50,15 @@ struct WindowDriver {
     // layout when the desktop changes it; null where SDL's key names are all there is (sdl_events.cpp).
     char32_t (*layoutCharacter)(int32_t sym, uint16_t sdlModifiers);
     void (*layoutChanged)();
+    // The window was hidden: another program may have destroyed it. Null where nothing is to be checked.
+    void (*windowHidden)();
+    // Whether the window or its connection is gone: nothing is shown or asked of the window any more, and SDL's
+    // window and video are left to go with the process. Null where the driver never loses them that way.
+    bool (*lost)();
     // Frees what the driver made for the window, before the window goes; null when it made nothing.
     void (*close)();
+    // Lets go of the connection, once SDL's window is destroyed and before its video ends; null for nothing.
+    void (*release)();
 };
 
 // How a driver is found and made, as in SDL's bootstrap list.

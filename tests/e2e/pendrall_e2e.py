@@ -1880,6 +1880,212 @@ def scenario_window_sizes(session):
     check(p.wait_exit(10) == 0, "the program did not end with exit code 0")
 
 
+# ---------------------------------------------------------------------------------------------------------
+# Losing the X connection or the window, and the window's memory shared with the X server
+
+# Destroys a window from a connection of its own, as another program of the desktop may.
+DESTROY_WINDOW = r"""
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit("cannot open the display")
+x.XDestroyWindow(display, int(sys.argv[1], 0))
+x.XSync(display, 0)
+x.XCloseDisplay(display)
+"""
+
+
+def games_recorded(desktop):
+    folder = os.path.join(desktop.env["XDG_DATA_HOME"], "pendrall", "games")
+    return sorted(n for n in os.listdir(folder) if n.endswith(".csv")) if os.path.isdir(folder) else []
+
+
+def end_by_x_loss(desktop, p, how, lose, paused=False):
+    """A game under way (paused: nothing more is drawn), then `lose()`: the program ends as Exit ends it, with
+    the game's record written, the runtime folder removed, exit code 0 and one line on stderr saying what was
+    lost."""
+    before = games_recorded(desktop)
+    start_tap(p)
+    hand_over(p, "B")
+    if paused:
+        tap_pause(p)
+        watch = ClockWatch(p)
+        wait_for(lambda: watch.watch(1.2)[0] == {"A": 0, "B": 0}, 5, "the clock to stand still in the pause")
+    lose()
+    rc = p.wait_exit(10)
+    # SDL's disk audio driver, which the scenarios record sound with, announces itself on stderr.
+    lines = [line for line in p.stderr().split("\n") if line.strip() and not line.startswith("CRITICAL: ")]
+    log("%s: exit code %d, stderr %r" % (how, rc, lines))
+    check(rc == 0, "%s ended the program with exit code %d; stderr: %r" % (how, rc, lines))
+    check(len(lines) == 1 and lines[0].startswith("pendrall: "),
+          "%s: stderr is not one line of the program's own: %r" % (how, lines))
+    added = [n for n in games_recorded(desktop) if n not in before]
+    check(len(added) == 1, "%s: the game's record was not written (new records: %r)" % (how, added))
+    folder = os.path.join(desktop.runtime, "pendrall")
+    check(not os.path.exists(folder), "%s left the runtime folder behind: %r" % (how, os.listdir(folder)
+                                                                               if os.path.isdir(folder) else folder))
+    return lines[0]
+
+
+def scenario_x_connection_lost(session):
+    """The X connection or the window lost during a game: the program killed off the server by a window
+    manager's force close (xdotool windowkill), the window destroyed by another program while the game is
+    paused, the X server ended; and windowkill with a dialog, a message box or a menu open. Each time the program
+    ends as Exit does: the record written, lock, socket and their folder removed, exit code 0, one line on
+    stderr."""
+    p = session.start_and_wait_board("windowkill", capture_audio=False)
+    line = end_by_x_loss(session.desktop, p, "xdotool windowkill",
+                         lambda: session.desktop.run("xdotool", "windowkill", p.window))
+    check("X server" in line, "the line after windowkill does not name the X server: %r" % line)
+
+    p = session.start_and_wait_board("destroyed", capture_audio=False)
+    # Paused, so that no drawing meets the window's absence: its disappearance alone tells.
+    line = end_by_x_loss(session.desktop, p, "the window destroyed by another program",
+                         lambda: session.desktop.run(sys.executable, "-c", DESTROY_WINDOW, p.window), paused=True)
+    check("window" in line, "the line after the window's destruction does not name the window: %r" % line)
+
+    # Killed off the server in the other states a signal may find it in, its modal loops included.
+    for state, reach in SIGNAL_STATES:
+        if state in ("running", "paused"):
+            continue
+        p = session.start_and_wait_board("windowkill-" + state.replace(" ", "-"), capture_audio=False)
+        reach(session, p)
+        session.desktop.run("xdotool", "windowkill", p.window)
+        rc = p.wait_exit(10)
+        lines = [line for line in p.stderr().split("\n") if line.strip() and not line.startswith("CRITICAL: ")]
+        check(rc == 0 and len(lines) == 1, "windowkill in state %s: exit code %d, stderr %r" % (state, rc, lines))
+        check(not os.path.exists(os.path.join(session.desktop.runtime, "pendrall")),
+              "windowkill in state %s left the runtime folder behind" % state)
+
+    # The server ends: a desktop of its own, since nothing of it stays.
+    work = os.path.join(session.work, "ending-server")
+    os.makedirs(work)
+    desktop = Desktop(work, 640, 480)
+    try:
+        p = Pendrall(desktop, session.args.binary, "server-ended", {"PENDRALL_SCALE": "1"})
+        session.programs.append(p)
+        p.wait_window()
+        p.wait_shot(lambda img: near(p.fill_of(img, "A"), SIDE_A) and near(p.fill_of(img, "B"), SIDE_B), 10,
+                    "the board in both sides' colours")
+        def end_server():
+            desktop.server.kill()
+            desktop.server.wait()
+        line = end_by_x_loss(desktop, p, "the X server's end", end_server)
+        check("X server" in line, "the line after the server's end does not name the X server: %r" % line)
+    finally:
+        desktop.close()
+
+
+SHM_ATTACH_PROBE = r"""
+import ctypes, sys
+libc = ctypes.CDLL(None, use_errno=True)
+libc.shmat.restype = ctypes.c_void_p
+libc.shmat.argtypes = [ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+libc.shmdt.argtypes = [ctypes.c_void_p]
+for shmid in sys.argv[1:]:
+    address = libc.shmat(int(shmid), None, 0o10000)  # SHM_RDONLY: reading is already too much
+    attached = address not in (None, ctypes.c_void_p(-1).value)
+    if attached:
+        libc.shmdt(address)
+    print(shmid, "attached" if attached else "refused")
+"""
+OTHER_USER = "pendrall-e2e-other"
+
+
+def shared_segments(pid):
+    """The System V shared-memory segments process `pid` made: (id, mode) each."""
+    with open("/proc/sysvipc/shm") as f:
+        header = f.readline().split()
+        rows = [dict(zip(header, line.split())) for line in f]
+    return [(int(r["shmid"]), int(r["perms"], 8) & 0o777) for r in rows if int(r["cpid"]) == pid]
+
+
+class OtherUser:
+    """A second account for the test, made with useradd where the test runs as root and removed again; None
+    `reason` when it can run programs, else why not."""
+
+    def __init__(self):
+        import pwd
+        self.made, self.account, self.reason = False, None, None
+        if os.geteuid() != 0:
+            self.reason = "only root can make a second account to attach as"
+            return
+        try:
+            self.account = pwd.getpwnam(OTHER_USER)
+        except KeyError:
+            if not shutil.which("useradd"):
+                self.reason = "no useradd to make a second account with"
+                return
+            subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", OTHER_USER],
+                           check=True, capture_output=True)
+            self.made = True
+            self.account = pwd.getpwnam(OTHER_USER)
+
+    def attach_results(self, shmids):
+        """Tries to attach each segment as the other user: {id: "attached" or "refused"}."""
+        account = self.account
+
+        def become():
+            os.setgroups([])
+            os.setgid(account.pw_gid)
+            os.setuid(account.pw_uid)
+        # The system's Python: one in a home folder may be closed to the other user.
+        python = "/usr/bin/python3" if os.access("/usr/bin/python3", os.X_OK) else sys.executable
+        out = subprocess.run([python, "-c", SHM_ATTACH_PROBE] + [str(i) for i in shmids], preexec_fn=become,
+                             capture_output=True, timeout=20, check=True, cwd="/").stdout.decode()
+        return {int(k): v for k, v in (line.split() for line in out.split("\n") if line.strip())}
+
+    def remove(self):
+        if self.made:
+            subprocess.run(["userdel", OTHER_USER], capture_output=True)
+
+
+def scenario_private_window_memory(session):
+    """At each scale (1, 2, 3) the window's pixels reach the X server through memory shared with it: every
+    segment the program made is the user's alone (mode 0600), and another local user cannot attach one to read
+    the clock or paint into it. A segment open to others, made here, shows that user's attach works where it
+    is allowed."""
+    import ctypes
+    libc = ctypes.CDLL(None, use_errno=True)
+    other = OtherUser()
+    try:
+        for scale in (1, 2, 3):
+            p = session.start_and_wait_board("scale-%d" % scale, extra_env={"PENDRALL_SCALE": str(scale)},
+                                             capture_audio=False)
+            check(p.scale == scale, "the window is magnified %d times, not %d" % (p.scale, scale))
+            start_tap(p)
+            ClockWatch(p).watch(1.2)  # a few frames drawn
+            segments = shared_segments(p.process.pid)
+            log("scale %d: segments of the program %r" % (scale, [(i, "%o" % m) for i, m in segments]))
+            check(segments, "the program shares no memory with the X server at scale %d" % scale)
+            check(all(mode == 0o600 for _, mode in segments), "scale %d: segments open to other users: %r"
+                  % (scale, [(i, "%o" % m) for i, m in segments if m != 0o600]))
+            if other.account:
+                control = libc.shmget(0, 4096, 0o1000 | 0o644)  # IPC_PRIVATE, IPC_CREAT
+                check(control >= 0, "cannot make the control segment")
+                try:
+                    results = other.attach_results([control] + [i for i, _ in segments])
+                finally:
+                    libc.shmctl(control, 0, None)  # IPC_RMID
+                log("scale %d: attached as %s: %r" % (scale, OTHER_USER, results))
+                check(results.get(control) == "attached",
+                      "the other user could not attach even a segment open to it: %r" % results)
+                attached = [i for i, _ in segments if results.get(i) != "refused"]
+                check(not attached, "scale %d: another user attached the program's segments %r" % (scale, attached))
+            p.keys("alt+F4")
+            check(p.wait_exit(10) == 0, "the program did not end with exit code 0")
+    finally:
+        other.remove()
+    if other.reason:
+        raise Skipped("the segments' modes are right; the attach as another user was not tried: " + other.reason)
+
+
 SCENARIOS = {
     "window_sizes": scenario_window_sizes,
     "quiet_pointer": scenario_quiet_pointer,
@@ -1899,6 +2105,8 @@ SCENARIOS = {
     "identity": scenario_identity,
     "idle_protocol": scenario_idle_protocol,
     "shared_buffers": scenario_shared_buffers,
+    "x_connection_lost": scenario_x_connection_lost,
+    "private_window_memory": scenario_private_window_memory,
 }
 
 
@@ -1925,7 +2133,7 @@ def main():
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
     # The magnified 480 x 640 screen needs a taller desktop.
-    tall = ("exit_menu", "crisp_default", "window_sizes")
+    tall = ("exit_menu", "crisp_default", "window_sizes", "private_window_memory")
     session = Session(args, 1100, 1400) if args.scenario in tall else Session(args)
     try:
         if args.wayland:

@@ -148,7 +148,7 @@ bool SurfaceIdleTimeout(uint32_t* seconds) {
 const WindowDriver kSurfaceDriver{"surface",       SurfaceWindowSize,  SurfaceScreenMemory, SurfacePresent,
                                   SurfaceWait,     WakeBySdlEvent,     nullptr,             SurfaceIdleTimeout,
                                   nullptr,         HoldDescription,    nullptr,             nullptr,
-                                  nullptr};
+                                  nullptr,         nullptr,            nullptr,             nullptr};
 
 const WindowDriverBootstrap kSurfaceBootstrap{nullptr, &kSurfaceDriver, nullptr, nullptr, Open};
 

@@ -20,8 +20,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include <poll.h>
-
 namespace plat {
 namespace {
 
@@ -59,9 +57,7 @@ bool AnyKeyDown() {
 // readable or the list's time limit passes.
 void Wait(WaitList& list) {
     if (WaylandLost()) {
-        // The compositor went away with the session: nothing more will come from it.
-        pollfd wake{WakeReadFd(), POLLIN, 0};
-        if (poll(&wake, 1, list.timeoutMs()) > 0) WakeDrain();
+        WakeWaitAlone(list.timeoutMs());  // the compositor went away with the session: nothing more will come
         return;
     }
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
@@ -93,7 +89,7 @@ void Close() {
 const WindowDriver kWaylandDriver{"wayland",  SurfaceWindowSize, NoScreenMemory,     ShmPresent,
                                   Wait,       WakeByPipe,        nullptr,            SurfaceIdleTimeout,
                                   nullptr,    HoldDescription,   nullptr,            nullptr,
-                                  Close};
+                                  nullptr,    nullptr,           Close,              nullptr};
 
 // SDL's Wayland windows start the GL library whatever they are made for: it is told its settings first, and the
 // settings are made once fontconfig's start, which reads the environment, is over.

@@ -9,6 +9,7 @@
 #include <vector>
 
 struct _XDisplay;  // Xlib's Display, kept out of this header so that Xlib's macros stay in one file
+struct SDL_Window;
 
 namespace plat {
 
@@ -42,9 +43,31 @@ bool X11WindowSize(int* width, int* height);
 // The dots per inch the X desktop of DISPLAY asks programs to draw at (the X resource Xft.dpi), read on a
 // connection of the platform's own before SDL's video starts; 0 when it says nothing or there is no X server.
 int X11DesktopDpi();
+// The dots per inch a resource string (the X server's RESOURCE_MANAGER, one "name:\tvalue" a line) gives
+// Xft.dpi: a plain decimal number, rounded, within the kLeastDpi to kMostDpi the screen can have; 0 otherwise.
+int ParseXftDpi(const char* resources);
+constexpr int kLeastDpi = 48;
+constexpr int kMostDpi = 960;
 // Closes the platform's own connection, if one is open (once SDL's window has its own).
 void X11ReleaseOwnConnection();
 // Forgets what X11LayoutCharacter learnt of the layout, after the desktop changed it.
 void X11LayoutChanged();
+
+// Watches SDL's connection and `window` for their loss, in place of Xlib's handlers, which end the process at
+// once (exit code 1, nothing saved): a lost connection (the server ended, the program killed off it) and a
+// protocol error on the window (another program destroyed it) are noted instead, for the loop to end the
+// program as Exit does. Nothing when the window is not an X11 one.
+void X11WatchConnection(SDL_Window* window);
+// The window may have gone (it was unmapped): asks the server, so that a destroyed window is noted at once.
+void X11CheckWindow();
+// Whether the connection or the window was lost.
+bool X11Lost();
+// Whether the connection itself was lost: nothing more can be sent or read on it.
+bool X11ConnectionLost();
+// What was lost, in a few words, the first time it is asked after the loss; null before and after.
+const char* X11TakeLoss();
+// Ends the watch of the window, once SDL's window is destroyed and before its video ends (which puts Xlib's
+// handler back): the errors the server still owes on the window are read first, while the watch stands.
+void X11UnwatchConnection();
 
 }  // namespace plat

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <poll.h>
 
@@ -48,8 +49,48 @@ struct WindowConnection {
 };
 WindowConnection g_windowConnection;
 
+// The connection and window watched for their loss (X11WatchConnection), and what was lost. The handlers are
+// Xlib's, called from inside whichever Xlib call met the loss; they may not send requests, so they only note.
+struct ConnectionWatch {
+    Display* display = nullptr;  // kept until the next watch
+    ::Window window = 0;         // 0 once the watch ends
+    XErrorHandler errorBefore = nullptr;
+    bool connectionLost = false;
+    bool windowLost = false;
+    bool windowGone = false;  // the error said the window no longer exists
+    bool told = false;
+    std::string reason;
+};
+ConnectionWatch g_watch;
+XIOErrorHandler g_ioErrorBefore = nullptr;
+
+// The connection broke: Xlib marks it dead and its later calls return at once, with nothing read or sent.
+int NoteConnectionLost(Display* display) {
+    if (display != g_watch.display || !display) return g_ioErrorBefore ? g_ioErrorBefore(display) : 0;
+    g_watch.connectionLost = true;
+    return 0;
+}
+// Called after the handler above; Xlib's own ends the process. The program ends from its loop instead.
+void StayAfterConnectionLost(Display*, void*) {}
+
+// A protocol error on the window: the window is gone or refuses what the program asks of it. Errors on other
+// resources go on to the handler before (SDL's, which ends the process as Xlib's does).
+int NoteWindowError(Display* display, XErrorEvent* error) {
+    if (display != g_watch.display || !g_watch.window || error->resourceid != g_watch.window)
+        return g_watch.errorBefore ? g_watch.errorBefore(display, error) : 0;
+    if (!g_watch.windowLost) {
+        g_watch.windowLost = true;
+        g_watch.windowGone = error->error_code == BadWindow || error->error_code == BadDrawable;
+        if (!g_watch.windowGone)
+            g_watch.reason = "the X server refused a request on the window (error " +
+                             std::to_string(int(error->error_code)) + ", request " +
+                             std::to_string(int(error->request_code)) + ")";
+    }
+    return 0;
+}
+
 Display* X11Display() {
-    if (!VideoOnX11()) return nullptr;
+    if (!VideoOnX11() || g_watch.connectionLost) return nullptr;
     if (SDL_Window* window = SdlMainWindow()) {
         if (window == g_windowConnection.window) return g_windowConnection.display;
         SDL_SysWMinfo info;
@@ -64,6 +105,56 @@ Display* X11Display() {
         g_own.display = XOpenDisplay(nullptr);
     }
     return g_own.display;
+}
+
+void X11WatchConnection(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    const XErrorHandler errorBefore = g_watch.errorBefore;
+    g_watch = ConnectionWatch{};
+    g_watch.display = info.info.x11.display;
+    g_watch.window = info.info.x11.window;
+    // The I/O error handler serves every connection of the process; it is set once and stays, since Xlib may
+    // meet the dead connection again until SDL closes it.
+    static bool ioHandlerSet = false;
+    if (!ioHandlerSet) {
+        ioHandlerSet = true;
+        g_ioErrorBefore = XSetIOErrorHandler(NoteConnectionLost);
+    }
+    XSetIOErrorExitHandler(g_watch.display, StayAfterConnectionLost, nullptr);
+    g_watch.errorBefore = XSetErrorHandler(NoteWindowError);
+    if (g_watch.errorBefore == NoteWindowError) g_watch.errorBefore = errorBefore;  // a watch not ended
+}
+
+void X11CheckWindow() {
+    if (!g_watch.window || g_watch.connectionLost || g_watch.windowLost) return;
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(g_watch.display, g_watch.window, &attributes);  // a window gone errs, noted above
+}
+
+bool X11Lost() { return g_watch.connectionLost || g_watch.windowLost; }
+
+bool X11ConnectionLost() { return g_watch.connectionLost; }
+
+const char* X11TakeLoss() {
+    if (!X11Lost() || g_watch.told) return nullptr;
+    g_watch.told = true;
+    if (g_watch.connectionLost)
+        g_watch.reason = std::string("the X server closed the connection (display ") +
+                         (g_watch.display ? DisplayString(g_watch.display) : "") + ")";
+    else if (g_watch.windowGone)
+        g_watch.reason = "another program destroyed the window";
+    return g_watch.reason.c_str();
+}
+
+void X11UnwatchConnection() {
+    if (!g_watch.window) return;
+    if (!g_watch.connectionLost) XSync(g_watch.display, False);
+    XErrorHandler current = XSetErrorHandler(g_watch.errorBefore);
+    if (current != NoteWindowError) XSetErrorHandler(current);  // another took its place since: it stays
+    // The display stays known: SDL still closes it, and a lost one may meet its loss again on the way.
+    g_watch.window = 0;
 }
 
 void X11Close() {
@@ -95,18 +186,35 @@ int X11DesktopDpi() {
     }
     Display* display = g_own.display;
     if (!display) return 0;
-    int dpi = 0;
-    const char* resources = XResourceManagerString(display);
-    // One resource per line: "Xft.dpi:\t192".
+    return ParseXftDpi(XResourceManagerString(display));
+}
+
+int ParseXftDpi(const char* resources) {
+    // One resource per line: "Xft.dpi:\t192". The value is read as plain decimal digits with an optional
+    // fraction, rounded; anything else on the line (a sign, an exponent, "inf", a second word) says nothing.
     for (const char* line = resources; line && *line;) {
         if (std::strncmp(line, "Xft.dpi:", 8) == 0) {
-            dpi = int(std::strtod(line + 8, nullptr) + 0.5);
-            break;
+            const char* p = line + 8;
+            while (*p == ' ' || *p == '\t') ++p;
+            int dpi = 0;
+            const char* digits = p;
+            for (; *p >= '0' && *p <= '9'; ++p)
+                if (dpi <= kMostDpi) dpi = dpi * 10 + (*p - '0');  // stops growing once past the range
+            if (p == digits) return 0;
+            if (*p == '.') {
+                const char* fraction = ++p;
+                while (*p >= '0' && *p <= '9') ++p;
+                if (p == fraction) return 0;
+                if (*fraction >= '5') ++dpi;
+            }
+            while (*p == ' ' || *p == '\t') ++p;
+            if (*p && *p != '\n') return 0;
+            return dpi >= kLeastDpi && dpi <= kMostDpi ? dpi : 0;
         }
         line = std::strchr(line, '\n');
         if (line) ++line;
     }
-    return dpi;
+    return 0;
 }
 
 void X11ReleaseOwnConnection() { g_own.Close(); }

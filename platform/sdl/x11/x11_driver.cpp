@@ -9,10 +9,12 @@
 #include "sdl_video.h"
 #include "sdl_wake.h"
 #include "surface/surface_driver.h"
+#include "user/input.h"
 #include "x11/x11.h"
 #include "x11/x11_present.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace plat {
@@ -36,30 +38,48 @@ ScreenMemory ScreenMemoryOf(SDL_Window* window, int w, int h, const Placement& a
 
 bool Present(SDL_Window* window, const PixelRows& screen, const RECT* rects, int count, const Placement& at,
              bool moved) {
-    if (at.scale != 1 || !X11PutUsable(window)) return SurfacePresent(window, screen, rects, count, at, moved);
+    if (!X11PutUsable(window)) return SurfacePresent(window, screen, rects, count, at, moved);
     RECT whole{0, 0, screen.width, screen.height};
     if (moved) {
         int w = 0, h = 0;
         WindowSize(window, &w, &h);
-        X11FillAround(window, w, h, at.x, at.y, screen.width, screen.height, kFillGrey);
+        X11FillAround(window, w, h, at.x, at.y, screen.width * at.scale, screen.height * at.scale, kFillGrey);
         rects = &whole;
         count = 1;
     }
-    X11PutScreen(window, screen, rects, count, at.x, at.y);
+    if (at.scale == 1)
+        X11PutScreen(window, screen, rects, count, at.x, at.y);
+    else
+        X11PutMagnified(window, screen, rects, count, at.x, at.y, at.scale);
+    return true;
+}
+
+// A lost X connection or window, said once: the program ends as Exit ends it, as on a close request.
+bool TellLoss() {
+    const char* lost = X11TakeLoss();
+    if (!lost) return false;
+    std::fprintf(stderr, "pendrall: %s\n", lost);
+    InputPush(InputEvent{InputEvent::CloseRequest});
     return true;
 }
 
 // Sleeps until the display has something to say, the pipe wakes it, one of the list's descriptors is readable
 // or the list's time limit passes.
 void Wait(WaitList& list) {
+    if (TellLoss()) return;  // met by a pump elsewhere
+    if (X11ConnectionLost()) {
+        WakeWaitAlone(list.timeoutMs());  // nothing more will come from the X server
+        return;
+    }
     // What SDL already holds would not wake poll(): it is handled first (the wait itself looks at Xlib's queue).
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
         SdlPumpEvents();
-        return;
+    } else {
+        // False: a timer is due; true: events (queued or on the connection), a readable descriptor or a signal.
+        if (!X11WaitForConnection(WakeReadFd(), list)) return;
+        SdlPumpEvents();
     }
-    // False: a timer is due; true: events (queued or on the connection), a readable descriptor or a signal.
-    if (!X11WaitForConnection(WakeReadFd(), list)) return;
-    SdlPumpEvents();
+    TellLoss();
 }
 
 void SetIcons(SDL_Window*, const std::vector<Surface>& images) { X11SetWindowIcons(images); }
@@ -70,15 +90,16 @@ const char* HoldDescription(bool sessionBus) {
                       : "no session bus; resetting the X server's idle countdown and suspending its screen saver";
 }
 
-void Close() {
-    X11PutClose();
-    X11Close();  // what was kept of the connection goes with it
+// The watch ends once SDL's window is destroyed, and what was kept of the connection goes with it.
+void Release() {
+    X11UnwatchConnection();
+    X11Close();
 }
 
 const WindowDriver kX11Driver{"x11",          WindowSize,         ScreenMemoryOf,   Present,
                               Wait,           WakeByPipe,         SetIcons,         X11IdleTimeout,
                               X11ResetIdle,   HoldDescription,    X11LayoutCharacter, X11LayoutChanged,
-                              Close};
+                              X11CheckWindow, X11Lost,            X11PutClose,      Release};
 
 // Whole factors only: a desktop at 144 dpi keeps the 96-dpi screen, magnified as before. SDL takes X11 wherever
 // DISPLAY is set unless told otherwise.
@@ -91,6 +112,7 @@ int DesktopScale() {
 bool Open(SDL_Window* window, int w, int h, int scale, WindowDriver* driver, std::string* error) {
     if (!X11Display()) return kSurfaceBootstrap.open(window, w, h, scale, driver, error);
     *driver = kX11Driver;
+    X11WatchConnection(window);
     if (WakeReadFd() >= 0) X11StopRawPointerEvents();
     return true;
 }

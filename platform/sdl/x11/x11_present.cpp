@@ -12,6 +12,7 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -51,8 +52,22 @@ struct PutTarget {
     GC gc = nullptr;
     XImage* image = nullptr;
     SharedScreen shared;
+    // The magnified screen: in a segment of its own where memory is shared, else in `local` for core puts.
+    SharedScreen magnified;
+    std::vector<uint32_t> local;
+    XImage* localImage = nullptr;
 
+    void ReleaseMagnified() {
+        if (display) magnified.Release(display);
+        if (localImage) {
+            localImage->data = nullptr;  // `local`'s
+            XDestroyImage(localImage);
+        }
+        localImage = nullptr;
+        local = {};
+    }
     void Release() {
+        ReleaseMagnified();
         if (image) {
             image->data = nullptr;  // the screen's pixels, not the image's to free
             XDestroyImage(image);
@@ -131,14 +146,15 @@ XImage* ImageOf(PutTarget& t, const PixelRows& screen) {
     return t.image;
 }
 
-// A segment of w x h pixels attached on both sides, or false. The segment is marked for removal at once (Linux
-// still lets the server attach it), so that it goes with the last detach, however the program ends. The image keeps a pointer to the segment's record,
-// which therefore lives in the target.
-bool MakeShared(PutTarget& t, int w, int h) {
+// A segment of w x h pixels attached on both sides into `shared`, or false. The segment is the user's alone
+// (0600): other users of the machine could otherwise read the window and paint into it. It is marked for
+// removal at once (Linux still lets the server attach it), so that it goes with the last detach, however the
+// program ends. The image keeps a pointer to the segment's record, which therefore lives in the target.
+bool MakeShared(PutTarget& t, SharedScreen& shared, int w, int h) {
     int event = 0, error = 0;
     if (!XShmQueryExtension(t.display) || !XQueryExtension(t.display, "MIT-SHM", &g_shmOpcode, &event, &error))
         return false;
-    XShmSegmentInfo& segment = t.shared.segment;
+    XShmSegmentInfo& segment = shared.segment;
     segment = XShmSegmentInfo{};
     XImage* image = XShmCreateImage(t.display, t.visual, unsigned(t.depth), ZPixmap, nullptr, &segment, unsigned(w),
                                     unsigned(h));
@@ -165,8 +181,24 @@ bool MakeShared(PutTarget& t, int w, int h) {
         segment = XShmSegmentInfo{};
         return false;
     }
-    t.shared.image = image;
+    shared.image = image;
     return true;
+}
+
+// The magnified screen's w x h pixels for `screen`'s rows to be magnified into and put from: the shared segment
+// where the server takes one, else memory of the program's own with an image header for core puts.
+XImage* MagnifiedImage(PutTarget& t, int w, int h) {
+    SharedScreen& m = t.magnified;
+    if (m.image && m.image->width == w && m.image->height == h) return m.image;
+    if (t.localImage && t.localImage->width == w && t.localImage->height == h) return t.localImage;
+    t.ReleaseMagnified();
+    if (!m.failed && !t.shared.failed && MakeShared(t, m, w, h)) return m.image;
+    m.failed = true;
+    t.local.assign(size_t(w) * size_t(h), 0);
+    t.localImage = XCreateImage(t.display, t.visual, unsigned(t.depth), ZPixmap, 0,
+                                reinterpret_cast<char*>(t.local.data()), unsigned(w), unsigned(h), 32, w * 4);
+    if (t.localImage) t.localImage->byte_order = HostIsLittleEndian() ? LSBFirst : MSBFirst;
+    return t.localImage;
 }
 
 }  // namespace
@@ -178,9 +210,10 @@ PixelRows X11SharedScreen(SDL_Window* window, int w, int h, bool* madeNow) {
     PutTarget* t = TargetFor(window);
     if (!t || t->shared.failed || w <= 0 || h <= 0) return {};
     SharedScreen& shared = t->shared;
+    t->ReleaseMagnified();  // the screen is shown unmagnified again
     if (!shared.image || shared.image->width != w || shared.image->height != h) {
         shared.Release(t->display);
-        if (!MakeShared(*t, w, h)) {
+        if (!MakeShared(*t, shared, w, h)) {
             shared.failed = true;
             return {};
         }
@@ -214,6 +247,28 @@ void X11PutScreen(SDL_Window* window, const PixelRows& screen, const RECT* rects
             XPutImage(t->display, t->xwindow, t->gc, image, sx, sy, x + sx, y + sy, w, h);
     }
     // No flush of its own: Xlib reads the connection after every flush, and the wait flushes anyway.
+}
+
+void X11PutMagnified(SDL_Window* window, const PixelRows& screen, const RECT* rects, int count, int x, int y,
+                     int scale) {
+    PutTarget* t = TargetFor(window);
+    if (!t || !screen.first || scale < 1) return;
+    XImage* image = MagnifiedImage(*t, screen.width * scale, screen.height * scale);
+    if (!image) return;
+    const bool shared = image == t->magnified.image;
+    const PixelRows out(reinterpret_cast<uint32_t*>(image->data), size_t(image->width), image->width, image->height);
+    const RECT whole{0, 0, screen.width, screen.height};
+    for (int i = 0; i < count; ++i) {
+        RECT r = RectIntersect(rects[i], whole);
+        if (RectEmpty(r)) continue;
+        CopyMagnified(screen, r, out, 0, 0, scale);
+        int sx = int(r.left) * scale, sy = int(r.top) * scale;
+        unsigned w = unsigned(r.right - r.left) * unsigned(scale), h = unsigned(r.bottom - r.top) * unsigned(scale);
+        if (shared)
+            XShmPutImage(t->display, t->xwindow, t->gc, image, sx, sy, x + sx, y + sy, w, h, False);
+        else
+            XPutImage(t->display, t->xwindow, t->gc, image, sx, sy, x + sx, y + sy, w, h);
+    }
 }
 
 void X11FillAround(SDL_Window* window, int width, int height, int x, int y, int w, int h, uint8_t level) {

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The X11 present path for an unmagnified screen: its rows are put into SDL's window straight from the screen's
-// own pixels. A put copies the pixels into the request, so nothing waits for the X server to take them: no
-// shared image to hold, and no round trip at each frame (SDL's window surface syncs after every update).
+// The X11 present path: an unmagnified screen's rows are put into SDL's window straight from the screen's own
+// pixels, a magnified screen's from a magnified copy of the program's own (SDL's window surface would share its
+// pixels with every user of the machine). A put copies the pixels into the request, so nothing waits for the X
+// server to take them: no shared image to hold, and no round trip at each frame (SDL's window surface syncs
+// after every update).
 #pragma once
 
 #include "formats/surface.h"
@@ -19,6 +21,12 @@ bool X11PutUsable(SDL_Window* window);
 // (x, y) of the window. The requests stay in Xlib's buffer for the wait that follows every present, which
 // flushes them. Nothing when the window is not usable.
 void X11PutScreen(SDL_Window* window, const PixelRows& screen, const RECT* rects, int count, int x, int y);
+// Puts the rectangles of `screen` magnified `scale` times into the window, the screen's top-left corner at (x, y)
+// of the window: magnified into a segment of the program's own shared with the X server (the user's alone) and
+// put from there, or from the program's memory in core puts where the server shares none. Nothing when the
+// window is not usable.
+void X11PutMagnified(SDL_Window* window, const PixelRows& screen, const RECT* rects, int count, int x, int y,
+                     int scale);
 // The screen's w x h pixels in memory shared with the X server, in which the screen is composed so that large
 // puts need not copy it through the socket; made at the first call for a size (*madeNow then true). Empty rows
 // when the window is not usable or the server or system shares no memory with us (a forwarded display).
