@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The X display connection behind SDL's window, one of our own before the window exists (for the desktop's
-// Xft.dpi), and the wait on the connection. SDL's connection is used from the main thread only, as SDL uses it.
+// Xft.dpi), the wait on the connection and the watch for its loss. SDL's connection is used from the main
+// thread only, as SDL uses it.
 #include "x11/x11.h"
 
 #include "sdl_video.h"
