@@ -1,7 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Builds Pendrall and then runs it (./dev.sh run) or its whole test suite (./dev.sh test), or makes the Debian
-# package in build-deb/ (./dev.sh deb). Installs the Debian packages the step needs when they are missing.
+# Builds Pendrall and then runs it (./dev.sh run) or its whole test suite (./dev.sh test), or builds the Debian
+# source and binary packages in build-deb/ (./dev.sh deb). Installs the Debian packages the step needs when they
+# are missing.
 set -eu
 
 cd "$(dirname "$0")"
@@ -12,13 +13,14 @@ run|test|bench|deb) ;;
 esac
 
 build_packages="g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev libxext-dev libxi-dev libwayland-dev fonts-dejavu-core fonts-liberation2 llvm clang"
-test_packages="libgtest-dev python3 xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick sox desktop-file-utils appstream man-db dpkg-dev file libclang-rt-14-dev librsvg2-bin lintian devscripts dbus python3-dbus python3-gi weston"
+test_packages="libgtest-dev python3 xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick sox desktop-file-utils appstream man-db dpkg-dev debhelper xz-utils file libclang-rt-14-dev librsvg2-bin lintian devscripts dbus python3-dbus python3-gi weston"
 bench_packages="libbenchmark-dev python3 xvfb xauth xdotool x11-apps"
 
 packages=$build_packages
 [ "$what" = test ] && packages="$packages $test_packages"
 [ "$what" = bench ] && packages="$packages $test_packages $bench_packages"
-[ "$what" = deb ] && packages="$packages dpkg-dev file"
+# The package build runs the in-process tests, which need GoogleTest and python3.
+[ "$what" = deb ] && packages="$packages dpkg-dev debhelper xz-utils libgtest-dev python3"
 
 missing=""
 for p in $packages; do
@@ -39,10 +41,10 @@ target=pendrall
 [ "$what" = bench ] && bench=ON && target=all
 jobs=$(nproc 2>/dev/null || echo 2)
 if [ "$what" = deb ]; then
-    # The package's own tree: the Debian layout puts the program in /usr/games.
-    cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENDRALL_TESTS=OFF -DPENDRALL_DEBIAN_LAYOUT=ON >/dev/null
-    cmake --build build-deb -j "$jobs"
-    cd build-deb && exec cpack -G DEB
+    # The upstream tarball and the tree unpacked from it in build-deb/, where dpkg-buildpackage leaves the .dsc,
+    # the tarballs and the binary packages; debian/rules runs the in-process tests on the way.
+    tree=$(sh packaging/source-tree.sh . build-deb)
+    cd "$tree" && exec dpkg-buildpackage -us -uc -J"$jobs"
 fi
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENDRALL_TESTS=$tests -DPENDRALL_BENCH=$bench >/dev/null
 cmake --build build -j "$jobs" --target $target

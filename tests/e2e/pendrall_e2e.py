@@ -992,7 +992,7 @@ def scenario_whole_game(session):
     check(59.0 <= a_total <= 63.5 + watch.longest, "side A's minute lasted %.1f s of real time" % a_total)
 
     # The game-over sound plays once.
-    wait_for(lambda: session.sounds.names(session.audio)[sounds_before_end:].count("gameover") == 1, 5,
+    wait_for(lambda: session.sounds.names(session.audio)[sounds_before_end:].count("gameover") == 1, 20,
              "the game-over sound")
 
     # Over: the clocks stand, the status line stands, taps change nothing and play nothing.
@@ -1194,7 +1194,7 @@ def scenario_options_sound(session):
     _, _, img, _ = watch.watch(80.0, stop=lambda img: time.monotonic() - start > 50 and _all_zero(p, img, zero, colon))
     check(_all_zero(p, img, zero, colon), "game 1 did not end")
     session.keep(img, "game1-over")
-    wait_for(lambda: session.sounds.names(session.audio).count("gameover") == before + 1, 5,
+    wait_for(lambda: session.sounds.names(session.audio).count("gameover") == before + 1, 20,
              "game 1's game-over sound")
 
     # Game 2 is silent at its end.

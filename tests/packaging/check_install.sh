@@ -2,15 +2,15 @@
 # SPDX-License-Identifier: MIT
 # Installs a built tree into a scratch DESTDIR with the prefix /usr and checks it as a desktop would see it:
 # the files in their places, the desktop entry and the metainfo through their validators, the manual page
-# through man, the program's hardening; that every source, script and build file names its licence; then packs
-# the .deb with cpack from a build with the Debian layout (the tree itself when it has it, else one made in the
-# scratch folder) and reads it back: control fields, contents, changelogs, copyright and lintian's verdict.
-# Usage: check_install.sh SOURCE_DIR BUILD_DIR PROGRAM APP_ID VERSION CMAKE CPACK DEBIAN_LAYOUT BUILD_TYPE CC CXX
+# through man, the program's hardening; that every source, script and build file names its licence. Then it
+# builds the source package with dpkg-buildpackage twice, from copies of the tree in two different folders,
+# once with the in-process tests and once without, and checks that both give the same bytes, reads the
+# binary package back (control fields, contents, changelogs, copyright, the shared C++ runtime, the debug
+# symbols) and has lintian judge the source and binary packages.
+# Usage: check_install.sh SOURCE_DIR BUILD_DIR PROGRAM APP_ID VERSION CMAKE DEBIAN_LAYOUT BUILD_TYPE CC
 set -u
 
-source=$1 build=$2 program=$3 app_id=$4 version=$5 cmake=$6 cpack=$7 debian_layout=$8 build_type=$9
-shift 9
-cc=$1 cxx=$2
+source=$1 build=$2 program=$3 app_id=$4 version=$5 cmake=$6 debian_layout=$7 build_type=$8 cc=$9
 failures=0
 fail() {
     echo "FAIL: $*" >&2
@@ -24,9 +24,9 @@ need() {
 }
 missing=""
 need desktop-file-validate:desktop-file-utils appstreamcli:appstream man:man-db lexgrog:man-db \
-    dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev dpkg-parsechangelog:dpkg-dev file:file convert:imagemagick \
-    compare:imagemagick identify:imagemagick rsvg-convert:librsvg2-bin lintian:lintian readelf:binutils \
-    objdump:binutils
+    dpkg-deb:dpkg dpkg-buildpackage:dpkg-dev dpkg-parsechangelog:dpkg-dev dh:debhelper file:file \
+    convert:imagemagick compare:imagemagick identify:imagemagick rsvg-convert:librsvg2-bin lintian:lintian \
+    readelf:binutils objdump:binutils xz:xz-utils
 if [ -n "$missing" ]; then
     echo "FAIL: the packaging checks need these Debian packages:$missing" >&2
     exit 1
@@ -38,7 +38,7 @@ if [ ! -x "$program" ]; then
 fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/pendrall-packaging.XXXXXX") || exit 1
-# Every install and cpack rewrites the build tree's install_manifest.txt; the one from the user's own install,
+# The install rewrites the build tree's install_manifest.txt; the one from the user's own install,
 # which they may need to uninstall, is put back afterwards.
 manifest=$build/install_manifest.txt
 if [ -f "$manifest" ]; then
@@ -47,6 +47,8 @@ if [ -f "$manifest" ]; then
 else
     trap 'rm -f "$manifest"; rm -rf "$scratch"' EXIT
 fi
+# A test that is stopped (a time-out, Ctrl+C) cleans up as well: the package builds fill the scratch folder.
+trap 'exit 1' INT TERM HUP
 root=$scratch/root
 export HOME="$scratch/home"
 mkdir -p "$HOME"
@@ -70,14 +72,21 @@ desktop=$usr/share/applications/$app_id.desktop
 metainfo=$usr/share/metainfo/$app_id.metainfo.xml
 manpage=$usr/share/man/man6/pendrall.6.gz
 doc=$usr/share/doc/pendrall
-for f in "$installed" "$desktop" "$metainfo" "$manpage" "$doc/copyright" "$doc/changelog.gz"; do
+for f in "$installed" "$desktop" "$metainfo" "$manpage"; do
     [ -f "$f" ] || fail "missing ${f#"$root"}"
 done
 [ -x "$installed" ] || fail "/usr/$progdir/pendrall is not executable"
 cmp -s "$program" "$installed" || fail "/usr/$progdir/pendrall is not the program just built ($program)"
-if [ "$debian_layout" != ON ]; then
-    for f in "$usr/games" "$doc/changelog.Debian.gz" "$usr/share/lintian"; do
-        [ ! -e "$f" ] || fail "a plain install holds ${f#"$root"}, which only the Debian layout has"
+# A plain install brings the licence and the upstream changelog; in the Debian layout the package's tools
+# install the doc folder from debian/.
+if [ "$debian_layout" = ON ]; then
+    [ ! -e "$doc" ] || fail "the Debian layout installs /usr/share/doc/pendrall, which debhelper fills"
+else
+    for f in "$doc/copyright" "$doc/changelog.gz"; do
+        [ -f "$f" ] || fail "missing ${f#"$root"}"
+    done
+    for f in "$usr/games" "$usr/share/lintian"; do
+        [ ! -e "$f" ] || fail "a plain install holds ${f#"$root"}, which only the Debian package has"
     done
 fi
 
@@ -143,16 +152,8 @@ fi
 
 # --- desktop entry ---------------------------------------------------------------------------------------
 if [ -f "$desktop" ]; then
-    out=$(desktop-file-validate "$desktop" 2>&1)
-    # SingleMainWindow is a key of the Desktop Entry format 1.5; a validator that knows only 1.4 (Debian 12's)
-    # calls it unknown. That one report is allowed from such a validator, and named; anything else fails.
-    if desktop-file-validate --help 2>&1 | grep -q 'Desktop Entry [a-z]* *1\.4\.'; then
-        known='key "SingleMainWindow" in group "Desktop Entry", but keys extending the format should start with "X-"'
-        if printf '%s\n' "$out" | grep -q -F "$known"; then
-            echo "note: desktop-file-validate knows the format up to 1.4 and not its 1.5 key SingleMainWindow"
-        fi
-        out=$(printf '%s\n' "$out" | grep -v -F "$known")
-    fi
+    # Every report fails, hints too: the entry uses no key Debian 12's validator (format 1.4) does not know.
+    out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate fails the desktop entry"
     [ -z "$out" ] || fail "desktop-file-validate reports: $out"
     key() { sed -n "s/^$1=//p" "$desktop"; }
     [ "$(key Name)" = Pendrall ] || fail "desktop entry Name is '$(key Name)'"
@@ -169,7 +170,11 @@ if [ -f "$desktop" ]; then
         *) fail "desktop entry Keywords '$(key Keywords)' lack '$keyword'" ;;
         esac
     done
-    [ "$(key SingleMainWindow)" = true ] || fail "desktop entry SingleMainWindow is '$(key SingleMainWindow)'"
+    # One window: the desktops of Debian 12 read the GNOME key; SingleMainWindow is a key of format 1.5, which
+    # that release's validator calls unknown.
+    [ "$(key X-GNOME-SingleWindow)" = true ] ||
+        fail "desktop entry X-GNOME-SingleWindow is '$(key X-GNOME-SingleWindow)'"
+    [ -z "$(key SingleMainWindow)" ] || fail "desktop entry has SingleMainWindow, unknown to Debian 12's validator"
     # The desktop matches the running window to its entry by the window's class, which is the app id.
     [ "$(key StartupWMClass)" = "$app_id" ] || fail "desktop entry StartupWMClass is '$(key StartupWMClass)'"
     exec_name=$(key Exec | cut -d' ' -f1)
@@ -205,6 +210,14 @@ developer-name-tag-deprecated|<developer_name> serves readers older than AppStre
         '<keyword>timer</keyword>' '<keyword>game clock</keyword>' "<release version=\"$version\""; do
         grep -q "$element" "$metainfo" || fail "metainfo lacks $element"
     done
+    # Each release in CHANGELOG.md has its <release> entry with the same date, and there is no other.
+    sed -n 's/^## \([0-9][^ ]*\) (\([0-9-]*\)).*/\1 \2/p' "$source/CHANGELOG.md" | sort >"$scratch/changelog-releases"
+    sed -n 's/.*<release version="\([^"]*\)" date="\([^"]*\)".*/\1 \2/p' "$metainfo" |
+        sort >"$scratch/metainfo-releases"
+    cmp -s "$scratch/changelog-releases" "$scratch/metainfo-releases" ||
+        fail "the metainfo's releases ($(echo $(cat "$scratch/metainfo-releases"))) are not" \
+            "CHANGELOG.md's ($(echo $(cat "$scratch/changelog-releases")))"
+    [ -s "$scratch/changelog-releases" ] || fail "CHANGELOG.md names no release as '## VERSION (YYYY-MM-DD)'"
 fi
 out=$(appstreamcli validate-tree --no-net "$root/usr" 2>&1) || fail "appstreamcli validate-tree: $out"
 
@@ -301,54 +314,94 @@ hardening() {
 }
 hardening "$installed"
 
-# --- Debian package --------------------------------------------------------------------------------------
-# A tree without the Debian layout would pack a game outside /usr/games: cpack refuses it and says what to do.
-if [ "$debian_layout" = ON ]; then
-    debbuild=$build
-else
-    if "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/refused" >"$scratch/refused.log" 2>&1; then
-        fail "cpack made a .deb from a tree without the Debian layout"
-    else
-        grep -q 'PENDRALL_DEBIAN_LAYOUT=ON' "$scratch/refused.log" ||
-            fail "cpack's refusal does not say what to configure: $(cat "$scratch/refused.log")"
-    fi
-    debbuild=$scratch/deb-build
-    jobs=$(nproc 2>/dev/null || echo 2)
-    [ "$jobs" -le 8 ] || jobs=8
-    if ! "$cmake" -S "$source" -B "$debbuild" -DCMAKE_BUILD_TYPE="$build_type" -DCMAKE_C_COMPILER="$cc" \
-        -DCMAKE_CXX_COMPILER="$cxx" -DPENDRALL_TESTS=OFF -DPENDRALL_DEBIAN_LAYOUT=ON >"$scratch/deb-build.log" 2>&1 ||
-        ! "$cmake" --build "$debbuild" -j "$jobs" >>"$scratch/deb-build.log" 2>&1; then
-        tail -n 40 "$scratch/deb-build.log" >&2
-        fail "the build with the Debian layout failed"
-        exit 1
-    fi
-fi
-debroot=$scratch/debroot
-if ! DESTDIR=$debroot "$cmake" --install "$debbuild" --prefix /usr >"$scratch/install.log" 2>&1; then
-    cat "$scratch/install.log" >&2
-    fail "cmake --install of the Debian layout failed"
-    exit 1
-fi
-
-mkdir -p "$scratch/deb"
-if ! "$cpack" -G DEB --config "$debbuild/CPackConfig.cmake" -B "$scratch/deb" >"$scratch/cpack.log" 2>&1; then
-    cat "$scratch/cpack.log" >&2
-    fail "cpack -G DEB failed"
-    exit 1
-fi
-# The package's version is the upstream one with the Debian revision its changelog names.
-debversion=$(dpkg-parsechangelog -l "$source/packaging/changelog.Debian" -S Version)
+# --- Debian source package -------------------------------------------------------------------------------
+# The package as a distribution builds it: dpkg-buildpackage in a copy of the tree that packaging/source-tree.sh
+# lays out beside the upstream tarball. The first build runs the in-process tests (dh_auto_test); the second,
+# minutes later in a deeper folder, another time zone and another umask, skips them. Both give the same bytes.
+changelog=$source/debian/changelog
+debversion=$(dpkg-parsechangelog -l "$changelog" -S Version)
 case "$debversion" in
 "$version"-[1-9]*) ;;
-*) fail "packaging/changelog.Debian is for version '$debversion', not a Debian revision of $version" ;;
+*) fail "debian/changelog is for version '$debversion', not a Debian revision of $version" ;;
 esac
+upstream=${debversion%-*}
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$changelog" -S Timestamp)
+export SOURCE_DATE_EPOCH
+jobs=$(nproc 2>/dev/null || echo 2)
 arch=$(dpkg --print-architecture)
-deb=$scratch/deb/pendrall_${debversion}_$arch.deb
-if [ ! -f "$deb" ]; then
-    fail "cpack made no $(basename "$deb"): $(ls "$scratch/deb")"
-    exit 1
-fi
 
+# layout FOLDER: the upstream tarball and the unpacked tree in FOLDER, the tree's path in $tree.
+layout() {
+    if ! tree=$(sh "$source/packaging/source-tree.sh" "$source" "$1" 2>"$scratch/layout.log"); then
+        cat "$scratch/layout.log" >&2
+        fail "packaging/source-tree.sh cannot lay out the source package in $1"
+        exit 1
+    fi
+}
+# package_build NAME TREE DEB_BUILD_OPTIONS UMASK TZ: the source and binary packages beside TREE.
+package_build() {
+    if ! (cd "$2" && umask "$4" && TZ=$5 DEB_BUILD_OPTIONS=$3 \
+        dpkg-buildpackage -us -uc -J"$jobs" >"$scratch/$1.log" 2>&1); then
+        tail -n 60 "$scratch/$1.log" >&2
+        fail "dpkg-buildpackage in $2 (DEB_BUILD_OPTIONS='$3') failed"
+        exit 1
+    fi
+}
+# Both copies are made first, so that both builds have the same files even while the tree is being edited.
+one=$scratch/one
+two=$scratch/two/in/a/folder/further/down
+layout "$one"
+tree_one=$tree
+layout "$two"
+package_build one "$tree_one" "" 022 UTC
+package_build two "$tree" nocheck 002 Pacific/Kiritimati
+
+# dh_auto_test ran the in-process tests in the first build and said why the others do not run; the second
+# ran none.
+passed=$(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$scratch/one.log")
+[ "${passed:-0}" -gt 0 ] ||
+    fail "dh_auto_test ran no tests, or some failed: $(grep -E 'tests (passed|failed)' "$scratch/one.log")"
+grep -q '^skipped: the end-to-end scenarios' "$scratch/one.log" ||
+    fail "the package build does not say why it skips the e2e scenarios"
+grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: (e2e_|packaging)' "$scratch/one.log" >/dev/null &&
+    fail "the package build ran end-to-end or packaging tests"
+grep -q 'tests passed' "$scratch/two.log" && fail "the nocheck build ran the tests"
+
+# Every file the builds give, and nothing else; each the same in both.
+dsc=pendrall_$debversion.dsc
+deb=pendrall_${debversion}_$arch.deb
+dbgsym=pendrall-dbgsym_${debversion}_$arch.deb
+changes=pendrall_${debversion}_$arch.changes
+products="$dsc pendrall_$upstream.orig.tar.xz pendrall_$debversion.debian.tar.xz $deb $dbgsym"
+expected=$(echo $products pendrall_${debversion}_$arch.buildinfo $changes | tr ' ' '\n' | sort)
+made=$(cd "$one" && find . -maxdepth 1 -type f ! -name '.*' | sed 's:^\./::' | sort)
+[ "$made" = "$expected" ] || fail "dpkg-buildpackage made $(echo $made), expected $(echo $expected)"
+for f in $products; do
+    if [ ! -f "$one/$f" ] || [ ! -f "$two/$f" ]; then
+        fail "no $f from both builds"
+    elif [ "$(sha256sum <"$one/$f")" != "$(sha256sum <"$two/$f")" ]; then
+        detail=""
+        if command -v diffoscope >/dev/null 2>&1; then
+            detail=": $(diffoscope --text - "$one/$f" "$two/$f" 2>&1 | head -n 40)"
+        fi
+        fail "$f differs between two builds with SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH$detail"
+    fi
+done
+
+# The source package: its format, and debhelper 13 with the CMake build.
+dscfield() { sed -n "s/^$1: //p" "$one/$dsc"; }
+[ "$(dscfield Format)" = "3.0 (quilt)" ] || fail "the .dsc's Format is '$(dscfield Format)'"
+[ "$(dscfield Version)" = "$debversion" ] || fail "the .dsc's Version is '$(dscfield Version)'"
+case "$(dscfield Build-Depends)" in
+*"debhelper-compat (= 13)"*) ;;
+*) fail "the source package does not build with debhelper compat 13: $(dscfield Build-Depends)" ;;
+esac
+for f in debian/upstream/metadata debian/copyright debian/source/format; do
+    [ -f "$source/$f" ] || fail "the source package has no $f"
+done
+
+# --- Debian binary package -------------------------------------------------------------------------------
+deb=$one/$deb
 dpkg-deb -I "$deb" control >"$scratch/control" || fail "dpkg-deb -I cannot read the control file"
 field() { sed -n "s/^$1: //p" "$scratch/control"; }
 [ "$(field Package)" = pendrall ] || fail "Package is '$(field Package)'"
@@ -362,7 +415,8 @@ esac
 [ -n "$(field Description)" ] || fail "Description has no summary"
 grep -q '^ ' "$scratch/control" || fail "Description has no long description"
 depends=$(field Depends)
-for library in libc6 libsdl2-2.0-0 libsdl2-ttf-2.0-0 libfontconfig1 libx11-6; do
+# The distribution build links the shared C++ runtime, so the package depends on it.
+for library in libc6 libstdc++6 libsdl2-2.0-0 libsdl2-ttf-2.0-0 libfontconfig1 libx11-6; do
     echo ", $depends," | grep -q ", ${library}[ ,(]" || fail "Depends lacks $library: '$depends'"
 done
 # fontconfig links no face, so the package must bring those the program draws its texts with.
@@ -370,16 +424,21 @@ for font in fonts-dejavu-core fonts-liberation2; do
     echo ", $depends," | grep -q ", $font[ |,]" || fail "Depends lacks the font package $font: '$depends'"
 done
 
-# The package holds exactly the Debian layout's install, owned by root, with the program executable.
+# The package holds what the install holds, the program in /usr/games, with the doc folder and lintian's
+# overrides from debian/; all owned by root, the program executable, the rest read-only.
 dpkg-deb -c "$deb" >"$scratch/contents" || fail "dpkg-deb -c cannot list the package"
 awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' "$scratch/contents" | sort >"$scratch/deb-files"
-(cd "$debroot" && find . ! -type d | sed 's/^\.//' | sort) >"$scratch/installed-files"
-if ! cmp -s "$scratch/deb-files" "$scratch/installed-files"; then
-    fail "package contents differ from the installed files: $(diff "$scratch/installed-files" "$scratch/deb-files" | grep '^[<>]' | tr '\n' ' ')"
+{
+    (cd "$root" && find . ! -type d | sed 's/^\.//; s:^/usr/bin/pendrall$:/usr/games/pendrall:')
+    for f in copyright changelog.gz changelog.Debian.gz; do echo "/usr/share/doc/pendrall/$f"; done
+    echo /usr/share/lintian/overrides/pendrall
+} | sort -u >"$scratch/expected-files"
+if ! cmp -s "$scratch/deb-files" "$scratch/expected-files"; then
+    fail "package contents differ from the install:" \
+        "$(diff "$scratch/expected-files" "$scratch/deb-files" | grep '^[<>]' | tr '\n' ' ')"
 fi
 awk '$2 != "root/root" { print $6 }' "$scratch/contents" | grep . >/dev/null && fail "package files not owned by root"
 grep -q '^-rwxr-xr-x .* \./usr/games/pendrall$' "$scratch/contents" || fail "/usr/games/pendrall is not mode 0755"
-grep -q ' \./usr/bin/' "$scratch/contents" && fail "the package has files in /usr/bin; a game lives in /usr/games"
 awk '$1 ~ /^-/ && $6 != "./usr/games/pendrall" && $1 != "-rw-r--r--" { print $6 }' "$scratch/contents" |
     grep . >/dev/null && fail "package data files are not mode 0644"
 
@@ -390,7 +449,22 @@ reported=$("$game" --version 2>&1)
 [ "$reported" = "pendrall $version" ] || fail "the packaged program says '$reported', expected 'pendrall $version'"
 file -b "$game" | grep -q ', stripped$' || fail "the packaged program is not stripped: $(file -b "$game")"
 readelf -S -W "$game" | grep -q ' \.comment ' && fail "the packaged program keeps its .comment section"
+readelf -d "$game" | grep -q 'Shared library: \[libstdc++\.so\.6\]' ||
+    fail "the packaged program does not link the shared C++ runtime"
 hardening "$game"
+out=$(desktop-file-validate "$unpacked/usr/share/applications/$app_id.desktop" 2>&1) && [ -z "$out" ] ||
+    fail "desktop-file-validate reports on the packaged entry: $out"
+
+# The debug symbols are in the -dbgsym package, under the program's build id.
+build_id=$(readelf -n "$game" | sed -n 's/^ *Build ID: *//p')
+debug=$scratch/dbgsym/usr/lib/debug/.build-id/$(echo "$build_id" | cut -c1-2)/$(echo "$build_id" | cut -c3-).debug
+if [ -z "$build_id" ]; then
+    fail "the packaged program has no build id"
+elif ! dpkg-deb -x "$one/$dbgsym" "$scratch/dbgsym" || [ ! -f "$debug" ]; then
+    fail "$dbgsym holds no ${debug#"$scratch/dbgsym"}"
+else
+    readelf -S -W "$debug" 2>/dev/null | grep -q ' \.debug_info ' || fail "${debug#"$scratch/dbgsym"} holds no debug information"
+fi
 
 # The changelogs: Debian's names the package's version, the upstream one is CHANGELOG.md with this release.
 pkgdoc=$unpacked/usr/share/doc/pendrall
@@ -403,40 +477,50 @@ fi
 zcat "$pkgdoc/changelog.gz" 2>/dev/null | cmp -s - "$source/CHANGELOG.md" ||
     fail "usr/share/doc/pendrall/changelog.gz is not CHANGELOG.md"
 grep -q "^## $version " "$source/CHANGELOG.md" || fail "CHANGELOG.md has no entry for $version"
-# The copyright file is in Debian's machine-readable form and carries the licence text word for word.
-copyright=$pkgdoc/copyright
-head -n 1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
-    fail "usr/share/doc/pendrall/copyright is not in the machine-readable format"
-sed -n '/^License: Expat$/,$p' "$copyright" | sed -n '2,$s/^ //p' | sed 's/^\.$//' >"$scratch/licence-text"
-sed -n '/^Permission/,$p' "$source/LICENSE" | cmp -s - "$scratch/licence-text" ||
-    fail "the copyright file's Expat text is not the LICENSE text"
-grep -q "^Copyright: .*The Pendrall developers$" "$copyright" || fail "the copyright file names no copyright holder"
+
+# The copyright files, the package's and a plain install's, are in Debian's machine-readable form and carry
+# the licence text word for word.
+for copyright in "$pkgdoc/copyright" "$doc/copyright"; do
+    [ -f "$copyright" ] || continue
+    name=${copyright#"$scratch"}
+    head -n 1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
+        fail "$name is not in the machine-readable format"
+    awk -v RS= 'index($0, "License: Expat\n") == 1' "$copyright" | sed '1d; s/^ //; s/^\.$//' >"$scratch/licence-text"
+    sed -n '/^Permission/,$p' "$source/LICENSE" | cmp -s - "$scratch/licence-text" ||
+        fail "the Expat text of $name is not the LICENSE text"
+    grep -q "^Copyright: .*The Pendrall developers$" "$copyright" || fail "$name names no copyright holder"
+done
 # No address in what the package ships and declares is a stand-in.
 grep -l -E '@?example\.(org|com|net)' "$scratch/control" "$pkgdoc/copyright" "$scratch/changelog.Debian" \
     "$unpacked/usr/share/metainfo/$app_id.metainfo.xml" "$unpacked/usr/share/applications/$app_id.desktop" \
-    2>/dev/null | grep . >/dev/null && fail "the package names an example.* address"
+    "$source/debian/control" "$source/debian/upstream/metadata" 2>/dev/null | grep . >/dev/null &&
+    fail "the package names an example.* address"
 
-# lintian as Debian runs it: every error or warning fails; informational, pedantic, experimental and overridden
-# tags are listed. Each override in the shipped file has its reason on a comment line above it. lintian counts
-# an overridden tag towards its exit status when it shows it, so one run judges and a second lists.
-lintian -EIL +pedantic --fail-on error,warning "$deb" >"$scratch/lintian.raw" 2>&1 ||
-    fail "lintian -EIL +pedantic fails the package: $(grep -v '^running with root privileges' "$scratch/lintian.raw")"
-lintian -EIL +pedantic --show-overrides "$deb" 2>&1 | grep -v '^running with root privileges' >"$scratch/lintian.out"
+# lintian as Debian runs it, on the source and both binary packages: every error or warning fails;
+# informational, pedantic, experimental and overridden tags are listed. Each override has its reason on a
+# comment line above it.
+if ! lintian -EIL +pedantic --show-overrides --fail-on none "$one/$changes" >"$scratch/lintian.raw" 2>&1; then
+    fail "lintian cannot check the packages: $(cat "$scratch/lintian.raw")"
+fi
+grep -v '^running with root privileges' "$scratch/lintian.raw" >"$scratch/lintian.out"
 while IFS= read -r line; do
     case "$line" in
     E:* | W:*) fail "lintian: $line" ;;
     *) echo "note: lintian: $line" ;;
     esac
 done <"$scratch/lintian.out"
-overrides=$unpacked/usr/share/lintian/overrides/pendrall
-if [ -f "$overrides" ]; then
+for overrides in "$source/debian/pendrall.lintian-overrides" "$source/debian/source/lintian-overrides"; do
+    [ -f "$overrides" ] || continue
     unexplained=$(awk '/^#/ { reason = 1; next } /^[ \t]*$/ { reason = 0; next } !reason { print } { reason = 0 }' \
         "$overrides")
     [ -z "$unexplained" ] || fail "lintian overrides without a reason on the line above: $unexplained"
-fi
+done
+cmp -s "$source/debian/pendrall.lintian-overrides" "$unpacked/usr/share/lintian/overrides/pendrall" ||
+    fail "the package does not ship debian/pendrall.lintian-overrides"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures packaging check(s) failed" >&2
     exit 1
 fi
-echo "packaging: install layout, desktop entry, metainfo, manual page, licence lines, hardening and .deb all check out"
+echo "packaging: install layout, desktop entry, metainfo, manual page, licence lines, hardening, the reproducible" \
+    "source and binary packages and lintian all check out"
