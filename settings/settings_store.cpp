@@ -18,10 +18,22 @@ BOOL AccessSettingDword(LPCWSTR name, DWORD* value, int mode)
 
     LONG result = ERROR_INVALID_PARAMETER;
     if (mode == 0) {
-        // The type is not checked: any value of at most 4 bytes fills the variable from its low byte up.
-        DWORD type;
+        // A value of another type (a hand-edited "PlayTime"="3", say) is not taken as a number: it counts as
+        // missing, and the variable keeps the 0 its reader gave it.
+        DWORD type = REG_NONE;
         DWORD size = sizeof(DWORD);
-        result = RegQueryValueExW(key, name, NULL, &type, (LPBYTE)value, &size);
+        DWORD read = 0;
+        result = RegQueryValueExW(key, name, NULL, &type, (LPBYTE)&read, &size);
+        BOOL found = result == ERROR_SUCCESS || result == ERROR_MORE_DATA;
+        if (found && (type != REG_DWORD || size != sizeof(DWORD))) {
+            WCHAR note[160];
+            wsprintfW(note, u"pendrall: setting %s is not a 4-byte dword (type %u, %u bytes); ignored\n", name,
+                      (unsigned)type, (unsigned)size);
+            OutputDebugStringW(note);
+            result = ERROR_INVALID_DATA;
+        } else if (result == ERROR_SUCCESS) {
+            *value = read;
+        }
     } else if (mode == 1) {
         result = RegSetValueExW(key, name, 0, REG_DWORD, (const BYTE*)value, sizeof(DWORD));
     }

@@ -18,6 +18,7 @@ Exit status 0 on success, 1 on a failed check, 77 when a tool the scenarios need
 """
 
 import argparse
+import fcntl
 import json
 import os
 import re
@@ -688,6 +689,7 @@ class Session:
         self.sounds = SoundBook(args.source)
         self.programs = []
         self.extra_processes = []
+        self.memory_folders = []
         self.shots = 0
 
     def start(self, name="pendrall", extra_env=None, capture_audio=True, ignore_signals=()):
@@ -741,6 +743,8 @@ class Session:
         if self.compositor:
             self.compositor.close()
         self.desktop.close()
+        for folder in self.memory_folders:
+            shutil.rmtree(folder, ignore_errors=True)
 
 
 def open_menu(p, which):
@@ -875,6 +879,22 @@ def hand_over(p, to_side):
                 "side %s's clock to run" % to_side)
 
 
+def wait_board_still(p, timeout=5):
+    """A screenshot of the board at rest: the same as the one before it, so that no frame still on its way
+    (a repaint, the compositor's) is taken for the board's picture."""
+    last = [None]
+
+    def still(img):
+        same, last[0] = img.data == (last[0].data if last[0] else None), img
+        return same
+    return p.wait_shot(still, timeout, "the board to stand still")
+
+
+def shows_glyphs(p, img, side, expected):
+    g = p.time_glyphs(img, side)
+    return len(g) == len(expected) and all(same_glyph(a, b) for a, b in zip(g, expected))
+
+
 def read_clock_glyphs(p, img, side):
     g = p.time_glyphs(img, side)
     check(len(g) == 7, "side %s's time is not seven characters h:mm:ss (found %d)" % (side, len(g)))
@@ -889,15 +909,19 @@ def scenario_whole_game(session):
     """A 1-minute game played to its end: the play time set through the dialog, the game started with
     "&Play Setup Game", both sides moving, a pause and a resume, the game-over state and its sound."""
     p = session.start_and_wait_board()
-    first = p.shot()
+    first = wait_board_still(p)
     session.keep(first, "start")
     five = read_clock_glyphs(p, first, "B")  # the running side before the first tap is B, drawn in black
 
     set_play_time(session, p, 0, 1)
     check(session.stored("PlayTime") == 1, "the play time was not stored as 1 minute: %r" % session.stored("PlayTime"))
-    # The dialog does not touch the game in progress: still 0:05:00.
-    check(all(same_glyph(a, b) for a, b in zip(read_clock_glyphs(p, p.shot(), "B"), five)),
-          "the dialog changed the game in progress")
+    # The dialog does not touch the game in progress: still 0:05:00, once the frames after the dialog have
+    # reached the screen (on a loaded machine they may come some time after its title bar has gone).
+    try:
+        p.wait_shot(lambda img: shows_glyphs(p, img, "B", five), 5, "side B's time as before the dialog")
+    except CheckFailed:
+        session.keep(p.shot(), "dialog-closed")
+        raise CheckFailed("the dialog changed the game in progress")
 
     new_setup_game(p)
     def shows_new_time(img):
@@ -1452,8 +1476,8 @@ def scenario_corrupt_settings(session):
 def scenario_hostile_files(session):
     """Pipes in place of the two device sounds do not freeze the program: the pause goes on and off at once, the
     built-in sounds standing in, each said in one trace line. Without XDG_RUNTIME_DIR, a folder open to all that
-    another user made under the usual name in the temporary folder leaves the single-instance rule in force, and
-    the runtime folders the program made for itself are gone after it ends."""
+    another user made in the temporary folder plays no part: the single-instance rule holds in the user's own
+    state folder, and the runtime folder the program made for itself is gone after it ends."""
     windows = os.path.join(session.work, "data", "pendrall", "device", "windows")
     os.makedirs(windows)
     for name in ("type.wav", "online.wav"):
@@ -1466,8 +1490,9 @@ def scenario_hostile_files(session):
         os.chown(usual, 65534, 65534)  # another user's, as root can make it
     env = {"XDG_RUNTIME_DIR": None, "TMPDIR": tmp, "PENDRALL_TRACE": "1"}
     p = session.start_and_wait_board(extra_env=env)
-    check("pendrall: %s is not a private folder of this user" % usual in p.stderr()
-          and "; using %s.2" % usual in p.stderr(), "the folder passed over was not named: " + p.stderr())
+    state = os.path.join(session.desktop.env["HOME"], ".local", "state", "pendrall")
+    check(os.path.exists(os.path.join(state, "Pendrall.sock")), "no socket in the state folder %s" % state)
+    check(tmp not in p.stderr(), "the temporary folder played a part: " + p.stderr())
 
     start_tap(p)
     watch = ClockWatch(p)
@@ -1490,8 +1515,8 @@ def scenario_hostile_files(session):
 
     p.keys("alt+F4")
     check(p.wait_exit(10) == 0, "the program did not end with exit code 0")
-    check(not os.path.exists(usual + ".2"), "the runtime folder was left behind: %r" % os.listdir(tmp))
-    check(os.path.isdir(usual) and not os.listdir(usual), "the other user's folder was touched")
+    check(not os.path.exists(state), "the runtime folder %s was left behind" % state)
+    check(os.listdir(tmp) == [os.path.basename(usual)] and not os.listdir(usual), "the other user's folder was touched")
 
 
 def scenario_layouts(session):
@@ -1610,25 +1635,85 @@ SIGNAL_STATES = [
     ("popup", reach_popup),
 ]
 END_SIGNALS = [("SIGTERM", signal.SIGTERM), ("SIGINT", signal.SIGINT), ("SIGHUP", signal.SIGHUP)]
-SIGNAL_DEADLINE = 0.5  # seconds from the signal to the end of the process
+SIGNAL_DEADLINE = 0.5  # seconds from the signal's delivery to the end of the process
 
 SEEDED_SETTINGS = ('REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orvane\\Pendrall]\n'
                    '"PlayTime"=dword:00000003\n"DisablePowerSave"=dword:00000000\n'
                    '"DisableGameOverSound"=dword:00000000\n')
 
 
+def data_home_in_memory(session):
+    """An XDG_DATA_HOME in memory (/dev/shm) for scenarios that time the program's end, as extra environment:
+    the game record written at exit waits for the disk (a file's and its folder's fsync), which beside another
+    program's large write takes longer than the program's own half second (0.9 s seen here with a 2 GB write
+    going on). Empty where /dev/shm cannot hold it."""
+    try:
+        folder = tempfile.mkdtemp(prefix="pendrall-e2e-data-", dir="/dev/shm")
+    except OSError:
+        return {}
+    session.memory_folders.append(folder)
+    return {"XDG_DATA_HOME": folder}
+
+
+def signal_delivered(pid, number, timeout):
+    """The moment the process took signal `number` (it left the process's pending set: its handler ran), as seen
+    by polling /proc/<pid>/status; or when the process ended first. None when it is still pending after
+    `timeout` s. On a loaded machine a signal may wait long for its process to be scheduled: the program's
+    promise runs from its delivery."""
+    bit = 1 << (number - 1)
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            with open("/proc/%d/status" % pid) as f:
+                fields = dict(line.split(":", 1) for line in f if ":" in line)
+        except OSError:
+            return time.monotonic()
+        pending = 0
+        for field in ("SigPnd", "ShdPnd"):
+            pending |= int(fields.get(field, "0").strip() or "0", 16)
+        if not pending & bit or fields.get("State", "").strip().startswith(("Z", "X")):
+            return time.monotonic()
+        if time.monotonic() > deadline:
+            return None
+        time.sleep(0.001)
+
+
+def wait_end(process, timeout):
+    """The moment `process` ended, seen through a pidfd at once (Popen.wait polls at up to 50 ms); None when it
+    still runs after `timeout` s. The process is reaped either way when it has ended."""
+    try:
+        fd = os.pidfd_open(process.pid)
+    except (AttributeError, OSError):
+        try:
+            process.wait(timeout=timeout)
+            return time.monotonic()
+        except subprocess.TimeoutExpired:
+            return None
+    try:
+        poller = select.poll()
+        poller.register(fd, select.POLLIN)
+        ended = time.monotonic() if poller.poll(timeout * 1000) else None
+    finally:
+        os.close(fd)
+    if ended is not None:
+        process.wait()
+    return ended
+
+
 def end_by_signal(session, p, name, number):
     """Sends the signal and checks the program ended in time, as Exit ends it: exit code 0, lock and socket
-    removed. Returns the seconds it took."""
+    removed. Returns the seconds it took from the signal's delivery to the end."""
     check(runtime_files(session), "no lock or socket while %s runs" % p.name)
     sent = time.monotonic()
     os.kill(p.process.pid, number)
-    try:
-        rc = p.process.wait(timeout=5)
-    except subprocess.TimeoutExpired:
+    delivered = signal_delivered(p.process.pid, number, 5)
+    ended = wait_end(p.process, 5)
+    if delivered is None or ended is None:
         raise CheckFailed("%s did not end within 5 s of %s" % (p.name, name))
-    took = time.monotonic() - sent
-    check(took <= SIGNAL_DEADLINE, "%s took %.2f s to end after %s" % (p.name, took, name))
+    took = ended - delivered
+    log("%s reached %s %.3f s after it was sent" % (name, p.name, delivered - sent))
+    check(took <= SIGNAL_DEADLINE, "%s took %.2f s to end after %s reached it" % (p.name, took, name))
+    rc = p.process.returncode
     check(rc == 0, "%s ended with exit code %d after %s" % (p.name, rc, name))
     check(not runtime_files(session), "%s left %r behind" % (p.name, runtime_files(session)))
     return took
@@ -1639,11 +1724,13 @@ def scenario_signals(session):
     message box or a popup open) within half a second, as Exit does: exit code 0, lock and socket removed, and
     the settings file as it was. A signal ignored by whoever started the program stays ignored."""
     results = []
+    memory = data_home_in_memory(session)
     for state, reach in SIGNAL_STATES:
         for name, number in END_SIGNALS:
             blob = seed_settings(session, SEEDED_SETTINGS)
             stamp = os.stat(session.settings_path()).st_mtime_ns
-            p = session.start_and_wait_board("%s-%s" % (name, state.replace(" ", "-")), capture_audio=False)
+            p = session.start_and_wait_board("%s-%s" % (name, state.replace(" ", "-")), memory,
+                                             capture_audio=False)
             reach(session, p)
             took = end_by_signal(session, p, name, number)
             with open(session.settings_path(), "rb") as f:
@@ -1655,12 +1742,13 @@ def scenario_signals(session):
     check(len(results) == len(SIGNAL_STATES) * len(END_SIGNALS), "not every case ran")
 
     # Started as nohup starts a program, with SIGHUP ignored: it stays ignored, and SIGTERM still ends it.
-    p = session.start_and_wait_board("nohup", capture_audio=False, ignore_signals=(signal.SIGHUP,))
+    p = session.start_and_wait_board("nohup", memory, capture_audio=False, ignore_signals=(signal.SIGHUP,))
     start_tap(p)
     os.kill(p.process.pid, signal.SIGHUP)
-    changes, _, _, _ = ClockWatch(p).watch(1.5)
+    check(signal_delivered(p.process.pid, signal.SIGHUP, 5) is not None, "the ignored SIGHUP stayed pending")
+    shown = p.time_region(p.shot(), "A").data
+    p.wait_shot(lambda img: p.time_region(img, "A").data != shown, 5, "the clock to run on after an ignored SIGHUP")
     p.check_alive()
-    check(changes["A"] >= 1, "the clock stopped after an ignored SIGHUP")
     end_by_signal(session, p, "SIGTERM", signal.SIGTERM)
 
 
@@ -1738,7 +1826,7 @@ def scenario_idle_inhibit(session):
     while the game runs and let go at Exit; with keep-awake off nothing is asked; a killed program's inhibit
     goes with its bus connection."""
     stub = ScreenSaverStub(session)
-    bus = {"DBUS_SESSION_BUS_ADDRESS": stub.address}
+    bus = dict(data_home_in_memory(session), DBUS_SESSION_BUS_ADDRESS=stub.address)
 
     # Keep-awake on.
     seed_settings(session, KEEP_AWAKE_SETTINGS % 1)
@@ -2086,6 +2174,40 @@ def scenario_private_window_memory(session):
         raise Skipped("the segments' modes are right; the attach as another user was not tried: " + other.reason)
 
 
+def scenario_held_settings_lock(session):
+    """While another program holds the settings lock, a save freezes nothing: the dialog closes, the clock
+    runs on and takes presses, and the value is saved as soon as the lock comes free. Held past the bound, the
+    save is said once on stderr and its value kept for the end of the program, which a signal brings at once."""
+    seed_settings(session, SEEDED_SETTINGS)
+    holder = open(session.settings_path() + ".lock", "a+")
+    try:
+        fcntl.flock(holder, fcntl.LOCK_EX)
+        p = session.start_and_wait_board("held-lock", data_home_in_memory(session), capture_audio=False)
+        start_tap(p)
+        set_play_time(session, p, 0, 7)
+        hand_over(p, "B")
+        hand_over(p, "A")
+        check(session.stored("PlayTime") == 3, "a save went through a lock held by another program")
+        fcntl.flock(holder, fcntl.LOCK_UN)
+        wait_for(lambda: session.stored("PlayTime") == 7, 5, "the play time saved once the lock came free")
+
+        fcntl.flock(holder, fcntl.LOCK_EX)
+        set_play_time(session, p, 0, 9)
+        said = "cannot save the settings to %s: the lock file %s.lock is held by another process" % (
+            session.settings_path(), session.settings_path())
+        wait_for(lambda: said in p.stderr(), 10, "the failed save said on stderr")
+        hand_over(p, "B")
+        check(session.stored("PlayTime") == 7, "a save went through a lock held by another program")
+        fcntl.flock(holder, fcntl.LOCK_UN)
+        took = end_by_signal(session, p, "SIGTERM", signal.SIGTERM)
+        log("ended %.3f s after SIGTERM, with a save pending" % took)
+        check(p.stderr().count(said) == 1, "the failed save was not said once:\n%s" % p.stderr())
+        check(session.stored("PlayTime") == 9, "the value kept in memory was not saved at the end: %r"
+              % session.stored("PlayTime"))
+    finally:
+        holder.close()
+
+
 SCENARIOS = {
     "window_sizes": scenario_window_sizes,
     "quiet_pointer": scenario_quiet_pointer,
@@ -2107,6 +2229,7 @@ SCENARIOS = {
     "shared_buffers": scenario_shared_buffers,
     "x_connection_lost": scenario_x_connection_lost,
     "private_window_memory": scenario_private_window_memory,
+    "held_settings_lock": scenario_held_settings_lock,
 }
 
 

@@ -386,7 +386,9 @@ TEST_F(InstanceTest, LongClassNamesStillFitTheSocketAddress) {
     EXPECT_EQ(plat::InstanceFindRemote(std::u16string(299, u'\u00e9')), nullptr) << "the hash keeps them apart";
 }
 
-TEST_F(InstanceTest, ADeepRuntimeFolderLeavesTheSocketInThePrivateTmpFolder) {
+// A socket address holds 107 bytes; a deeper runtime folder still holds the socket itself (reached through its
+// descriptor), with no folder elsewhere that another user could have made.
+TEST_F(InstanceTest, ADeepRuntimeFolderStillHoldsTheSocket) {
     std::string runtime = std::getenv("XDG_RUNTIME_DIR");
     std::string deep = runtime + "/" + std::string(60, 'd') + "/" + std::string(40, 'e');
     fs::create_directories(deep);
@@ -394,13 +396,15 @@ TEST_F(InstanceTest, ADeepRuntimeFolderLeavesTheSocketInThePrivateTmpFolder) {
     setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
     std::u16string name = u"DeepRuntime";
     std::string path = plat::InstanceSocketPath(name);
-    EXPECT_EQ(path.rfind("/tmp/pendrall-" + std::to_string(geteuid()) + "/pendrall/Deep", 0), 0u) << path;
+    EXPECT_EQ(path, deep + "/pendrall/DeepRuntime.sock");
     plat::InstanceListen(name);
+    EXPECT_TRUE(fs::is_socket(path));
     HWND proxy = plat::InstanceFindRemote(name);
     ASSERT_NE(proxy, nullptr);
     EXPECT_TRUE(plat::InstanceRaiseRemote(proxy));
     EXPECT_EQ(g_raises, 1);
     plat::InstanceStop();
+    EXPECT_FALSE(fs::exists(path));
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     EXPECT_EQ(plat::InstanceSocketPath(name).rfind(runtime, 0), 0u) << "a short folder holds it itself";
 }

@@ -291,115 +291,114 @@ TEST(SafeFileName, EncodingIsInjectiveAndBounded) {
 class RuntimeFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = std::string(std::getenv("HOME")) + "/tmproot";
-        fs::create_directories(root_);
-        own_ = root_ + "/pendrall-" + std::to_string(geteuid());
+        home_ = std::getenv("HOME");
+        state_ = home_ + "/state-home/deeper";
+        fs::remove_all(home_ + "/state-home");
     }
-    std::string root_, own_;
+    std::string home_, state_;
 };
 
-TEST_F(RuntimeFolderTest, FallsBackToAPrivateTmpFolderWhenXdgIsNotUsable) {
-    std::string file = root_ + "/plain-file";
+TEST_F(RuntimeFolderTest, FallsBackToThePrivateStateFolderWhenXdgIsNotUsable) {
+    std::string file = home_ + "/plain-file";
     { std::FILE* f = std::fopen(file.c_str(), "w"); std::fclose(f); }
+    mode_t oldMask = umask(0);
     const char* unusable[] = {nullptr, "", "relative/runtime", "/nonexistent/runtime", file.c_str()};
     for (const char* xdg : unusable) {
         SCOPED_TRACE(xdg ? xdg : "(unset)");
-        EXPECT_EQ(plat::RuntimeFolderFrom(xdg, root_), own_ + "/pendrall");
-        EXPECT_EQ(ModeOf(own_), 0700u);
-        EXPECT_EQ(ModeOf(own_ + "/pendrall"), 0700u);
+        EXPECT_EQ(plat::RuntimeFolderFrom(xdg, state_), state_ + "/pendrall");
+        EXPECT_EQ(ModeOf(home_ + "/state-home"), 0700u) << "missing folders are made the user's alone";
+        EXPECT_EQ(ModeOf(state_), 0700u);
+        EXPECT_EQ(ModeOf(state_ + "/pendrall"), 0700u);
     }
-    EXPECT_EQ(plat::RuntimeFolderFrom(RuntimeEnv().c_str(), root_), RuntimeEnv() + "/pendrall");
-    EXPECT_EQ(plat::RuntimeFolderFrom((RuntimeEnv() + "/").c_str(), root_), RuntimeEnv() + "/pendrall");
+    umask(oldMask);
+    EXPECT_EQ(plat::RuntimeFolderFrom(RuntimeEnv().c_str(), state_), RuntimeEnv() + "/pendrall");
+    EXPECT_EQ(plat::RuntimeFolderFrom((RuntimeEnv() + "/").c_str(), state_), RuntimeEnv() + "/pendrall");
+    EXPECT_EQ(plat::RuntimeFolderFrom(nullptr, state_ + "/"), state_ + "/pendrall");
 }
 
-// Whatever stands under the usual name in the shared temporary folder, the program finds a private folder of
-// its own, the same one at every start, and says which; what it passed over is left as it was.
-TEST_F(RuntimeFolderTest, PassesOverAFallbackFolderThatIsNotSafelyOursAndSaysWhich) {
+// The fall-back is used only where no other user can have made or change what is there; otherwise the rule is
+// off, said once with the folder and why, and what was found is left as it was.
+TEST_F(RuntimeFolderTest, RefusesAStateFolderThatAnotherUserCouldHaveMadeAndSaysWhy) {
     const bool root = geteuid() == 0;
     struct Case {
         const char* label;
         std::function<void()> make;
-        const char* why;
+        std::string said;
         bool needsRoot;
     };
-    const std::string elsewhere = root_ + "/elsewhere";
+    const std::string elsewhere = home_ + "/elsewhere";
+    const std::string off = "); the rule is off\n";
     const Case cases[] = {
-        {"a symlink, even to a folder of ours",
+        {"a folder above open to all",
          [&] {
+             fs::create_directories(state_);
+             chmod((home_ + "/state-home").c_str(), 0777);
+         },
+         "pendrall: no private folder of this user for the single-instance rule (" + home_ +
+             "/state-home: mode 0777, writable by others" + off,
+         false},
+        {"our folder a symlink, even to a folder of ours",
+         [&] {
+             fs::create_directories(state_);
              fs::create_directories(elsewhere);
-             fs::create_symlink(elsewhere, own_);
+             fs::create_symlink(elsewhere, state_ + "/pendrall");
          },
-         "a symbolic link", false},
-        {"a plain file", [&] { std::fclose(std::fopen(own_.c_str(), "w")); }, "not a folder", false},
-        {"our own folder, open to all",
-         [&] {
-             fs::create_directory(own_);
-             chmod(own_.c_str(), 0777);
-         },
-         "mode 0777, not 0700", false},
+         "pendrall: no private folder of this user for the single-instance rule (" + state_ +
+             "/pendrall is not a folder of this user alone" + off,
+         false},
         {"another user's folder",
          [&] {
-             fs::create_directory(own_);
-             chmod(own_.c_str(), 0700);
-             ASSERT_EQ(chown(own_.c_str(), 65534, 65534), 0);
+             fs::create_directories(state_);
+             ASSERT_EQ(chown(state_.c_str(), 65534, 65534), 0);
          },
-         "owned by user 65534", true},
-        {"another user's folder open to all, and the next name too",
-         [&] {
-             for (const std::string& path : {own_, own_ + ".2"}) {
-                 fs::create_directory(path);
-                 chmod(path.c_str(), 0777);
-                 ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
-             }
-         },
-         "owned by user 65534", true},
+         "pendrall: no private folder of this user for the single-instance rule (" + state_ +
+             ": owned by user 65534" + off,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         if (c.needsRoot && !root) continue;  // folders of another user need root to make
-        for (const std::string& path : {own_, own_ + ".2", own_ + ".3", elsewhere}) fs::remove_all(path);
+        fs::remove_all(home_ + "/state-home");
+        fs::remove_all(elsewhere);
         c.make();
-        struct stat before {};
-        lstat(own_.c_str(), &before);
-        const std::string expected = fs::exists(fs::symlink_status(own_ + ".2")) ? own_ + ".3" : own_ + ".2";
         testing::internal::CaptureStderr();
-        EXPECT_EQ(plat::RuntimeFolderFrom(nullptr, root_), expected + "/pendrall");
-        EXPECT_EQ(plat::RuntimeFolderFrom(nullptr, root_), expected + "/pendrall") << "the same at every start";
-        std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(said, "pendrall: " + own_ + " is not a private folder of this user (" + c.why + "); using " +
-                            expected + "\n");
-        EXPECT_EQ(ModeOf(expected), 0700u);
-        struct stat after {};
-        lstat(own_.c_str(), &after);
-        EXPECT_EQ(after.st_mode, before.st_mode) << "what was passed over is left as it was";
-        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(plat::RuntimeFolderFrom(nullptr, state_), "");
+        EXPECT_EQ(plat::RuntimeFolderFrom(nullptr, state_), "") << "the same at every start";
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
         EXPECT_FALSE(fs::exists(elsewhere + "/pendrall"));
     }
 
+    // A sticky folder open to all (the shared temporary folder) may hold a folder of ours.
+    fs::remove_all(home_ + "/state-home");
+    fs::create_directories(state_);
+    chmod((home_ + "/state-home").c_str(), 01777);
+    EXPECT_EQ(plat::RuntimeFolderFrom(nullptr, state_), state_ + "/pendrall");
+    chmod((home_ + "/state-home").c_str(), 0700);
+
     if (!root) GTEST_SKIP() << "the rest needs another user's folders";
-    for (const std::string& path : {own_, own_ + ".2", own_ + ".3"}) fs::remove_all(path);
-    std::string foreignXdg = root_ + "/foreign-xdg";
+    std::string foreignXdg = home_ + "/foreign-xdg";
     fs::create_directory(foreignXdg);
     ASSERT_EQ(chown(foreignXdg.c_str(), 65534, 65534), 0);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(plat::RuntimeFolderFrom(foreignXdg.c_str(), root_), own_ + "/pendrall") << "not used";
+    EXPECT_EQ(plat::RuntimeFolderFrom(foreignXdg.c_str(), state_), state_ + "/pendrall") << "not used";
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "pendrall: ignoring XDG_RUNTIME_DIR=" + foreignXdg + " (not an absolute folder of this user); using " +
-                  own_ + "\n");
+                  state_ + "\n");
     EXPECT_FALSE(fs::exists(foreignXdg + "/pendrall"));
 }
 
 TEST_F(RuntimeFolderTest, EmptyFoldersGoAtExitAndOthersFilesKeepTheirs) {
-    const std::string folder = plat::RuntimeFolderFrom(nullptr, root_);
-    ASSERT_EQ(folder, own_ + "/pendrall");
-    const std::string xdg = plat::RuntimeFolderFrom(RuntimeEnv().c_str(), root_);
+    const std::string folder = plat::RuntimeFolderFrom(nullptr, state_);
+    ASSERT_EQ(folder, state_ + "/pendrall");
+    const std::string xdg = plat::RuntimeFolderFrom(RuntimeEnv().c_str(), state_);
     ASSERT_EQ(xdg, RuntimeEnv() + "/pendrall");
     std::fclose(std::fopen((xdg + "/another-instance.lock").c_str(), "w"));
     plat::RuntimeFoldersRemoveIfEmpty();
-    EXPECT_FALSE(fs::exists(own_)) << "the private temporary folder and the one inside it go";
+    EXPECT_FALSE(fs::exists(folder)) << "the one in the state folder goes";
+    EXPECT_TRUE(fs::is_directory(state_)) << "the state folder is the user's, never removed";
     EXPECT_TRUE(fs::exists(xdg + "/another-instance.lock")) << "another instance's file keeps its folder";
     fs::remove(xdg + "/another-instance.lock");
-    EXPECT_EQ(plat::RuntimeFolderFrom(RuntimeEnv().c_str(), root_), xdg);
+    EXPECT_EQ(plat::RuntimeFolderFrom(RuntimeEnv().c_str(), state_), xdg);
     plat::RuntimeFoldersRemoveIfEmpty();
     EXPECT_FALSE(fs::exists(xdg));
     EXPECT_TRUE(fs::is_directory(RuntimeEnv())) << "$XDG_RUNTIME_DIR is the session's, never removed";
@@ -415,11 +414,12 @@ TEST(Mutex, NoSafeFolderMeansNoMutex) {
     EXPECT_NE(CreateMutexW(nullptr, TRUE, nullptr), nullptr) << "unnamed ones need no folder";
 }
 
-TEST(Mutex, WithoutXdgRuntimeDirTheLockLivesInTmp) {
+TEST(Mutex, WithoutXdgRuntimeDirTheLockLivesInTheStateFolder) {
+    const std::string runtime = RuntimeEnv();
     unsetenv("XDG_RUNTIME_DIR");
     std::u16string name = u"kernel-test-";
     for (char c : std::to_string(getpid())) name += char16_t(c);
-    std::string own = "/tmp/pendrall-" + std::to_string(geteuid());
+    std::string own = std::string(std::getenv("HOME")) + "/.local/state";
     HANDLE h = CreateMutexW(nullptr, TRUE, name.c_str());
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
@@ -430,6 +430,7 @@ TEST(Mutex, WithoutXdgRuntimeDirTheLockLivesInTmp) {
     EXPECT_EQ(ModeOf(own + "/pendrall"), 0700u);
     CloseHandle(h);
     EXPECT_FALSE(fs::exists(lock));
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 }
 
 TEST(Mutex, ResetClosesEveryHandleAndReleasesTheLocks) {

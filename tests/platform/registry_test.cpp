@@ -6,6 +6,8 @@
 #include <win/platform.h>
 
 #include "formats/regedit.h"
+#include "kernel/tick_source.h"
+#include "kernel/wait_sources.h"
 #include "registry/registry.h"
 
 #include <algorithm>
@@ -21,7 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1111,6 +1115,210 @@ TEST_F(RegistryTest, TwoWritingProcessesKeepEachOthersValues) {
         }
     }
     RegCloseKey(key);
+}
+
+// A file that is there but cannot be read holds settings nobody can know: the defaults hold, nothing replaces
+// it, and it is said once with the path and the reason (it used to pass in silence, saves dropped).
+TEST_F(RegistryTest, AnUnreadableFileIsSaidOnceAndLeftAsItIs) {
+    const struct {
+        const char* label;
+        std::function<void()> make;
+        const char* reason;
+        bool asAnotherUser;  // root reads whatever the mode
+    } cases[] = {
+        {"mode 000", [] { chmod(File().c_str(), 0); }, "Permission denied", true},
+        {"mode 0200", [] { chmod(File().c_str(), 0200); }, "Permission denied", true},
+        {"a loop of symbolic links",
+         [] {
+             fs::remove(File());
+             fs::create_symlink("hkcu.reg.other", File());
+             fs::create_symlink("hkcu.reg", File() + ".other");
+         },
+         "Too many levels of symbolic links", false},
+    };
+    const std::string home = std::getenv("HOME");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        plat::RegistryReset();
+        fs::remove_all(Folder());
+        WriteText(File(), "REGEDIT4\n\n[" + std::string(kKey) + "]\n\"PlayTime\"=dword:0000001e\n\n");
+        c.make();
+        const std::string said = Folder() + "/../said.txt";
+        int failedStep = InChild([&]() -> int {
+            if (c.asAnotherUser && geteuid() == 0) {
+                for (const auto& entry : fs::recursive_directory_iterator(home))
+                    if (lchown(entry.path().c_str(), 65534, 65534) != 0) return 90;
+                if (chown(home.c_str(), 65534, 65534) != 0 || setgid(65534) != 0 || setuid(65534) != 0) return 91;
+            }
+            int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || dup2(out, 2) < 0) return 92;
+            for (int i = 0; i < 3; ++i) {
+                HKEY key = reinterpret_cast<HKEY>(1);
+                LONG result = RegCreateKeyExW(HKEY_CURRENT_USER, kSubKey, 0, nullptr, 0, 0, nullptr, &key, nullptr);
+                if (result == ERROR_SUCCESS || key != nullptr) return 1;
+                if (SetDword(HKEY_CURRENT_USER, u"Top", 1) == ERROR_SUCCESS) return 2;
+            }
+            return 0;
+        });
+        if (c.asAnotherUser && geteuid() == 0) {
+            for (const auto& entry : fs::recursive_directory_iterator(home))
+                ASSERT_EQ(lchown(entry.path().c_str(), 0, 0), 0);
+            ASSERT_EQ(chown(home.c_str(), 0, 0), 0);
+        }
+        EXPECT_EQ(failedStep, 0);
+        const std::string lines = ReadText(said);
+        EXPECT_EQ(lines, "pendrall: settings file " + File() + " cannot be read (" + c.reason +
+                             "); using defaults\n"
+                             "pendrall: cannot save the settings to " + File() +
+                             ": the file cannot be read, and a save would lose what it holds\n");
+        if (fs::is_regular_file(fs::symlink_status(File()))) {
+            chmod(File().c_str(), 0600);
+            EXPECT_EQ(ReadText(File()), "REGEDIT4\n\n[" + std::string(kKey) + "]\n\"PlayTime\"=dword:0000001e\n\n");
+        } else {
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(File()))) << "the links are left as they are";
+        }
+    }
+}
+
+// The parsed file is kept while the file stays the same, so reading the values a game's set-up needs reads the
+// file once, and later reads none; any change to it (in place, replaced, grown) is seen at the next access.
+TEST_F(RegistryTest, TheFileIsReadOnlyWhenItChanged) {
+    auto writeAged = [](const std::string& text, int secondsAgo) {
+        WriteText(File(), text);
+        struct timespec times[2];
+        clock_gettime(CLOCK_REALTIME, &times[0]);
+        times[0].tv_sec -= secondsAgo;
+        times[1] = times[0];
+        ASSERT_EQ(utimensat(AT_FDCWD, File().c_str(), times, 0), 0);
+    };
+    auto text = [](int playTime) {
+        char line[64];
+        std::snprintf(line, sizeof line, "\"PlayTime\"=dword:%08x\n", playTime);
+        return "REGEDIT4\n\n[" + std::string(kKey) + "]\n" + line + "\"TimeControl\"=dword:00000001\n\n";
+    };
+    auto readPlayTime = [] {
+        HKEY key = OpenKey();
+        DWORD value = 0, size = 4, type = 0;
+        for (const char16_t* name : {u"TimeControl", u"PlayTimeB", u"IncrementSeconds", u"Stage2Moves"}) {
+            DWORD other = 0, otherSize = 4;
+            RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&other), &otherSize);
+        }
+        EXPECT_EQ(RegQueryValueExW(key, u"PlayTime", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+        return value;
+    };
+    writeAged(text(30), 100);
+    const size_t start = plat::RegistryFileReads();
+    EXPECT_EQ(readPlayTime(), 30u);
+    EXPECT_EQ(plat::RegistryFileReads() - start, 1u) << "five values and a key, one read";
+    for (int i = 0; i < 10; ++i) readPlayTime();
+    EXPECT_EQ(plat::RegistryFileReads() - start, 1u) << "unchanged: nothing read again";
+
+    const struct {
+        const char* label;
+        std::function<void()> change;
+        DWORD seen;
+    } changes[] = {
+        {"edited in place, same size, a newer time", [&] { writeAged(text(45), 50); }, 45},
+        {"replaced by another file of the same size and time",
+         [&] {
+             const std::string old = File() + ".old";
+             fs::rename(File(), old);
+             writeAged(text(15), 50);
+             struct stat before;
+             stat(old.c_str(), &before);
+             struct timespec times[2] = {before.st_mtim, before.st_mtim};
+             utimensat(AT_FDCWD, File().c_str(), times, 0);
+             fs::remove(old);
+         },
+         15},
+        {"grown, at the same time", [&] {
+             struct stat before;
+             stat(File().c_str(), &before);
+             std::ofstream(File(), std::ios::binary | std::ios::app) << "; a note\n";
+             struct timespec times[2] = {before.st_mtim, before.st_mtim};
+             utimensat(AT_FDCWD, File().c_str(), times, 0);
+         }, 15},
+    };
+    size_t reads = plat::RegistryFileReads();
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.label);
+        c.change();
+        EXPECT_EQ(readPlayTime(), c.seen);
+        readPlayTime();
+        EXPECT_EQ(plat::RegistryFileReads() - reads, 1u);
+        reads = plat::RegistryFileReads();
+    }
+
+    // A file written in the tick of the file system's clock in which it is read may be written again in that
+    // tick, same size, same times: it is read again until its tick has passed.
+    WriteText(File(), text(20));
+    EXPECT_EQ(readPlayTime(), 20u);
+    WriteText(File(), text(25));
+    EXPECT_EQ(readPlayTime(), 25u);
+}
+
+// A save never waits on a lock that another process holds: in a process whose main loop waits, the value is
+// kept in memory (queries see it) and written from the loop's wait as soon as the lock is free; past the bound
+// the save fails, says so once, and the value waits for the next save. Under the test's clock, never sleeping.
+TEST_F(RegistryTest, AHeldLockKeepsTheValueInMemoryAndTheLoopSavesItLater) {
+    plat::ClockUseManual(1000);
+    plat::WaitSourcesServe(0);  // a loop waits in this process
+    auto serveFor = [](uint64_t ms) {
+        for (uint64_t t = 0; t < ms; t += 25) {
+            plat::ClockAdvance(25);
+            plat::WaitSourcesServe(0);
+        }
+    };
+    HKEY key = OpenKey();
+    ASSERT_EQ(SetDword(key, u"PlayTime", 30), ERROR_SUCCESS);
+    auto hold = [] {
+        int fd = open((File() + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+        return fd;
+    };
+    auto query = [&](const char16_t* name) {
+        DWORD value = 0, size = 4;
+        EXPECT_EQ(RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+                  ERROR_SUCCESS);
+        return value;
+    };
+
+    testing::internal::CaptureStderr();
+    int holder = hold();
+    EXPECT_EQ(SetDword(key, u"PlayTime", 45), ERROR_SUCCESS) << "kept, not refused";
+    EXPECT_EQ(query(u"PlayTime"), 45u) << "seen in memory";
+    EXPECT_EQ(DwordOnDisk("PlayTime"), 30u);
+    serveFor(1000);
+    EXPECT_EQ(DwordOnDisk("PlayTime"), 30u) << "still held";
+    close(holder);
+    serveFor(25);
+    EXPECT_EQ(DwordOnDisk("PlayTime"), 45u) << "written once the lock came free";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    testing::internal::CaptureStderr();
+    holder = hold();
+    EXPECT_EQ(SetDword(key, u"PlayTime", 60), ERROR_SUCCESS);
+    serveFor(plat::kSaveLockWaitMs + 100);
+    EXPECT_EQ(SetDword(key, u"DisablePowerSave", 1), ERROR_SUCCESS);
+    serveFor(plat::kSaveLockWaitMs + 100);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "pendrall: cannot save the settings to " + File() + ": the lock file " + File() +
+                  ".lock is held by another process; the settings are kept for the next save\n")
+        << "said once while it lasts";
+    EXPECT_EQ(DwordOnDisk("PlayTime"), 45u);
+    EXPECT_EQ(query(u"PlayTime"), 60u);
+    EXPECT_EQ(query(u"DisablePowerSave"), 1u);
+    close(holder);
+    serveFor(100);
+    EXPECT_EQ(DwordOnDisk("PlayTime"), 45u) << "a failed save waits for the next one";
+    EXPECT_EQ(SetDword(key, u"DisableGameOverSound", 1), ERROR_SUCCESS);
+    EXPECT_EQ(DwordOnDisk("PlayTime"), 60u) << "the next save writes what was kept";
+    EXPECT_EQ(DwordOnDisk("DisablePowerSave"), 1u);
+    EXPECT_EQ(DwordOnDisk("DisableGameOverSound"), 1u);
+    RegCloseKey(key);
+    plat::ClockUseReal();
 }
 
 // Real time is the point here: writers are killed at random moments of their lives, and after each kill the

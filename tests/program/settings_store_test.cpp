@@ -17,7 +17,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -129,34 +132,46 @@ TEST_F(SettingsStoreTest, AWriteStoresADword) {
     EXPECT_EQ(value, 75u);
 }
 
-TEST_F(SettingsStoreTest, OtherTypesOfAtMost4BytesAreReadFromTheLowByteUp) {
+// Only a 4-byte dword is a number: "PlayTime"="3" once played 51 minutes (its bytes taken as one). Anything else
+// counts as missing, and the trace says which value was passed over.
+TEST_F(SettingsStoreTest, AValueOfAnotherTypeCountsAsMissingAndTheTraceSaysSo) {
     const struct {
         const char* label;
         DWORD type;
         std::vector<uint8_t> data;
-        BOOL read;
-        DWORD value;
+        const char* traced;  // null: read as a number
     } cases[] = {
-        {"2-byte binary", REG_BINARY, {0x34, 0x12}, TRUE, 0x1234},
-        {"1-byte binary", REG_BINARY, {0xAB}, TRUE, 0xAB},
-        {"empty binary", REG_BINARY, {}, TRUE, 0},
-        {"one-letter text", REG_SZ, {'7', 0, 0, 0}, TRUE, 0x37},
-        {"3-byte dword", REG_DWORD, {1, 2, 3}, TRUE, 0x030201},
-        {"5-byte binary", REG_BINARY, {1, 2, 3, 4, 5}, FALSE, 0},
-        {"qword", REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0}, FALSE, 0},
+        {"dword", REG_DWORD, {30, 0, 0, 0}, nullptr},
+        {"text \"3\"", REG_SZ, {'3', 0, 0, 0}, "type 1, 4 bytes"},
+        {"4-byte binary", REG_BINARY, {30, 0, 0, 0}, "type 3, 4 bytes"},
+        {"2-byte binary", REG_BINARY, {0x34, 0x12}, "type 3, 2 bytes"},
+        {"empty binary", REG_BINARY, {}, "type 3, 0 bytes"},
+        {"3-byte dword", REG_DWORD, {30, 0, 0}, "type 4, 3 bytes"},
+        {"5-byte binary", REG_BINARY, {1, 2, 3, 4, 5}, "type 3, 5 bytes"},
+        {"qword", REG_QWORD, {30, 0, 0, 0, 0, 0, 0, 0}, "type 11, 8 bytes"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        Forget();
-        Store(u"PlayTime", c.type, c.data);
-        DWORD value = 0;
-        EXPECT_EQ(AccessSettingDword(u"PlayTime", &value, 0), c.read);
-        if (c.read) {
-            EXPECT_EQ(value, c.value);
+    for (const char* trace : {"0", "1"}) {
+        setenv("PENDRALL_TRACE", trace, 1);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + ", PENDRALL_TRACE=" + trace);
+            Forget();
+            Store(u"PlayTime", c.type, c.data);
+            const bool number = c.type == REG_DWORD && c.data.size() == 4;
+            testing::internal::CaptureStderr();
+            DWORD value = 0;
+            EXPECT_EQ(AccessSettingDword(u"PlayTime", &value, 0), number);
+            EXPECT_EQ(value, number ? 30u : 0u);
+            gameState.playMinutes = 77;
+            EXPECT_EQ(LoadPlayTime(), number);
+            EXPECT_EQ(gameState.playMinutes, number ? 30 : 5);
+            std::string said = testing::internal::GetCapturedStderr();
+            std::string line = c.traced ? std::string("pendrall: setting PlayTime is not a 4-byte dword (") +
+                                              c.traced + "); ignored\n"
+                                        : std::string();
+            EXPECT_EQ(said, std::string(trace) == "1" ? line + line : "") << "one line per read, and only traced";
         }
-        gameState.playMinutes = 77;
-        EXPECT_EQ(LoadPlayTime(), c.read && c.value >= 1 && c.value <= 600);
     }
+    unsetenv("PENDRALL_TRACE");
 }
 
 TEST_F(SettingsStoreTest, TheFirstReadCreatesTheEmptyKeyAndReadsNeverWrite) {
@@ -258,6 +273,37 @@ TEST_F(SettingsStoreTest, ABadLineIsSkippedAndTheSettingsAroundItHold) {
     EXPECT_EQ(value, 1u);
     EXPECT_NE(ReadText(file).find("; tuned by hand\n"), std::string::npos) << ReadText(file);
     EXPECT_EQ(ReadText(file).find("garbage"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// What a game's set-up reads (the time control's six values and the game-over option) reads the file at most
+// once, and what a tap reads (the keep-awake option) reads nothing while the file stays as it is.
+TEST_F(SettingsStoreTest, AGameStartReadsTheFileOnceAndATapNotAtAll) {
+    StoreDword(u"PlayTime", 30);
+    StoreDword(u"TimeControl", 1);
+    StoreDword(u"DisablePowerSave", 1);
+    // As it is once the file system's clock has moved past the last write (a file read in the tick it was
+    // written in is read again, in case it is written once more in that tick).
+    struct timespec aged[2];
+    clock_gettime(CLOCK_REALTIME, &aged[0]);
+    aged[0].tv_sec -= 60;
+    aged[1] = aged[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, plat::RegistryFilePath().c_str(), aged, 0), 0);
+
+    size_t before = plat::RegistryFileReads();
+    EXPECT_TRUE(LoadTimeControl());
+    EXPECT_FALSE(IsOptionStored(u"DisableGameOverSound"));
+    EXPECT_LE(plat::RegistryFileReads() - before, 1u);
+    EXPECT_EQ(gameState.playMinutes, 30);
+    EXPECT_EQ(gameState.nextTimeControl, 1);
+
+    before = plat::RegistryFileReads();
+    for (int tap = 0; tap < 20; ++tap) EXPECT_TRUE(IsOptionStored(u"DisablePowerSave"));
+    EXPECT_TRUE(LoadTimeControl());
+    EXPECT_EQ(plat::RegistryFileReads() - before, 0u);
 }
 
 }  // namespace

@@ -7,14 +7,18 @@
 #include <win/platform.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -148,39 +152,81 @@ TEST_F(SingleInstanceTest, StartWhileTheNameIsHeldWithoutAWindowEndsQuietly) {
     CloseHandle(lock);
 }
 
-// Without $XDG_RUNTIME_DIR the instances meet in a private folder of the temporary folder. Another user who
-// made the usual name first, open to all, neither switches the rule off nor gets to see it: the program takes
-// the next private name, says so, and a second start still finds the first.
-TEST_F(SingleInstanceTest, AnotherUsersFolderInTheTemporaryFolderLeavesTheRuleInForce) {
-    const std::string tmp = std::string(std::getenv("HOME")) + "/tmp";
-    const std::string usual = tmp + "/pendrall-" + std::to_string(geteuid());
-    std::filesystem::create_directories(usual);
-    ASSERT_EQ(chmod(usual.c_str(), 0777), 0);
-    // As root, "another user" is nobody; otherwise the folder is our own, but it was open to all all the same.
-    if (geteuid() == 0) {
-        ASSERT_EQ(chown(usual.c_str(), 65534, 65534), 0);
+// A second account of this machine, to act as another local user: made with useradd when missing. Null, with
+// why, where that cannot be done (not root, no useradd).
+const passwd* OtherAccount(std::string* why) {
+    constexpr char kName[] = "pendrall-rival";
+    if (geteuid() != 0) {
+        *why = "needs root to create a second account";
+        return nullptr;
     }
+    if (const passwd* account = getpwnam(kName)) return account;
+    int status = std::system("useradd --system --no-create-home --shell /usr/sbin/nologin pendrall-rival "
+                             ">/dev/null 2>&1");
+    if (const passwd* account = getpwnam(kName)) return account;
+    *why = "useradd could not create a second account (status " + std::to_string(status) + ")";
+    return nullptr;
+}
+
+// Runs `body` as `account` in a child; true when it returned true.
+bool AsAccount(const passwd* account, const std::function<bool()>& body) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        bool ok = setgroups(0, nullptr) == 0 && setgid(account->pw_gid) == 0 && setuid(account->pw_uid) == 0 &&
+                  body();
+        _exit(ok ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Without $XDG_RUNTIME_DIR the instances meet in the user's own state folder. Another local user who makes
+// every name the program once took in the shared temporary folder, open to all, or makes one and removes it
+// after the first start (which once let a second clock start silently), changes nothing: the rule holds.
+TEST_F(SingleInstanceTest, AnotherUserCannotSwitchTheRuleOffThroughTheTemporaryFolder) {
+    std::string why;
+    const passwd* rival = OtherAccount(&why);
+    if (!rival) {
+        std::printf("skipped: %s\n", why.c_str());
+        GTEST_SKIP() << why;
+    }
+    char shared[] = "/tmp/pendrall-shared-XXXXXX";
+    ASSERT_NE(mkdtemp(shared), nullptr);
+    ASSERT_EQ(chmod(shared, 01777), 0);  // as the shared temporary folder is
+    const std::string base = std::string(shared) + "/pendrall-" + std::to_string(geteuid());
+    auto name = [&](int n) { return n == 1 ? base : base + "." + std::to_string(n); };
+    ASSERT_TRUE(AsAccount(rival, [&] {
+        for (int n = 1; n <= 64; ++n)
+            if (mkdir(name(n).c_str(), 0777) != 0 || chmod(name(n).c_str(), 0777) != 0) return false;
+        return true;
+    }));
     const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
     unsetenv("XDG_RUNTIME_DIR");
-    setenv("TMPDIR", tmp.c_str(), 1);
+    setenv("TMPDIR", shared, 1);
+    const std::string folder = std::string(std::getenv("HOME")) + "/.local/state/pendrall";
 
-    Program first;
-    ASSERT_TRUE(first.WaitForLine(kListening, 20000)) << first.errors();
-    const std::string why = geteuid() == 0 ? "owned by user 65534" : "mode 0777, not 0700";
-    EXPECT_TRUE(first.WaitForLine("pendrall: " + usual + " is not a private folder of this user (" + why +
-                                      "); using " + usual + ".2",
-                                  0))
-        << first.errors();
-    struct stat st {};
-    ASSERT_EQ(stat((usual + ".2").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
-    EXPECT_TRUE(std::filesystem::is_empty(usual)) << "nothing of ours in the folder open to all";
+    for (const char* variant : {"every name squatted", "the first name removed after the first start"}) {
+        SCOPED_TRACE(variant);
+        Program first;
+        ASSERT_TRUE(first.WaitForLine(kListening, 20000)) << first.errors();
+        EXPECT_TRUE(std::filesystem::is_socket(folder + "/Pendrall.sock")) << "in the user's own state folder";
+        struct stat st {};
+        ASSERT_EQ(stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        if (std::string(variant) != "every name squatted") {
+            ASSERT_TRUE(AsAccount(rival, [&] { return rmdir(base.c_str()) == 0; }));
+        }
 
-    Program second;
-    EXPECT_EQ(second.WaitForExit(10000), 0) << second.errors();
-    EXPECT_EQ(second.errors().find(kListening), std::string::npos) << "a second clock runs: " << second.errors();
-    EXPECT_TRUE(first.WaitForLine(kRaised, 5000)) << first.errors();
-    first.Kill();
+        Program second;
+        EXPECT_EQ(second.WaitForExit(10000), 0) << second.errors();
+        EXPECT_EQ(second.errors().find(kListening), std::string::npos) << "a second clock runs: " << second.errors();
+        EXPECT_TRUE(first.WaitForLine(kRaised, 5000)) << first.errors();
+        EXPECT_EQ(first.errors().find(shared), std::string::npos) << "the temporary folder plays no part";
+        first.Kill();
+    }
+    for (int n = 64; n >= 1; --n) rmdir(name(n).c_str());
+    rmdir(shared);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     unsetenv("TMPDIR");
 }

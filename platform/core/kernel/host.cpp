@@ -3,10 +3,14 @@
 #include "kernel/host.h"
 
 #include "backend.h"
+#include "formats/utf.h"
+
+#include <win/kernel.h>
 
 #include <cstdio>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 namespace plat {
 
@@ -38,6 +42,7 @@ std::string HostHomeFolder() {
 
 std::string HostConfigHome() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
 std::string HostDataHome() { return XdgFolder("XDG_DATA_HOME", "/.local/share"); }
+std::string HostStateHome() { return XdgFolder("XDG_STATE_HOME", "/.local/state"); }
 const char* HostRuntimeDir() { return Variable("XDG_RUNTIME_DIR"); }
 
 std::string HostTempFolder() {
@@ -83,3 +88,9 @@ std::optional<long> HostNumberSetting(const char* name, long min, long max, cons
 bool HostTraceEnabled() { return HostNumberSetting("PENDRALL_TRACE", 0, 1, "0").value_or(0) == 1; }
 
 }  // namespace plat
+
+// The platform hands these to an attached debugger; here the trace stands in for one.
+void WINAPI OutputDebugStringW(LPCWSTR text) {
+    if (!text || !plat::HostTraceEnabled()) return;
+    std::fputs(plat::Utf16ToUtf8Lenient(std::u16string_view(text)).c_str(), stderr);
+}

@@ -16,6 +16,8 @@ std::string HostHomeFolder();
 std::string HostConfigHome();
 // $XDG_DATA_HOME, else <home>/.local/share; empty without a home folder.
 std::string HostDataHome();
+// $XDG_STATE_HOME, else <home>/.local/state; empty without a home folder.
+std::string HostStateHome();
 // $XDG_RUNTIME_DIR as set (null when unset); whether it can be used is the runtime folder's decision.
 const char* HostRuntimeDir();
 // The folder for temporary files shared by all users: $TMPDIR when absolute, else /tmp.

@@ -64,11 +64,21 @@ private:
     int fd_;
 };
 
-bool FillAddress(const std::string& path, sockaddr_un* address) {
+// The address of the socket file `path`. One too long for an address (a deep runtime folder) is reached through
+// a descriptor of its folder, kept in `folder` while the address is used: /proc/self/fd/N/<name> leads the kernel
+// to the same file.
+bool FillAddress(const std::string& path, sockaddr_un* address, Fd* folder) {
     *address = sockaddr_un{};
     address->sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof(address->sun_path)) return false;
-    std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
+    std::string reach = path;
+    size_t slash = path.rfind('/');
+    if (path.size() >= sizeof(address->sun_path) && slash != std::string::npos && slash > 0) {
+        *folder = Fd(open(path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!folder->valid()) return false;
+        reach = "/proc/self/fd/" + std::to_string(folder->get()) + path.substr(slash);
+    }
+    if (path.empty() || reach.size() >= sizeof(address->sun_path)) return false;
+    std::memcpy(address->sun_path, reach.c_str(), reach.size() + 1);
     return true;
 }
 
@@ -83,8 +93,9 @@ bool PeerIsUs(int fd) {
 // A connected client socket whose peer is our user, connecting and every later call bounded by `timeoutMs`.
 Fd ConnectTo(const std::string& path, int timeoutMs, int* error) {
     sockaddr_un address;
+    Fd folder;
     *error = ENAMETOOLONG;
-    if (!FillAddress(path, &address)) return Fd();
+    if (!FillAddress(path, &address, &folder)) return Fd();
     Fd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     *error = errno;
     if (!fd.valid()) return Fd();
@@ -105,7 +116,8 @@ Fd ConnectTo(const std::string& path, int timeoutMs, int* error) {
 // listens on (left behind by an instance that was killed); a live listener keeps its place.
 Fd BindListening(const std::string& path) {
     sockaddr_un address;
-    if (!FillAddress(path, &address)) return Fd();
+    Fd folder;
+    if (!FillAddress(path, &address, &folder)) return Fd();
     for (int attempt = 0; attempt < 3; ++attempt) {
         Fd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         if (!fd.valid()) return Fd();
@@ -363,12 +375,11 @@ std::string InstanceSocketPath(const std::u16string& className) {
     constexpr size_t kPathRoom = sizeof(sockaddr_un::sun_path) - 1;  // the terminator needs its byte
     constexpr size_t kNameRoom = 32;  // a short class name as it is, a long one as its prefix and hash
     std::string folder = RuntimeFolder();
-    // A socket address holds 107 bytes: a deep $XDG_RUNTIME_DIR leaves the socket in the private temporary
-    // folder, which every instance of ours picks the same way.
-    if (!folder.empty() && folder.size() + 1 + kNameRoom > kPathRoom)
-        folder = RuntimeFolderFrom(nullptr, HostTempFolder());
-    if (folder.empty() || folder.size() + 1 >= kPathRoom) return {};
-    std::string file = SafeFileName(className, ".sock", kPathRoom - folder.size() - 1);
+    if (folder.empty()) return {};
+    // A socket address holds 107 bytes: in a folder too deep for that, the name keeps to kNameRoom and the
+    // address goes through the folder's descriptor (FillAddress).
+    size_t room = folder.size() + 1 + kNameRoom <= kPathRoom ? kPathRoom - folder.size() - 1 : kNameRoom;
+    std::string file = SafeFileName(className, ".sock", room);
     return file.empty() ? std::string() : folder + "/" + file;
 }
 

@@ -43,8 +43,8 @@ bool InstanceRaiseRemote(HWND proxy);
 
 // The listener's parser, pure for fuzzing: true only for exactly kInstanceRequest.
 bool ParseInstanceRequest(std::span<const uint8_t> bytes);
-// The socket file for `className` in the runtime folder (the /tmp one when that is too deep for a socket
-// address); empty when there is no safe runtime folder or the path would not fit.
+// The socket file for `className` in the runtime folder (a folder too deep for a socket address is reached
+// through its descriptor); empty when there is no safe runtime folder.
 std::string InstanceSocketPath(const std::u16string& className);
 
 // Test hooks, taking effect at once: a function the listener calls instead of the one InstanceListen was

@@ -23,7 +23,8 @@ namespace plat {
 namespace {
 
 // Makes `path` a folder that only we can enter, or says why not: an existing entry must be a real folder
-// (not a symlink) owned by us; wider permissions on our own folder are narrowed (it lies in a private folder).
+// (not a symlink) owned by us; wider permissions on our own folder are narrowed (it lies in a folder that no one
+// else may change).
 bool EnsurePrivateFolder(const std::string& path) {
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
     int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -35,43 +36,6 @@ bool EnsurePrivateFolder(const std::string& path) {
     return ok;
 }
 
-// Whether `path` in the shared temporary folder is, or is now made, a real folder of ours with mode 0700. One
-// that was ever open to others may hold what they put there, so it is passed over, not narrowed; `why` says how.
-bool SharedSpaceFolder(const std::string& path, std::string* why) {
-    bool made = mkdir(path.c_str(), 0700) == 0;
-    if (!made && errno != EEXIST) {
-        *why = std::strerror(errno);
-        return false;
-    }
-    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        int error = errno;
-        struct stat link {};
-        bool seen = lstat(path.c_str(), &link) == 0;
-        *why = seen && S_ISLNK(link.st_mode)    ? "a symbolic link"
-               : seen && !S_ISDIR(link.st_mode) ? "not a folder"
-                                                : std::strerror(error);
-        return false;
-    }
-    struct stat st {};
-    bool ok = fstat(fd, &st) == 0;
-    // A umask may have taken bits from a folder just made.
-    if (ok && made && st.st_uid == geteuid() && (st.st_mode & 07777) != 0700 && fchmod(fd, 0700) == 0)
-        st.st_mode = (st.st_mode & ~07777) | 0700;
-    close(fd);
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
-    if (!ok)
-        *why = std::strerror(errno);
-    else if (st.st_uid != geteuid())
-        *why = "owned by user " + std::to_string(st.st_uid);
-    else if ((st.st_mode & 07777) != 0700)
-        *why = std::string("mode ") + mode + ", not 0700";
-    else
-        return true;
-    return false;
-}
-
 // Each note once per process: every object and socket looks its folder up again.
 void SayOnce(const std::string& note) {
     static std::mutex lock;
@@ -80,25 +44,55 @@ void SayOnce(const std::string& note) {
     if (said.insert(note).second) std::fprintf(stderr, "pendrall: %s\n", note.c_str());
 }
 
-// The private folder in the shared temporary folder: `pendrall-<uid>`, or where another user made that name
-// (or it is not private) the first of `pendrall-<uid>.2` ... `.64` that is ours or can be made. Every instance
-// walks the same names and so meets the others in the same folder.
-std::string SharedSpaceRoot(const std::string& tmpRoot) {
-    constexpr int kNames = 64;
-    std::string base = (tmpRoot == "/" ? "" : tmpRoot) + "/pendrall-" + std::to_string(geteuid());
-    std::string firstWhy;
-    for (int n = 1; n <= kNames; ++n) {
-        std::string path = n == 1 ? base : base + "." + std::to_string(n);
-        std::string why;
-        if (SharedSpaceFolder(path, &why)) {
-            if (n > 1) SayOnce(base + " is not a private folder of this user (" + firstWhy + "); using " + path);
-            return path;
-        }
-        if (n == 1) firstWhy = why;
+// Whether no other user can replace `folder` or an entry in it: it is a folder owned by us or by root that no
+// one else may write, or may write only under the sticky bit (which keeps others from removing what is ours);
+// a group of our own may write it. `why` says what is wrong.
+bool GuardedFolder(const std::string& folder, std::string* why) {
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0) {
+        *why = folder + ": " + std::strerror(errno);
+        return false;
     }
-    SayOnce("no private folder of this user can be made in " + tmpRoot + " (" + base + ": " + firstWhy +
-            "); the single-instance rule is off");
-    return {};
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+    bool sticky = (st.st_mode & S_ISVTX) != 0;
+    if (!S_ISDIR(st.st_mode))
+        *why = folder + ": not a folder";
+    else if (st.st_uid != geteuid() && st.st_uid != 0)
+        *why = folder + ": owned by user " + std::to_string(st.st_uid);
+    else if (!sticky && ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && st.st_gid != getegid())))
+        *why = folder + ": mode " + mode + ", writable by others";
+    else
+        return true;
+    return false;
+}
+
+// The state folder made where missing (0700, as the base-directory convention asks), and it and every folder
+// above it guarded; `why` says what is wrong.
+bool GuardedStateHome(const std::string& stateHome, std::string* why) {
+    if (stateHome.empty() || stateHome[0] != '/') {
+        *why = "no home folder";
+        return false;
+    }
+    if (!GuardedFolder("/", why)) return false;
+    std::string path;
+    size_t start = 1;
+    for (;;) {
+        size_t slash = stateHome.find('/', start);
+        std::string part = stateHome.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (!part.empty()) {
+            path += "/" + part;
+            if (mkdir(path.c_str(), 0700) == 0) {
+                chmod(path.c_str(), 0700);  // a umask may have taken bits from it
+            } else if (errno != EEXIST) {
+                *why = path + ": " + std::strerror(errno);
+                return false;
+            }
+        }
+        if (!path.empty() && !GuardedFolder(path, why)) return false;
+        if (slash == std::string::npos) return true;
+        start = slash + 1;
+    }
 }
 
 std::mutex g_foldersLock;
@@ -135,29 +129,34 @@ void AppendHex(std::string& out, uint64_t value, int digits) {
 
 }  // namespace
 
-std::string RuntimeFolderFrom(const char* xdgRuntimeDir, const std::string& tmpRoot) {
+std::string RuntimeFolderFrom(const char* xdgRuntimeDir, const std::string& stateHome) {
     std::string runtime;
-    bool shared = false;
     if (UsableRuntimeDir(xdgRuntimeDir)) {
         runtime = xdgRuntimeDir;
-        while (runtime.size() > 1 && runtime.back() == '/') runtime.pop_back();
     } else {
-        runtime = SharedSpaceRoot(tmpRoot);
-        if (runtime.empty()) return {};
-        shared = true;
+        runtime = stateHome;
+        std::string why;
+        if (!GuardedStateHome(stateHome, &why)) {
+            SayOnce("no private folder of this user for the single-instance rule (" + why + "); the rule is off");
+            return {};
+        }
         if (xdgRuntimeDir && xdgRuntimeDir[0])
             SayOnce(std::string("ignoring XDG_RUNTIME_DIR=") + xdgRuntimeDir +
-                    " (not an absolute folder of this user); using " + runtime);
+                    " (not an absolute folder of this user); using " + stateHome);
     }
+    while (runtime.size() > 1 && runtime.back() == '/') runtime.pop_back();
     std::string folder = (runtime == "/" ? "" : runtime) + "/pendrall";
-    if (!EnsurePrivateFolder(folder)) return {};
+    if (!EnsurePrivateFolder(folder)) {
+        SayOnce("no private folder of this user for the single-instance rule (" + folder +
+                " is not a folder of this user alone); the rule is off");
+        return {};
+    }
     std::lock_guard guard(g_foldersLock);
     g_folders.insert(folder);
-    if (shared) g_folders.insert(runtime);
     return folder;
 }
 
-std::string RuntimeFolder() { return RuntimeFolderFrom(HostRuntimeDir(), HostTempFolder()); }
+std::string RuntimeFolder() { return RuntimeFolderFrom(HostRuntimeDir(), HostStateHome()); }
 
 void RuntimeFoldersRemoveIfEmpty() {
     std::lock_guard guard(g_foldersLock);

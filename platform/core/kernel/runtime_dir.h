@@ -8,15 +8,14 @@
 namespace plat {
 
 // `<runtime>/pendrall`, made 0700 when missing. Runtime is $XDG_RUNTIME_DIR when it is an absolute folder of
-// ours that we may write; else a private folder in the temporary folder (HostTempFolder): `pendrall-<uid>` when
-// it is a real folder of ours with mode 0700 (made so when missing), else the first of `pendrall-<uid>.2` to
-// `.64` that is or can be made one, said once on stderr, so that every instance of ours meets in the same folder
-// whatever another user made. Empty when no folder can be made safe.
+// ours that we may write; else the user's state folder (HostStateHome), made 0700 where missing: a folder that
+// only the user can create or change, so that no other user can squat the name first, as anyone could in the
+// shared temporary folder. Empty, said once on stderr, when neither gives a folder that is safely ours.
 std::string RuntimeFolder();
-// The same with the environment and the temporary folder given (`xdgRuntimeDir` may be null).
-std::string RuntimeFolderFrom(const char* xdgRuntimeDir, const std::string& tmpRoot);
-// At exit: removes each folder handed out above (the private temporary one included, never $XDG_RUNTIME_DIR)
-// that is empty; what other instances still keep there keeps its folder.
+// The same with the environment given (`xdgRuntimeDir` may be null; `stateHome` is the state folder).
+std::string RuntimeFolderFrom(const char* xdgRuntimeDir, const std::string& stateHome);
+// At exit: removes each folder handed out above that is empty (never $XDG_RUNTIME_DIR or the state folder
+// itself); what other instances still keep there keeps its folder.
 void RuntimeFoldersRemoveIfEmpty();
 
 // A file name for an object name that cannot leave its folder: [A-Za-z0-9._-] stay, every other UTF-16 unit

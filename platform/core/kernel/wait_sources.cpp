@@ -3,6 +3,7 @@
 #include "kernel/wait_sources.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 
@@ -13,8 +14,9 @@ namespace plat {
 namespace {
 
 std::mutex g_lock;
-std::array<const WaitSource*, 4> g_sources{};
+std::array<const WaitSource*, WaitList::kMaxSources> g_sources{};
 size_t g_count = 0;
+std::atomic<bool> g_served{false};
 
 }  // namespace
 
@@ -47,7 +49,10 @@ void WaitSourceRemove(const WaitSource* source) {
     g_count = size_t(end - g_sources.begin());
 }
 
+bool WaitSourcesServed() { return g_served.load(std::memory_order_relaxed); }
+
 void WaitSourcesPrepare(WaitList& list, int timeoutMs) {
+    g_served.store(true, std::memory_order_relaxed);
     list.Clear(timeoutMs);
     {
         std::lock_guard lock(g_lock);

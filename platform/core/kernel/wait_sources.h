@@ -22,6 +22,7 @@ struct WaitFd {
 class WaitList {
 public:
     static constexpr size_t kCapacity = 32;
+    static constexpr size_t kMaxSources = 8;
     // Adds `fd`; its index for the source to find it again after the wait, or -1 when the list is full.
     int Add(int fd);
     // Waits at most `ms` (ms >= 0) in this wait.
@@ -36,7 +37,6 @@ public:
 private:
     friend void WaitSourcesPrepare(WaitList&, int);
     friend void WaitSourcesDispatch(const WaitList&);
-    static constexpr size_t kMaxSources = 4;
     std::array<WaitFd, kCapacity> fds_{};
     size_t count_ = 0;
     int timeoutMs_ = -1;
@@ -53,7 +53,7 @@ struct WaitSource {
     void (*dispatch)(const WaitList& list);
 };
 
-// Adds or removes a source (a source is added once however often this is called; at most four). A source may
+// Adds or removes a source (a source is added once however often this is called; at most eight). A source may
 // be removed while another thread waits with it: it must then ignore the dispatch that may still follow.
 void WaitSourceAdd(const WaitSource* source);
 void WaitSourceRemove(const WaitSource* source);
@@ -62,6 +62,8 @@ void WaitSourceRemove(const WaitSource* source);
 void WaitSourcesPrepare(WaitList& list, int timeoutMs);
 // Lets every source handle what the wait left in `list`.
 void WaitSourcesDispatch(const WaitList& list);
+// Whether a wait has asked the sources in this process: from then on a source is served, and work may wait for it.
+bool WaitSourcesServed();
 // Waits on the sources' descriptors alone (no display) at most `timeoutMs`, then dispatches: for loops that
 // have no display to wait on, and with 0 for a look without waiting.
 void WaitSourcesServe(int timeoutMs);

@@ -1,35 +1,46 @@
 // SPDX-License-Identifier: MIT
-// The registry of the current user, kept in one REGEDIT4 file that every access reads afresh.
+// The registry of the current user, kept in one REGEDIT4 file.
 //
-// Open keys hold only their path. A query reads the file; a change reads, modifies and rewrites it under an
-// advisory lock (flock on a lock file beside it), through a temporary file, fsync, rename and fsync of the
-// folder, so that concurrent writers never lose each other's values and a crash leaves the old or the new file.
-// A rewrite keeps the comments and blank lines of the file; where the file is a symbolic link, the file it leads
-// to is replaced in its own folder and the link stays. A failed save is said once on stderr.
+// Open keys hold only their path. The parsed file is kept and read again only when the file changed (its
+// identity, size or times); a change reads, modifies and rewrites it under an advisory lock (flock on a lock
+// file beside it), through a temporary file, fsync, rename and fsync of the folder, so that concurrent writers
+// never lose each other's values and a crash leaves the old or the new file. A rewrite keeps the comments and
+// blank lines of the file; where the file is a symbolic link, the file it leads to is replaced in its own folder
+// and the link stays. A failed save, and a file that cannot be read, are said once on stderr.
+//
+// A lock held by another process never blocks the program: once the main loop waits, a change that cannot have
+// the lock at once is kept in memory (queries see it, as the platform's own registry keeps a set value in memory
+// before it reaches the hive file) and written from the loop's wait within kSaveLockWaitMs; past that the save
+// fails, says so once, and the change waits for the next save (or the program's exit).
 #include "registry/registry.h"
 
 #include "formats/regedit.h"
 #include "kernel/handle_table.h"
 #include "kernel/host.h"
 #include "formats/utf.h"
+#include "kernel/tick_source.h"
+#include "kernel/wait_sources.h"
 
 #include <win/kernel.h>
 #include <win/registry.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace plat {
@@ -47,17 +58,28 @@ HandleTable<OpenKey>& OpenKeys() {
     return table;
 }
 
-// A file's faults are reported once per state of it, so a file edited into another faulty state is reported again.
+// What tells one content of a file from another without reading it: its identity, size and times. A file's
+// faults are reported once per state of it, so a file edited into another faulty state is reported again.
 struct FileState {
     dev_t device;
     ino_t inode;
     off_t size;
     struct timespec modified;
+    struct timespec changed;
     bool operator==(const FileState& other) const {
         return device == other.device && inode == other.inode && size == other.size &&
-               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
     }
 };
+
+FileState StateOf(const struct stat& info) {
+    return FileState{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+bool Before(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
 
 std::unordered_map<std::string, FileState>& ReportedDamage() {
     static std::unordered_map<std::string, FileState> reported;
@@ -68,6 +90,48 @@ std::unordered_map<std::string, FileState>& ReportedDamage() {
 std::string& ReportedSaveFailure() {
     static std::string reported;
     return reported;
+}
+
+// The last file that could not be read, and why, until a read succeeds.
+std::string& ReportedUnreadable() {
+    static std::string reported;
+    return reported;
+}
+
+// How the file read: whole, with lines skipped (the rest is used), or damaged as a whole (defaults are used).
+enum class FileHealth { kGood, kBadLines, kDamaged };
+
+// The file as last read and parsed, kept while its state stays the same.
+struct ParsedFile {
+    bool valid = false;
+    std::string path;
+    FileState state{};
+    // Written within the file system's clock tick in which it was read, so that a later write of the same size
+    // in that tick would leave the state as it is: read again at the next access.
+    bool racy = false;
+    RegistryModel model;
+    FileHealth health = FileHealth::kGood;
+    LONG result = ERROR_SUCCESS;
+};
+
+ParsedFile& Parsed() {
+    static ParsedFile parsed;
+    return parsed;
+}
+
+std::atomic<size_t> g_fileReads{0};
+
+// One change a save makes: a key made, or a value set (which makes its key too).
+struct Change {
+    std::string path;
+    std::optional<RegistryValue> value;
+};
+
+// Whether `change` altered `model`.
+bool Apply(RegistryModel& model, const Change& change) {
+    if (!change.value) return model.CreateKey(change.path);
+    model.SetValue(change.path, *change.value);
+    return true;
 }
 
 class UniqueFd {
@@ -131,7 +195,7 @@ std::string ParentOf(const std::string& path) {
 
 // Whether this state of the file was reported already; records it as reported.
 bool AlreadyReported(const std::string& path, const struct stat& info) {
-    FileState state{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+    FileState state = StateOf(info);
     auto [it, added] = ReportedDamage().emplace(path, state);
     if (!added && it->second == state) return true;
     it->second = state;
@@ -160,21 +224,26 @@ void ReportSaveFailure(const std::string& path, const std::string& why) {
     std::fprintf(stderr, "pendrall: cannot save the settings to %s: %s\n", path.c_str(), why.c_str());
 }
 
-// How the file read: whole, with lines skipped (the rest is used), or damaged as a whole (defaults are used).
-enum class FileHealth { kGood, kBadLines, kDamaged };
-
-// Reads the file into `model`; a missing file is an empty registry. A damaged one (not a file, too large, not
-// a settings file) gives ERROR_BADDB. Faults are reported once.
-LONG ReadRegistry(const Paths& paths, RegistryModel& model, FileHealth& health) {
-    model.Clear();
-    health = FileHealth::kGood;
-    UniqueFd fd(open(paths.file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid()) {
-        if (errno == ENOENT || errno == ENOTDIR) return ERROR_SUCCESS;
-        return errno == EACCES || errno == EPERM ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT;
+// A file that exists but cannot be read (its permissions, a loop of symbolic links, a read error): its settings
+// are unknown, so the defaults hold and no save may replace it. Said once while it lasts.
+LONG Unreadable(const std::string& path, int error) {
+    std::string said = path + '\n' + std::strerror(error);
+    if (ReportedUnreadable() != said) {
+        ReportedUnreadable() = said;
+        std::fprintf(stderr, "pendrall: settings file %s cannot be read (%s); using defaults\n", path.c_str(),
+                     std::strerror(error));
     }
-    struct stat info;
-    if (fstat(fd.get(), &info) != 0) return ERROR_READ_FAULT;
+    return error == EACCES || error == EPERM ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT;
+}
+
+const RegistryModel& EmptyModel() {
+    static const RegistryModel empty;
+    return empty;
+}
+
+// Reads the open file `fd`, whose state is `info`, into `model`.
+LONG ReadOpenFile(const Paths& paths, int fd, const struct stat& info, RegistryModel& model,
+                  FileHealth& health) {
     RegistryTextReport report;
     if (!S_ISREG(info.st_mode)) {
         report.fault = "not a regular file";
@@ -187,9 +256,9 @@ LONG ReadRegistry(const Paths& paths, RegistryModel& model, FileHealth& health) 
         std::string text;
         char chunk[65536];
         while (text.size() <= kRegistryFileLimit) {
-            ssize_t n = read(fd.get(), chunk, std::min(sizeof chunk, kRegistryFileLimit + 1 - text.size()));
+            ssize_t n = read(fd, chunk, std::min(sizeof chunk, kRegistryFileLimit + 1 - text.size()));
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return ERROR_READ_FAULT;
+            if (n < 0) return Unreadable(paths.file, errno);
             if (n == 0) break;
             text.append(chunk, static_cast<size_t>(n));
         }
@@ -205,6 +274,54 @@ LONG ReadRegistry(const Paths& paths, RegistryModel& model, FileHealth& health) 
         ReportBadLines(paths.file, info, report);
     }
     return ERROR_SUCCESS;
+}
+
+// Reads the file (or takes it as last parsed, when its state has not changed since) and points `model` at it,
+// until the next read; a missing file is an empty registry. A damaged one (not a file, too large, not a
+// settings file) gives ERROR_BADDB. Faults are reported once.
+LONG ReadRegistry(const Paths& paths, const RegistryModel*& model, FileHealth& health) {
+    ParsedFile& parsed = Parsed();
+    model = &EmptyModel();
+    health = FileHealth::kGood;
+    struct stat seen;
+    if (stat(paths.file.c_str(), &seen) != 0) {
+        parsed.valid = false;
+        if (errno == ENOENT || errno == ENOTDIR) {
+            ReportedUnreadable().clear();
+            return ERROR_SUCCESS;
+        }
+        return Unreadable(paths.file, errno);
+    }
+    if (parsed.valid && !parsed.racy && parsed.path == paths.file && parsed.state == StateOf(seen)) {
+        model = &parsed.model;
+        health = parsed.health;
+        return parsed.result;
+    }
+    parsed.valid = false;
+    parsed.model.Clear();
+    model = &parsed.model;
+    // The coarse clock is the one the file system stamps files with.
+    struct timespec readAt {};
+    clock_gettime(CLOCK_REALTIME_COARSE, &readAt);
+    UniqueFd fd(open(paths.file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) {
+        if (errno == ENOENT || errno == ENOTDIR) return ERROR_SUCCESS;
+        return Unreadable(paths.file, errno);
+    }
+    ReportedUnreadable().clear();
+    struct stat info;
+    if (fstat(fd.get(), &info) != 0) return Unreadable(paths.file, errno);
+    ++g_fileReads;
+    LONG result = ReadOpenFile(paths, fd.get(), info, parsed.model, health);
+    if (S_ISREG(info.st_mode) && result != ERROR_READ_FAULT) {
+        parsed.valid = true;
+        parsed.path = paths.file;
+        parsed.state = StateOf(info);
+        parsed.racy = !Before(info.st_mtim, readAt);
+        parsed.health = health;
+        parsed.result = result;
+    }
+    return result;
 }
 
 bool SyncFolder(const std::string& folder) {
@@ -323,27 +440,34 @@ LONG WriteAtomically(const std::string& target, const std::string& text, std::st
     return ERROR_WRITE_FAULT;
 }
 
-// Read-modify-write under the lock. `change` returns true when the model must be written. A damaged file, or
-// one with skipped lines, is kept aside and replaced when `forValue` (a value is written); a key creation
-// leaves it as it is and writes nothing.
-LONG UpdateFile(const Paths& paths, bool forValue, const std::function<bool(RegistryModel&)>& change,
-                std::string& why) {
+// Read-modify-write under the lock, taken without waiting: ERROR_LOCK_VIOLATION while another process holds it.
+// Nothing is written when no change alters the file. A damaged file, or one with skipped lines, is kept aside
+// and replaced when a change sets a value; a key creation alone leaves it as it is and writes nothing.
+LONG UpdateFile(const Paths& paths, const std::vector<Change>& changes, std::string& why) {
     LONG result = MakeFolders(paths, why);
     if (result != ERROR_SUCCESS) return result;
     UniqueFd lock(open(paths.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!lock.valid()) return Failed(errno, "cannot open the lock file " + paths.lock, why);
-    while (flock(lock.get(), LOCK_EX) != 0) {
+    while (flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            why = "the lock file " + paths.lock + " is held by another process";
+            return ERROR_LOCK_VIOLATION;
+        }
         if (errno != EINTR) return Failed(errno, "cannot lock " + paths.lock, why);
     }
-    RegistryModel model;
+    bool forValue = std::any_of(changes.begin(), changes.end(), [](const Change& c) { return c.value.has_value(); });
+    const RegistryModel* read = nullptr;
     FileHealth health;
-    result = ReadRegistry(paths, model, health);
+    result = ReadRegistry(paths, read, health);
     if (health != FileHealth::kGood && !forValue) return ERROR_SUCCESS;
     if (result != ERROR_SUCCESS && health != FileHealth::kDamaged) {
-        why = "the file cannot be read";
+        why = "the file cannot be read, and a save would lose what it holds";
         return result;
     }
-    if (!change(model)) return ERROR_SUCCESS;
+    RegistryModel model = *read;
+    bool changed = false;
+    for (const Change& change : changes) changed = Apply(model, change) || changed;
+    if (!changed) return ERROR_SUCCESS;
     std::string text = SerializeRegistry(model);
     if (text.size() > kRegistryFileLimit) {
         why = "they would take " + std::to_string(text.size()) + " bytes; the limit is " +
@@ -355,20 +479,151 @@ LONG UpdateFile(const Paths& paths, bool forValue, const std::function<bool(Regi
         why = target == paths.file ? "the file is read-only" : target + ", which it links to, is read-only";
         return ERROR_ACCESS_DENIED;
     }
+    Parsed().valid = false;  // whatever happens next, the file is read again
     if (health != FileHealth::kGood && (result = KeepAside(paths.file, target, health, why)) != ERROR_SUCCESS)
         return result;
     return WriteAtomically(target, text, why);
 }
 
-// A save, whose failure is reported on stderr (once while it lasts).
-LONG Update(const Paths& paths, bool forValue, const std::function<bool(RegistryModel&)>& change) {
+// Changes not yet in the file because another process held its lock.
+struct PendingSaves {
+    Paths paths;
+    std::vector<Change> changes;
+    RegistryModel view;      // the changes alone, which queries look at before the file
+    bool retrying = false;   // the main loop's wait tries the lock again
+    uint64_t deadline = 0;   // ClockNow() at which that gives up
+    uint64_t nextTry = 0;
+};
+
+PendingSaves& Pending() {
+    static PendingSaves pending;
+    return pending;
+}
+
+constexpr uint64_t kSaveRetryMs = 25;
+
+void ForgetPending() {
+    PendingSaves& pending = Pending();
+    pending.changes.clear();
+    pending.view.Clear();
+    pending.retrying = false;
+}
+
+void PrepareSaveRetry(WaitList& list);
+void DispatchSaveRetry(const WaitList& list);
+const WaitSource kSaveRetrySource{PrepareSaveRetry, DispatchSaveRetry};
+
+// One try at writing every pending change. Done (written, or failed for another reason than the lock, which
+// drops them as a failed save always did) ends the pending state and says a failure once.
+LONG TryPending() {
+    PendingSaves& pending = Pending();
     std::string why;
-    LONG result = UpdateFile(paths, forValue, change, why);
+    LONG result = UpdateFile(pending.paths, pending.changes, why);
+    if (result == ERROR_LOCK_VIOLATION) return result;
     if (result == ERROR_SUCCESS)
         ReportedSaveFailure().clear();
     else
-        ReportSaveFailure(paths.file, why);
+        ReportSaveFailure(pending.paths.file, why);
+    ForgetPending();
+    WaitSourceRemove(&kSaveRetrySource);
     return result;
+}
+
+void SayLockHeld() {
+    const PendingSaves& pending = Pending();
+    ReportSaveFailure(pending.paths.file, "the lock file " + pending.paths.lock +
+                                              " is held by another process; the settings are kept for the next save");
+}
+
+void PrepareSaveRetry(WaitList& list) {
+    const PendingSaves& pending = Pending();
+    if (!pending.retrying) return;
+    uint64_t now = ClockNow(), due = std::min(pending.nextTry, pending.deadline);
+    list.Narrow(due <= now ? 0 : int(due - now));
+}
+
+void DispatchSaveRetry(const WaitList&) {
+    PendingSaves& pending = Pending();
+    uint64_t now = ClockNow();
+    if (!pending.retrying || now < std::min(pending.nextTry, pending.deadline)) return;
+    if (TryPending() != ERROR_LOCK_VIOLATION) return;
+    pending.nextTry = now + kSaveRetryMs;
+    if (now < pending.deadline) return;
+    pending.retrying = false;
+    WaitSourceRemove(&kSaveRetrySource);
+    SayLockHeld();
+}
+
+// Tries the lock every kSaveRetryMs for at most `ms` of real time, here and now.
+LONG WaitForPending(uint64_t ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    LONG result;
+    while ((result = TryPending()) == ERROR_LOCK_VIOLATION && std::chrono::steady_clock::now() < until) {
+        struct timespec pause{0, long(kSaveRetryMs) * 1000000L};
+        nanosleep(&pause, nullptr);
+    }
+    return result;
+}
+
+// At exit, what is still pending gets the rest of its time: the last chance to keep it.
+void SavePendingAtExit() {
+    PendingSaves& pending = Pending();
+    if (pending.changes.empty()) return;
+    uint64_t now = ClockNow();
+    if (WaitForPending(pending.deadline > now ? pending.deadline - now : 0) == ERROR_LOCK_VIOLATION)
+        std::fprintf(stderr, "pendrall: cannot save the settings to %s: the lock file %s is held by another "
+                             "process; the last changes are lost\n",
+                     pending.paths.file.c_str(), pending.paths.lock.c_str());
+}
+
+// Registers SavePendingAtExit. What it uses is made first: statics made after the registration would be gone by
+// the time it runs.
+bool RegisterExitSave() {
+    ReportedDamage();
+    ReportedSaveFailure();
+    ReportedUnreadable();
+    Parsed();
+    EmptyModel();
+    return std::atexit(SavePendingAtExit) == 0;
+}
+
+// A save. When another process holds the lock: once the main loop waits, the change joins the pending ones and
+// the loop's wait tries again for kSaveLockWaitMs (the call succeeds, as the change is kept); before that (no
+// loop that could try), this call tries for as long itself. Failures are reported on stderr, once while they
+// last.
+LONG Save(const Paths& paths, Change change) {
+    PendingSaves& pending = Pending();
+    if (!pending.changes.empty() && pending.paths.file != paths.file) ForgetPending();  // another home
+    pending.paths = paths;
+    Apply(pending.view, change);
+    pending.changes.push_back(std::move(change));
+    LONG result = TryPending();
+    if (result != ERROR_LOCK_VIOLATION) return result;
+    static bool exitHook = RegisterExitSave();
+    (void)exitHook;
+    if (WaitSourcesServed()) {
+        uint64_t now = ClockNow();
+        pending.retrying = true;
+        pending.deadline = now + kSaveLockWaitMs;
+        pending.nextTry = now + kSaveRetryMs;
+        WaitSourceAdd(&kSaveRetrySource);
+        return ERROR_SUCCESS;
+    }
+    if ((result = WaitForPending(kSaveLockWaitMs)) == ERROR_LOCK_VIOLATION) SayLockHeld();
+    return result;
+}
+
+// The value as the process sees it: a pending change first, then the file.
+const RegistryValue* FindValue(const RegistryModel& file, const std::string& path, const std::string& name) {
+    const PendingSaves& pending = Pending();
+    if (!pending.changes.empty())
+        if (const RegistryValue* value = pending.view.FindValue(path, name)) return value;
+    return file.FindValue(path, name);
+}
+
+bool KeyExists(const RegistryModel& file, const std::string& path) {
+    const PendingSaves& pending = Pending();
+    return file.KeyExists(path) || (!pending.changes.empty() && pending.view.KeyExists(path));
 }
 
 // The path of an open key, or of the predefined root.
@@ -435,7 +690,13 @@ void RegistryReset() {
     OpenKeys().clear();
     ReportedDamage().clear();
     ReportedSaveFailure().clear();
+    ReportedUnreadable().clear();
+    Parsed().valid = false;
+    ForgetPending();
+    WaitSourceRemove(&kSaveRetrySource);
 }
+
+size_t RegistryFileReads() { return g_fileReads.load(); }
 
 }  // namespace plat
 
@@ -457,14 +718,15 @@ LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR cla
 
     Paths paths;
     if (!GetPaths(paths)) return ERROR_ACCESS_DENIED;
-    RegistryModel model;
+    const RegistryModel* model = nullptr;
     FileHealth health;
     status = ReadRegistry(paths, model, health);
     if (status != ERROR_SUCCESS && health != FileHealth::kDamaged) return status;
     bool created = false;
-    if (health == FileHealth::kGood && !model.KeyExists(path)) {
-        status = Update(paths, false, [&](RegistryModel& current) { return created = current.CreateKey(path); });
+    if (health == FileHealth::kGood && !KeyExists(*model, path)) {
+        status = Save(paths, Change{path, std::nullopt});
         if (status != ERROR_SUCCESS) return status;
+        created = true;
     }
     *result = reinterpret_cast<HKEY>(OpenKeys().insert(std::make_unique<OpenKey>(OpenKey{path})));
     if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
@@ -485,11 +747,11 @@ LONG WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM access
 
     Paths paths;
     if (!GetPaths(paths)) return ERROR_FILE_NOT_FOUND;
-    RegistryModel model;
+    const RegistryModel* model = nullptr;
     FileHealth health;
     status = ReadRegistry(paths, model, health);
     if (status != ERROR_SUCCESS && health != FileHealth::kDamaged) return status;
-    if (health == FileHealth::kGood && !model.KeyExists(path)) return ERROR_FILE_NOT_FOUND;
+    if (health == FileHealth::kGood && !KeyExists(*model, path)) return ERROR_FILE_NOT_FOUND;
     *result = reinterpret_cast<HKEY>(OpenKeys().insert(std::make_unique<OpenKey>(OpenKey{path})));
     return ERROR_SUCCESS;
 }
@@ -505,10 +767,10 @@ LONG WINAPI RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD t
     if (!NameToUtf8(name, kRegistryValueNameLimit, valueName)) return ERROR_FILE_NOT_FOUND;
     Paths paths;
     if (!GetPaths(paths)) return ERROR_FILE_NOT_FOUND;
-    RegistryModel model;
+    const RegistryModel* model = nullptr;
     FileHealth health;
     if ((status = ReadRegistry(paths, model, health)) != ERROR_SUCCESS) return status;
-    const RegistryValue* value = model.FindValue(path, valueName);
+    const RegistryValue* value = FindValue(*model, path, valueName);
     if (!value) return ERROR_FILE_NOT_FOUND;
     if (type) *type = value->type;
     DWORD needed = static_cast<DWORD>(value->data.size());
@@ -537,11 +799,7 @@ LONG WINAPI RegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, c
         ReportSaveFailure(paths.file, "a value of " + std::to_string(size) + " bytes cannot fit in the file");
         return ERROR_OUTOFMEMORY;
     }
-    RegistryValue value{valueName, type, std::vector<uint8_t>(data, data + size)};
-    return Update(paths, true, [&](RegistryModel& current) {
-        current.SetValue(path, std::move(value));
-        return true;
-    });
+    return Save(paths, Change{path, RegistryValue{valueName, type, std::vector<uint8_t>(data, data + size)}});
 }
 
 LONG WINAPI RegCloseKey(HKEY key) {

@@ -18,6 +18,7 @@ extern "C" {
 #define ERROR_OUTOFMEMORY 14L
 #define ERROR_WRITE_FAULT 29L
 #define ERROR_READ_FAULT 30L
+#define ERROR_LOCK_VIOLATION 33L
 #define ERROR_NOT_SUPPORTED 50L
 #define ERROR_FILE_EXISTS 80L
 #define ERROR_INVALID_PARAMETER 87L
@@ -67,6 +68,9 @@ BOOL WINAPI CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES attributes);
 // Without MOVEFILE_REPLACE_EXISTING an existing target is never replaced (ERROR_ALREADY_EXISTS).
 BOOL WINAPI MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags);
 void WINAPI GetLocalTime(LPSYSTEMTIME time);
+
+// A line for whoever debugs the program: written to stderr as it stands when PENDRALL_TRACE=1, else dropped.
+void WINAPI OutputDebugStringW(LPCWSTR text);
 
 // Supports %i, %d, %u, %x, %s (wide), %c, %%, with flags 0 and -, a width, and l/h size prefixes.
 int wsprintfW(LPWSTR buffer, LPCWSTR format, ...);
