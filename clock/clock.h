@@ -20,8 +20,16 @@ void MarkPause(BYTE paused);
 LRESULT OnUndoPress(HWND window);
 // IDM_ADJUST_CLOCKS: both clocks, move numbers and the side on move set by hand, the game held meanwhile.
 LRESULT OnAdjustClocks(HWND window);
-// IDM_MOVE_TIMES: the last moves of the game in progress, which runs on.
+// Runs a modal dialog of the program's own with the game held meanwhile, as Adjust clocks holds it, and
+// repaints the board after; RunDialog's result.
+BOOL RunHeldDialog(HWND window, WORD templateId, DLGPROC procedure);
+// IDM_MOVE_TIMES: the last moves of the game in progress, in a window beside the board, which stays usable.
 LRESULT OnMoveTimes(HWND window);
+// Has the Move times window, if open, show the game as it now stands (after a press, undo, correction or new
+// game).
+void RefreshMoveTimes(void);
+// The running side's flag has fallen: takes the flag move's time for Move times.
+void NoteFlagFall(void);
 
 // Kills the clock timer, if set, and forgets its id; the one place it is killed, beside the one it is set.
 void StopClockTimer(HWND window);

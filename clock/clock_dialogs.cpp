@@ -5,6 +5,7 @@
 
 #include "clock.h"
 #include "display.h"
+#include "game_record.h"
 #include "press_log.h"
 #include "resource.h"
 #include "shell.h"
@@ -46,10 +47,24 @@ LRESULT OnAdjustClocks(HWND window)
     HoldGame(1);
     RunDialog(window, IDD_ADJUST_CLOCKS, AdjustClocksDlgProc);
     HoldGame(0);
+    RefreshMoveTimes();
     HDC dc = GetDC(window);
     PaintBoard(dc);
     ReleaseDC(window, dc);
+    ShowRecordNotice(window);
     return 0;
+}
+
+BOOL RunHeldDialog(HWND window, WORD templateId, DLGPROC procedure)
+{
+    pausedBeforeAdjust = gameState.paused;
+    HoldGame(1);
+    BOOL shown = RunDialog(window, templateId, procedure);
+    HoldGame(0);
+    HDC dc = GetDC(window);
+    PaintBoard(dc);
+    ReleaseDC(window, dc);
+    return shown;
 }
 
 static void SetFieldNumber(HWND dialog, int id, INT number, LPCWSTR format)
@@ -175,13 +190,45 @@ INT_PTR CALLBACK AdjustClocksDlgProc(HWND dialog, UINT message, WPARAM wParam, L
 
 // ---- Move times ----
 
+// Asks the open Move times window to show the game as it now stands.
+#define WM_REFRESH_MOVES (WM_USER + 1)
+
+// The flag move's time: all the time its side had, and the simple delay it waited.
+static DWORD flagUsedMs;
+
 LRESULT OnMoveTimes(HWND window)
 {
-    RunDialog(window, IDD_MOVE_TIMES, MoveTimesDlgProc);
+    // A window beside the board, which stays usable: the player on move can always stop their clock.
+    if (modelessDialog) {
+        SetForegroundWindow(modelessDialog);
+        RefreshMoveTimes();
+        return 0;
+    }
+    OpenModelessDialog(window, IDD_MOVE_TIMES, MoveTimesDlgProc);
     return 0;
 }
 
-// m:ss.t, rounded down to the tenth: how long a move took, or a clock after it.
+void RefreshMoveTimes(void)
+{
+    // Posted, so a press pays only for the message; the list is made once the press is handled.
+    if (modelessDialog) {
+        PostMessageW(modelessDialog, WM_REFRESH_MOVES, 0, 0);
+    }
+}
+
+void NoteFlagFall(void)
+{
+    // The exact controls know the time charged in the turn; the tick that finds the flag may come later.
+    if (IsExactControl()) {
+        INT waited = gameState.timeControl == TC_SIMPLE_DELAY ? gameState.incrementMs - gameState.delayLeft : 0;
+        flagUsedMs = (DWORD)(gameState.turnUsed + waited);
+    } else {
+        flagUsedMs = GameTime(GetTickCount()) - gameState.turnStart;
+    }
+    RefreshMoveTimes();
+}
+
+// m:ss.t: how long a move took, rounded down to the tenth.
 static void FormatShort(WCHAR* text, INT ms)
 {
     if (ms < 0) {
@@ -190,22 +237,39 @@ static void FormatShort(WCHAR* text, INT ms)
     wsprintfW(text, u"%i:%02i.%i", ms / 60000, ms / 1000 % 60, ms / 100 % 10);
 }
 
-// The last presses, newest first, as lines of move, side, time used and time left.
+// A clock after a move, rounded up to the tenth as the board rounds it up, so the two never disagree.
+static void FormatLeft(WCHAR* text, INT ms)
+{
+    FormatShort(text, ms <= 0 ? 0 : (INT)(((int64_t)ms + 99) / 100 * 100));
+}
+
+static INT AppendLine(WCHAR* list, INT length, INT move, BYTE side, LPCWSTR used, INT leftMs)
+{
+    WCHAR left[NUMBER_TEXT_SIZE + 8];
+    FormatLeft(left, leftMs);
+    return length + wsprintfW(list + length, u"\r\n%i\t%s\t%s\t%s", move, side ? u"A" : u"B", used, left);
+}
+
+// The last presses, newest first, as lines of move, side, time used and time left; a fallen flag first.
 static void FillMoveList(WCHAR* list, INT size)
 {
     INT length = wsprintfW(list, u"Move\tSide\tUsed\tLeft");
     INT shown = 0;
+    WCHAR used[NUMBER_TEXT_SIZE + 8];
+    if (gameState.gameOver) {
+        BYTE side = gameState.activeSide;
+        FormatShort(used, (INT)flagUsedMs);
+        length = AppendLine(list, length, side ? gameState.moveNumberA : gameState.moveNumberB, side, used, 0);
+        ++shown;
+    }
     for (INT i = pressCount - 1; i >= 0 && shown < SHOWN_MOVES && length + 80 < size; --i) {
         const PressEntry& entry = pressLog[i];
         if (entry.kind != PRESS_MOVE && entry.kind != PRESS_CORRECTION) {
             continue;
         }
-        WCHAR used[NUMBER_TEXT_SIZE + 8];
-        WCHAR left[NUMBER_TEXT_SIZE + 8];
         FormatShort(used, (INT)entry.usedMs);
-        FormatShort(left, entry.leftMs);
-        length += wsprintfW(list + length, u"\r\n%i\t%s\t%s\t%s", entry.move, entry.side ? u"A" : u"B",
-                            entry.kind == PRESS_CORRECTION ? u"set" : used, left);
+        length = AppendLine(list, length, entry.move, entry.side, entry.kind == PRESS_CORRECTION ? u"set" : used,
+                            entry.leftMs);
         ++shown;
     }
     if (shown == 0) {
@@ -213,20 +277,37 @@ static void FillMoveList(WCHAR* list, INT size)
     }
 }
 
+static void ShowMoveList(HWND dialog)
+{
+    static WCHAR list[MOVE_LIST_SIZE];
+    FillMoveList(list, MOVE_LIST_SIZE);
+    SetDlgItemTextW(dialog, IDC_MOVE_LIST, list);
+}
+
 INT_PTR CALLBACK MoveTimesDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     (void)lParam;
-    if (message == WM_INITDIALOG) {
+    switch (message) {
+    case WM_INITDIALOG:
         if (PlaceDialog(dialog, 3)) {
-            static WCHAR list[MOVE_LIST_SIZE];
-            FillMoveList(list, MOVE_LIST_SIZE);
-            SetDlgItemTextW(dialog, IDC_MOVE_LIST, list);
+            ShowMoveList(dialog);
         }
         return TRUE;
-    }
-    if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
-        EndDialog(dialog, LOWORD(wParam));
+    case WM_REFRESH_MOVES:
+        ShowMoveList(dialog);
         return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+            DestroyWindow(dialog);
+            return TRUE;
+        }
+        return FALSE;
+    case WM_DESTROY:
+        if (modelessDialog == dialog) {
+            modelessDialog = nullptr;
+        }
+        return TRUE;
+    default:
+        return FALSE;
     }
-    return FALSE;
 }

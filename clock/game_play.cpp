@@ -7,7 +7,10 @@
 #include "keep_awake.h"
 #include "shell.h"
 #include "time_control.h"
+#include "game_record.h"
 #include "press_log.h"
+
+#define UNDONE_NOTICE_MS 2000
 
 static void PlayResourceSound(LPCWSTR name)
 {
@@ -95,6 +98,7 @@ LRESULT OnTap(HWND window, UINT y)
     }
     gameState.turnStart = GameTime(now);
     gameState.revealCount = 0;
+    RefreshMoveTimes();
 
     HDC dc = GetDC(window);
     PaintBoard(dc);
@@ -104,13 +108,14 @@ LRESULT OnTap(HWND window, UINT y)
     if (gameState.clockTimerId == 0) {
         StartClockTimer(window);
     }
+    ShowRecordNotice(window);
     return 0;
 }
 
 // Redraws the running side's time over the old one; the opaque background covers the previous text.
 static void DrawRunningTime(HDC dc, RECT* half, LPCWSTR text)
 {
-    DrawTextW(dc, text, -1, half, DT_RIGHT);
+    DrawTimeOver(dc, half, text);
 }
 
 // Sudden death's accounting: the whole seconds since tickBase; the fraction carries over to the next tick.
@@ -169,6 +174,7 @@ LRESULT OnClockTick(HWND window)
         DrawRunningTime(dc, half, u"0:00:00");
         // keepAwake keeps its value until the teardown.
         StopGameTimers(window);
+        NoteFlagFall();
     }
 
     PaintStatus(dc);
@@ -180,6 +186,7 @@ LRESULT OnClockTick(HWND window)
     // After the end is on screen and sounding; written once.
     if (gameState.gameOver == 1) {
         WriteGameRecord(TRUE);
+        ShowRecordNotice(window);
     }
     return 0;
 }
@@ -259,8 +266,12 @@ LRESULT OnUndoPress(HWND window)
             ChargeWholeSeconds();
         }
     }
+    RefreshMoveTimes();
     HDC dc = GetDC(window);
     PaintBoard(dc);
     ReleaseDC(window, dc);
+    // A press taken back is seen by both players.
+    ShowStatusNotice(window, u"Undone", UNDONE_NOTICE_MS);
+    ShowRecordNotice(window);
     return 0;
 }

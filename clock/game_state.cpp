@@ -84,6 +84,7 @@ LRESULT ResetGame(HWND window)
     gameState.showTenths = IsOptionStored(u"ShowTenths") ? 1 : 0;
     CreateStatusFont(dc, &font);
     CreateControlFont(dc, &font);
+    FitBoardFonts(dc);
     PaintBoard(dc);
     ReleaseDC(window, dc);
     return 0;

@@ -7,6 +7,7 @@
 #include "display.h"
 #include "settings_store.h"
 #include "time_control.h"
+#include "game_record.h"
 #include "press_log.h"
 
 void TeardownGame(HWND window)
@@ -32,6 +33,9 @@ void StartNewGame(HWND window)
 {
     TeardownGame(window);
     SendMessageW(window, WM_CREATE, 0, 0);
+    // A record of the replaced game that could not be kept is said on the new game's status line.
+    ShowRecordNotice(window);
+    RefreshMoveTimes();
 }
 
 // A game the NewGame menu starts at once. Like the fixed-time games, the presets leave the stored settings

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The game's presses: what undo restores, and the game record written to the games folder.
+// The game's presses: what undo restores. Each is also written into the game record (game_record.h).
 #pragma once
 
 #include <win/platform.h>
@@ -20,9 +20,11 @@ struct PressEntry {
     INT move;
     DWORD usedMs;      // time used on the move
     INT leftMs;        // the side's time after the press
+    DWORD recordAt;    // where its line begins in the record being written; 0: not written
 };
 
-// The press log holds this many entries; later presses are still played but not logged, and undo stops.
+// The press log holds this many entries; later presses are still played and recorded, but not logged, and undo
+// stops.
 #define MAX_PRESSES 2000
 
 extern PressEntry pressLog[MAX_PRESSES];
@@ -37,8 +39,8 @@ void ClearPressLog(void);
 void LogPress(const GameState& before, DWORD now, BYTE kind, BYTE side, INT move);
 // Logs each side's clock as corrected by hand; undo goes no further back than this.
 void LogCorrection(void);
-// Takes back the last logged press; FALSE when there is none to take back.
+// Takes back the last logged press, which the record keeps marked undone; FALSE when there is none to take back.
 BOOL PopPress(PressEntry* entry);
-// Writes the record of a game with at least one press, once: at its end (`flagged`), or when it is replaced
-// or the program exits. Nothing when KeepGameRecords is stored as 0.
+// Finishes the record of a game whose start tap stands, once: at its end (`flagged`), or when it is replaced or
+// the program exits. Defined with the record, in game_record.cpp.
 void WriteGameRecord(BOOL flagged);

@@ -26,6 +26,24 @@ HFONT controlFont;
 // The rows of the control's description.
 #define CONTROL_LINE_HEIGHT 16
 
+// The status line's distance from the top and the bottom of its half.
+#define STATUS_TOP 60
+#define STATUS_BOTTOM 30
+// The status line's left edge beside the knight, and where it starts on a half too narrow for that: right of
+// the turn marker and the heart.
+#define STATUS_LEFT 70
+#define STATUS_LEFT_NARROW 40
+// Between the knight and the time beside it.
+#define KNIGHT_GAP 2
+// No text is made smaller than this many pixels high to fit.
+#define MIN_TEXT_PIXELS 6
+
+INT timeChars;
+LONG timeBoxWidth;
+LONG statusTop;
+LONG statusBottom;
+LONG statusLeft;
+
 // Where each knight stands inside its half.
 #define KNIGHT_INSET 4
 
@@ -49,6 +67,9 @@ void LayOutHalves(HWND window)
     rectB.top = mid;
     rectB.right = client.right;
     rectB.bottom = b;
+    statusTop = BoardPixels(STATUS_TOP);
+    statusBottom = BoardPixels(STATUS_BOTTOM);
+    statusLeft = BoardPixels(STATUS_LEFT);
 }
 
 void CreateSideBrushes(void)
@@ -90,8 +111,6 @@ void CreateControlFont(HDC dc, LOGFONTW* font)
     controlFont = CreateFontIndirectW(font);
 }
 
-// Before the start tap, the coming game's control in side A's half, where its status line will stand: the other
-// texts are all in side B's half then.
 static UINT TextLength(LPCWSTR text)
 {
     UINT length = 0;
@@ -101,6 +120,194 @@ static UINT TextLength(LPCWSTR text)
     return length;
 }
 
+// ---- Fitting the texts into their halves ----
+
+// The box of the widest of `texts` in `font`, and the line's height.
+static SIZE WidestText(HDC dc, HFONT font, LPCWSTR const* texts, INT count)
+{
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE widest = {};
+    for (INT i = 0; i < count; ++i) {
+        SIZE size = {};
+        GetTextExtentPoint32W(dc, texts[i], (int)TextLength(texts[i]), &size);
+        widest.cx = size.cx > widest.cx ? size.cx : widest.cx;
+        widest.cy = size.cy > widest.cy ? size.cy : widest.cy;
+    }
+    SelectObject(dc, old);
+    return widest;
+}
+
+// `current` if each of `texts` fits in it `width` wide and one line `height` high; otherwise the largest font
+// made smaller from the same description that fits, down to MIN_TEXT_PIXELS (and `current` deleted). `box`
+// gets the widest text's box in the font returned.
+static HFONT FitFont(HDC dc, HFONT current, LPCWSTR const* texts, INT count, LONG width, LONG height, SIZE* box)
+{
+    LOGFONTW font = {};
+    GetObjectW(current, sizeof(font), &font);
+    LONG size = font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
+    HFONT made = current;
+    for (;;) {
+        *box = WidestText(dc, made, texts, count);
+        BOOL fits = box->cx <= width && box->cy <= height;
+        if (fits || size <= MIN_TEXT_PIXELS) {
+            break;
+        }
+        // Shrunk in proportion to the overflow, by at least a pixel.
+        LONG next = size;
+        if (box->cx > width) {
+            next = size * (width > 0 ? width : 0) / box->cx;
+        }
+        if (box->cy > height) {
+            LONG byHeight = size * (height > 0 ? height : 0) / box->cy;
+            next = byHeight < next ? byHeight : next;
+        }
+        size = next >= size ? size - 1 : next;
+        size = size < MIN_TEXT_PIXELS ? MIN_TEXT_PIXELS : size;
+        if (made != current) {
+            DeleteObject(made);
+        }
+        font.lfHeight = -size;
+        made = CreateFontIndirectW(&font);
+    }
+    if (made != current) {
+        DeleteObject(current);
+    }
+    return made;
+}
+
+static LONG HalfHeight(void)
+{
+    LONG a = rectA.bottom - rectA.top;
+    LONG b = rectB.bottom - rectB.top;
+    return a < b ? a : b;
+}
+
+// The most characters a time of this game can have: 9 with tenths ("0:00:09.7"), 8 once a clock can reach 10
+// hours ("10:00:00"), else 7.
+static INT GameTimeChars(void)
+{
+    if (IsExactControl() && gameState.showTenths) {
+        return 9;
+    }
+    INT most = gameState.remainingA > gameState.remainingB ? gameState.remainingA : gameState.remainingB;
+    return most + gameState.stage2Ms / 1000 >= 36000 ? 8 : 7;
+}
+
+// The time font holds `chars` characters beside the knight, and above the status line; where even its smallest
+// size cannot stand beside the knight, the whole width of the half.
+static void FitTimeFont(HDC dc, INT chars)
+{
+    static LPCWSTR const widest[] = {u"0:00:00", u"00:00:00", u"0:00:00.0"};
+    LPCWSTR text = widest[chars <= 7 ? 0 : chars == 8 ? 1 : 2];
+    BITMAP knight = {};
+    GetObjectW(knightLightBitmap, sizeof(knight), &knight);
+    LONG knightRight = BoardPixels(KNIGHT_INSET) + BoardPixels(knight.bmWidth / (pictureScale > 0 ? pictureScale : 1));
+    LONG height = HalfHeight() < statusTop ? HalfHeight() : statusTop;
+    SIZE box = {};
+    timeFont = FitFont(dc, timeFont, &text, 1, rectA.right - knightRight - BoardPixels(KNIGHT_GAP), height, &box);
+    if (box.cx > rectA.right - knightRight - BoardPixels(KNIGHT_GAP)) {
+        timeFont = FitFont(dc, timeFont, &text, 1, rectA.right - rectA.left, height, &box);
+    }
+    timeChars = chars;
+    timeBoxWidth = box.cx;
+}
+
+// TRUE when each of `texts` is at most `width` wide in `model`'s description made MIN_TEXT_PIXELS high.
+static BOOL FitsAtSmallest(HDC dc, HFONT model, LPCWSTR const* texts, INT count, LONG width)
+{
+    LOGFONTW font = {};
+    GetObjectW(model, sizeof(font), &font);
+    font.lfHeight = -MIN_TEXT_PIXELS;
+    HFONT smallest = CreateFontIndirectW(&font);
+    SIZE box = WidestText(dc, smallest, texts, count);
+    DeleteObject(smallest);
+    return box.cx <= width;
+}
+
+static LONG StatusWidth(void)
+{
+    return rectA.right - BoardPixels(6) - statusLeft;
+}
+
+// Every status text in the status line's rectangle: the widest move numbers and the longest delay among them.
+static LPCWSTR const statusTexts[] = {u"Press to start", u"Paused!", u" Game Over!", u"Move No. 999", u"No. 99999",
+                                      u"Delay 600 s"};
+#define STATUS_TEXT_COUNT (sizeof(statusTexts) / sizeof(statusTexts[0]))
+
+static void FitStatusFont(HDC dc)
+{
+    LPCWSTR const* texts = statusTexts;
+    LONG width = StatusWidth();
+    SIZE box = WidestText(dc, statusFont, texts, 1);
+    // A half too short for the status line's own rows shares its height: the time above, the status line below,
+    // both beside the knight.
+    if (HalfHeight() - statusTop - statusBottom < box.cy) {
+        statusTop = HalfHeight() * 11 / 20;
+        statusBottom = BoardPixels(3);
+    }
+    statusFont = FitFont(dc, statusFont, texts, STATUS_TEXT_COUNT, width, HalfHeight() - statusTop - statusBottom, &box);
+}
+
+// Two rows of the control's lines where the status line stands, each at most CONTROL_LINE_HEIGHT high.
+static LONG ControlRowHeight(void)
+{
+    LONG row = (HalfHeight() - statusTop - statusBottom) / 2;
+    return row < BoardPixels(CONTROL_LINE_HEIGHT) ? row : BoardPixels(CONTROL_LINE_HEIGHT);
+}
+
+// This game's two control lines on their rows in side A's half.
+static void FitControlFont(HDC dc)
+{
+    if (!controlFont) {
+        return;
+    }
+    WCHAR first[CONTROL_TEXT_SIZE];
+    WCHAR second[CONTROL_TEXT_SIZE];
+    DescribeControl(0, first);
+    DescribeControl(1, second);
+    LPCWSTR texts[] = {first, second};
+    SIZE box = {};
+    controlFont = FitFont(dc, controlFont, texts, 2, StatusWidth(), ControlRowHeight(), &box);
+}
+
+// Where the status texts or the control's lines cannot stand beside the knight even at the smallest size, both
+// start further left, over the knight.
+static void ChooseStatusLeft(HDC dc)
+{
+    WCHAR first[CONTROL_TEXT_SIZE];
+    WCHAR second[CONTROL_TEXT_SIZE];
+    DescribeControl(0, first);
+    DescribeControl(1, second);
+    LPCWSTR control[] = {first, second};
+    if (!FitsAtSmallest(dc, statusFont, statusTexts, STATUS_TEXT_COUNT, StatusWidth()) ||
+        (controlFont && !FitsAtSmallest(dc, controlFont, control, 2, StatusWidth()))) {
+        statusLeft = BoardPixels(STATUS_LEFT_NARROW);
+    }
+}
+
+void FitBoardFonts(HDC dc)
+{
+    ChooseStatusLeft(dc);
+    // The status line first: where it must share a short half, the time's rows end where it starts.
+    FitStatusFont(dc);
+    FitTimeFont(dc, GameTimeChars());
+    FitControlFont(dc);
+}
+
+void DrawTimeOver(HDC dc, const RECT* half, LPCWSTR text)
+{
+    // The part of the widest time left of this one: a shorter text leaves nothing of a longer one behind.
+    SIZE size = {};
+    GetTextExtentPoint32W(dc, text, (int)TextLength(text), &size);
+    RECT strip = {half->right - timeBoxWidth, half->top, half->right - size.cx, half->top + size.cy};
+    if (strip.right > strip.left) {
+        FillRect(dc, &strip, half == &rectA ? brushA : brushB);
+    }
+    DrawTextW(dc, text, -1, (RECT*)half, DT_RIGHT);
+}
+
+// Before the start tap, the coming game's control in side A's half, on the rows its status line will take: the
+// other texts are all in side B's half then.
 static void PaintControlDescription(HDC dc)
 {
     if (!gameState.awaitingStart || !controlFont) {
@@ -110,14 +317,15 @@ static void PaintControlDescription(HDC dc)
     SetTextColor(dc, COLOR_TEXT);
     SetBkMode(dc, TRANSPARENT);
     WCHAR text[CONTROL_TEXT_SIZE];
-    RECT line = {rectA.left + BoardPixels(70), rectA.top + BoardPixels(60), rectA.right - BoardPixels(6),
-                 rectA.top + BoardPixels(60) + BoardPixels(CONTROL_LINE_HEIGHT)};
-    for (int i = 0; i < 2; ++i) {
+    LONG row = ControlRowHeight();
+    RECT line = {rectA.left + statusLeft, rectA.top + statusTop, rectA.right - BoardPixels(6),
+                 rectA.top + statusTop + row};
+    for (int i = 0; i < 2 && row > 0; ++i) {
         if (DescribeControl(i, text)) {
             ExtTextOutW(dc, line.left, line.top, ETO_CLIPPED, &line, text, TextLength(text), nullptr);
         }
-        line.top += BoardPixels(CONTROL_LINE_HEIGHT);
-        line.bottom += BoardPixels(CONTROL_LINE_HEIGHT);
+        line.top += row;
+        line.bottom += row;
     }
 }
 
@@ -139,11 +347,17 @@ void PaintBoard(HDC dc)
     DrawKeyedBitmap(dc, knightLightBitmap, inset, inset, KEY_RED, pictureScale);
     DrawKeyedBitmap(dc, knightDarkBitmap, inset, rectB.bottom / 2 + inset, KEY_RED, pictureScale);
 
-    SelectObject(dc, timeFont);
     WCHAR text[TIME_TEXT_SIZE];
-
+    WCHAR textB[TIME_TEXT_SIZE];
     // Side A first, so lowTime ends up describing side B.
     FormatSideTime(text, gameState.remainingA, gameState.exactA);
+    FormatSideTime(textB, gameState.remainingB, gameState.exactB);
+    // A correction or an increment can bring a longer time than the game began with: a smaller font from here.
+    INT longest = (INT)(TextLength(text) > TextLength(textB) ? TextLength(text) : TextLength(textB));
+    if (timeChars && longest > timeChars) {
+        FitTimeFont(dc, longest);
+    }
+    SelectObject(dc, timeFont);
     SetBkColor(dc, COLOR_SIDE_A);
     if (gameState.activeSide == 1) {
         SetTextColor(dc, COLOR_TEXT);
@@ -154,10 +368,9 @@ void PaintBoard(HDC dc)
     DrawTextW(dc, text, -1, &rectA, DT_RIGHT);
 
     // The background mode stays as side A left it.
-    FormatSideTime(text, gameState.remainingB, gameState.exactB);
     SetBkColor(dc, COLOR_SIDE_B);
     SetTextColor(dc, gameState.activeSide == 0 ? COLOR_TEXT : COLOR_IDLE_TEXT);
-    DrawTextW(dc, text, -1, &rectB, DT_RIGHT);
+    DrawTextW(dc, textB, -1, &rectB, DT_RIGHT);
 
     PaintControlDescription(dc);
     PaintStatus(dc);

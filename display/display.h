@@ -36,11 +36,35 @@ void CreateSideBrushes(void);
 void CreateTimeFont(HDC dc, LOGFONTW* font);
 void CreateStatusFont(HDC dc, LOGFONTW* font);
 void CreateControlFont(HDC dc, LOGFONTW* font);
+// The last step of the set-up: each font made smaller where a text it must show would not fit its place (the
+// times beside the knight, the status texts in the status line, the control's lines on their rows); at 240 x 320
+// and 96 dpi, and at its multiples, the fonts stay as made.
+void FitBoardFonts(HDC dc);
+
+// How many characters the time font holds beside the knight (0 before the first set-up), and the width of a
+// time of that many characters.
+extern INT timeChars;
+extern LONG timeBoxWidth;
+// The status line's rows: from statusTop below the top of the running half to statusBottom above its bottom
+// (60 and 30 at 96 dpi, dpi/96 that above; a half too short for them shares its height with the time).
+extern LONG statusTop;
+extern LONG statusBottom;
+// The left edge of the status line and the control's lines: beside the knight (70 at 96 dpi), or right of the
+// turn marker and heart where the half is too narrow for that.
+extern LONG statusLeft;
+// Draws the running time right-aligned at the top of its half, over the previous one; the background mode and
+// colours are the caller's.
+void DrawTimeOver(HDC dc, const RECT* half, LPCWSTR text);
 
 // Both halves, both knights, both times, then the status line.
 void PaintBoard(HDC dc);
 // Edges, turn marker, low-time heart and status text of the running half.
 void PaintStatus(HDC dc);
+
+// A short word the status line shows in place of its own text (and of "Paused!") for `milliseconds`, after which
+// the status line is drawn again; a later notice replaces an earlier one.
+#define IDT_STATUS_NOTICE 97
+void ShowStatusNotice(HWND window, LPCWSTR text, UINT milliseconds);
 
 // Draws a whole bitmap at (x, y), leaving out the key colour, at dpi/96 times its 96-dpi size: its own size
 // divided by `loadedScale`, the multiple at which it was loaded.

@@ -61,6 +61,30 @@ static void PaintDelay(HDC dc, RECT* statusRect)
     gameState.revealCount = 0;
 }
 
+// The notice on show, or null. Its timer has a callback, so its expiry never reaches the window procedure as a
+// clock tick.
+static LPCWSTR statusNotice;
+
+static void CALLBACK EndStatusNotice(HWND window, UINT message, UINT_PTR id, DWORD time)
+{
+    (void)message;
+    (void)time;
+    KillTimer(window, id);
+    statusNotice = nullptr;
+    HDC dc = GetDC(window);
+    PaintStatus(dc);
+    ReleaseDC(window, dc);
+}
+
+void ShowStatusNotice(HWND window, LPCWSTR text, UINT milliseconds)
+{
+    statusNotice = text;
+    SetTimer(window, IDT_STATUS_NOTICE, milliseconds, EndStatusNotice);
+    HDC dc = GetDC(window);
+    PaintStatus(dc);
+    ReleaseDC(window, dc);
+}
+
 void PaintStatus(HDC dc)
 {
     gameState.revealCount = gameState.revealCount % REVEAL_CYCLE;
@@ -77,8 +101,16 @@ void PaintStatus(HDC dc)
     DrawKeyedBitmap(dc, turnMarkerBitmap, BoardPixels(4), running->bottom - BoardPixels(18), KEY_RED, 1);
     PaintHeart(dc, *running, sideARuns ? brushA : brushB);
 
-    RECT statusRect = {running->left + BoardPixels(70), running->top + BoardPixels(60), running->right - BoardPixels(6),
-                       running->bottom - BoardPixels(30)};
+    RECT statusRect = {running->left + statusLeft, running->top + statusTop, running->right - BoardPixels(6),
+                       running->bottom - statusBottom};
+    if (statusNotice) {
+        INT length = 0;
+        while (statusNotice[length]) {
+            ++length;
+        }
+        DrawStatusText(dc, &statusRect, statusNotice, (UINT)length);
+        return;
+    }
     // Paused hides every other text and holds the reveal where it stands.
     if (gameState.paused) {
         DrawStatusText(dc, &statusRect, u"Paused!", 7);

@@ -3,6 +3,7 @@
 // stored for "Play Setup Game". The game in progress is not touched.
 #include <win/platform.h>
 
+#include "clock.h"
 #include "resource.h"
 #include "dialogs.h"
 #include "settings_store.h"
@@ -15,9 +16,10 @@
 static const int modeButtons[] = {IDC_MODE_SUDDEN_DEATH, IDC_MODE_FISCHER, IDC_MODE_BRONSTEIN,
                                   IDC_MODE_SIMPLE_DELAY};
 
+// The board cannot be used beside it, so the game in progress is held while it is open.
 LRESULT OnTimeControl(HWND window)
 {
-    RunDialog(window, IDD_TIME_CONTROL, TimeControlDlgProc);
+    RunHeldDialog(window, IDD_TIME_CONTROL, TimeControlDlgProc);
     return 0;
 }
 
@@ -66,6 +68,24 @@ static void ShowSideB(HWND dialog)
     EnableWindow(GetDlgItem(dialog, IDC_MINUTES_B), !same);
 }
 
+// Each field takes the digits its range needs: the hours up to 10, so that 10 can be typed and refused.
+struct FieldDigits {
+    int id;
+    WPARAM digits;
+};
+
+static const FieldDigits fieldDigits[] = {
+    {IDC_HOURS_A, 2},   {IDC_MINUTES_A, 3},    {IDC_HOURS_B, 2},        {IDC_MINUTES_B, 3},
+    {IDC_INCREMENT, 3}, {IDC_STAGE2_MOVES, 3}, {IDC_STAGE2_MINUTES, 3},
+};
+
+static void LimitFields(HWND dialog)
+{
+    for (const FieldDigits& field : fieldDigits) {
+        SendMessageW(GetDlgItem(dialog, field.id), EM_LIMITTEXT, field.digits, 0);
+    }
+}
+
 static void ShowTime(HWND dialog, int hoursId, int minutesId, DWORD minutes)
 {
     SetFieldNumber(dialog, minutesId, (INT)(minutes % 60));
@@ -85,6 +105,7 @@ static INT_PTR OnTimeControlInit(HWND dialog)
     DWORD minutesB = StoredDword(u"PlayTimeB", 1, MAX_PLAY_MINUTES);
     DWORD mode = StoredDword(u"TimeControl", 0, 3);
     SetCheck(dialog, modeButtons[mode], TRUE);
+    LimitFields(dialog);
     ShowTime(dialog, IDC_HOURS_A, IDC_MINUTES_A, minutesA);
     ShowTime(dialog, IDC_HOURS_B, IDC_MINUTES_B, minutesB ? minutesB : minutesA);
     SetCheck(dialog, IDC_SAME_AS_A, minutesB == 0);

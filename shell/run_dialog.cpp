@@ -4,17 +4,38 @@
 
 #include "shell.h"
 
-BOOL RunDialog(HWND window, WORD templateId, DLGPROC procedure)
+HWND modelessDialog;
+
+// The loaded resource is the template's address; there is no separate locking step.
+static LPCDLGTEMPLATEW DialogTemplate(WORD templateId)
 {
     HRSRC found = FindResourceW(appInstance, MAKEINTRESOURCEW(templateId), RT_DIALOG);
     if (!found) {
-        return FALSE;
+        return nullptr;
     }
-    // The loaded resource is the template's address; there is no separate locking step.
-    HGLOBAL loaded = LoadResource(appInstance, found);
+    return (LPCDLGTEMPLATEW)LoadResource(appInstance, found);
+}
+
+BOOL RunDialog(HWND window, WORD templateId, DLGPROC procedure)
+{
+    LPCDLGTEMPLATEW loaded = DialogTemplate(templateId);
     if (!loaded) {
         return FALSE;
     }
-    DialogBoxIndirectParamW(appInstance, (LPCDLGTEMPLATEW)loaded, window, procedure, 0);
+    DialogBoxIndirectParamW(appInstance, loaded, window, procedure, 0);
     return TRUE;
+}
+
+HWND OpenModelessDialog(HWND window, WORD templateId, DLGPROC procedure)
+{
+    LPCDLGTEMPLATEW loaded = DialogTemplate(templateId);
+    if (!loaded) {
+        return nullptr;
+    }
+    HWND dialog = CreateDialogIndirectParamW(appInstance, loaded, window, procedure, 0);
+    if (dialog) {
+        modelessDialog = dialog;
+        ShowWindow(dialog, SW_SHOW);
+    }
+    return dialog;
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // What the shell holds for the whole program: the instance, the pictures loaded at start-up, and the running
-// of a dialog over the main window. Every room includes it; the main window itself is main_window.h.
+// of dialogs over the main window, modal or modeless. Every room includes it; the main window itself is main_window.h.
 #pragma once
 
 #include <win/platform.h>
@@ -20,3 +20,8 @@ BOOL PlaceDialog(HWND dialog, int verticalDivisor);
 // Finds, loads and runs the dialog template `templateId` modal to `window`; FALSE when it cannot be found or
 // loaded (nothing is shown then).
 BOOL RunDialog(HWND window, WORD templateId, DLGPROC procedure);
+// The open modeless dialog, or null. Its procedure sets it back to null when the dialog is destroyed.
+extern HWND modelessDialog;
+// Opens the dialog template `templateId` modeless beside `window`, which stays usable, and makes it
+// modelessDialog; null when it cannot be made.
+HWND OpenModelessDialog(HWND window, WORD templateId, DLGPROC procedure);

@@ -2,6 +2,7 @@
 // Start-up, the message loop and the clean-up at exit.
 #include <win/platform.h>
 
+#include "game_record.h"
 #include "resource.h"
 #include "shell.h"
 #include "main_window.h"
@@ -84,6 +85,9 @@ BOOL CreateMainWindow(HINSTANCE instance, int showCommand)
         return FALSE;
     }
 
+    // What an earlier run was cut off from finishing is kept before this run records anything.
+    FinishInterruptedRecords();
+
     // WM_CREATE, and with it the first game's set-up, runs inside this call.
     HWND window = CreateWindowExW(0, className, title, WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                   CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
@@ -94,6 +98,7 @@ BOOL CreateMainWindow(HINSTANCE instance, int showCommand)
     SHFullScreen(window, MAIN_SHELL_STATE);
     ShowWindow(window, showCommand);
     UpdateWindow(window);
+    ShowRecordNotice(window);
     BuildMenuBar(window);
     // Registers "TTBUTTON", which the Options dialog is built from.
     SHInitExtraControls();
@@ -112,6 +117,16 @@ static void ReleaseStartupObjects(void)
     DeleteObject(heartBitmap);
 }
 
+static BOOL IsInModelessDialog(HWND window)
+{
+    for (; window && modelessDialog; window = GetParent(window)) {
+        if (window == modelessDialog) {
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPWSTR commandLine, int showCommand)
 {
     (void)previousInstance;
@@ -124,11 +139,20 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPWSTR comman
     HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDA_MAIN));
     MSG msg = {};
     while (GetMessageW(&msg, nullptr, 0, 0)) {
-        // The accelerators go with the window the message is for, so a dialog's own keys are left alone.
-        if (!TranslateAcceleratorW(msg.hwnd, accelerators, &msg)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
+        // The accelerators go with the window the message is for, so a dialog's own keys are left alone. The
+        // modeless dialog's own keys are Enter, Escape and Alt+F4, which close it: the clock's keys play on
+        // while it is open.
+        BOOL toModeless = IsInModelessDialog(msg.hwnd);
+        BOOL altKey = msg.message == WM_SYSKEYDOWN || msg.message == WM_SYSCHAR;
+        HWND keysFor = toModeless ? GetWindow(modelessDialog, GW_OWNER) : msg.hwnd;
+        if (!(toModeless && altKey) && TranslateAcceleratorW(keysFor, accelerators, &msg)) {
+            continue;
         }
+        if (toModeless && IsDialogMessageW(modelessDialog, &msg)) {
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
     }
 
     ReleaseStartupObjects();

@@ -10,11 +10,12 @@ import sys
 
 ROOT = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
 # The program's rooms, lowest first: each includes only its own headers, those of the rooms before it, and the
-# headers every room shares (the game's record and its time rules, and what the shell holds for the whole
-# program). The shell, last, routes the main window's messages to all of them.
-PROGRAM_ORDER = ["settings", "power", "display", "clock", "shell"]
+# headers every room shares (the game's record and its time rules, the settings store, and what the shell holds
+# for the whole program). The settings' dialogs run over the game; the shell, last, routes the main window's
+# messages to all of them.
+PROGRAM_ORDER = ["power", "display", "clock", "settings", "shell"]
 PROGRAM_FOLDERS = PROGRAM_ORDER
-PROGRAM_SHARED = {"clock/game_state.h", "clock/time_control.h", "shell/shell.h"}
+PROGRAM_SHARED = {"clock/game_state.h", "clock/time_control.h", "settings/settings_store.h", "shell/shell.h"}
 # The core's areas, lowest first: a file includes the headers of its own area and of those before it, and calls
 # only what they declare or define. What a lower area needs from a higher one at run time (the window a device
 # context paints, the windows the screen composes, a raise request, F10 for the menu bar) it asks through a hook

@@ -1142,9 +1142,13 @@ def scenario_game_record(session):
     check("Result,unfinished" in lines, "the record does not say the game was unfinished")
     body = lines[lines.index("Move,Side,Used,Left,Note") + 1:]
     check(body[-1] == "", "the record does not end with a line break")
-    rows = [row.split(",") for row in body[:-1]]
+    every = [row.split(",") for row in body[:-1]]
+    # The undone press stays where it was made, marked; the presses that stand are the others.
+    check([r[:2] + [r[4]] for r in every if r[4] == "undone"] == [["1", "B", "undone"]] and every[2][4] == "undone",
+          "the undone press is not marked in its place: %r" % every)
+    rows = [r for r in every if r[4] != "undone"]
     check([r[:2] for r in rows] == [["0", "B"], ["1", "A"], ["1", "B"]],
-          "the presses in the record are %r (the undone one must be left out)" % rows)
+          "the presses that stand in the record are %r" % rows)
     check(rows[0][4] == "start" and rows[1][4] == "" and rows[2][4] == "", "notes %r" % [r[4] for r in rows])
 
     def seconds(text):
@@ -1968,6 +1972,45 @@ def scenario_window_sizes(session):
     check(p.wait_exit(10) == 0, "the program did not end with exit code 0")
 
 
+def scenario_record_interrupted(session):
+    """A game's record when the program is killed with SIGKILL mid-game: every press made is in the hidden
+    journal; the next start finishes it under the game's start time, marked interrupted, and says so."""
+    games = os.path.join(session.desktop.env["XDG_DATA_HOME"], "pendrall", "games")
+    p = session.start_and_wait_board()
+    _record_game(session, p)
+    p.process.send_signal(signal.SIGKILL)
+    p.wait_exit(5)
+    left = sorted(os.listdir(games))
+    log("after SIGKILL:", left)
+    check(not [n for n in left if n.endswith(".csv")], "a killed run finished a record: %r" % left)
+    check(any(n.startswith(".") and n.endswith(".writing") for n in left), "no journal of the game: %r" % left)
+
+    again = session.start_and_wait_board("pendrall-2")
+    records = wait_for(lambda: sorted(n for n in os.listdir(games) if n.endswith(".csv")) or None, 10,
+                       "the next start to finish the record")
+    check(len(records) == 1 and re.match(r"\d{4}-\d{2}-\d{2}_\d{6}\.csv$", records[0]),
+          "expected one record named by its start time, found %r" % records)
+    check(not [n for n in os.listdir(games) if n.startswith(".")], "hidden files left: %r" % os.listdir(games))
+    with open(os.path.join(games, records[0]), encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    log("record:", lines)
+    check(lines[0] == "Pendrall game record" and "Result,interrupted" in lines,
+          "the record is not marked interrupted: %r" % lines[:9])
+    check(lines[1].replace("-", "").replace(":", "").replace(" ", "_")[8:] == records[0][:-4].replace("-", ""),
+          "the record's name %r is not its start time %r" % (records[0], lines[1]))
+    body = lines[lines.index("Move,Side,Used,Left,Note") + 1:]
+    check(body[-1] == "", "the record does not end with a line break")
+    rows = [row.split(",") for row in body[:-1]]
+    check([r[:2] + [r[4]] for r in rows] == [["0", "B", "start"], ["1", "A", ""], ["1", "B", "undone"],
+                                              ["1", "B", ""]], "the presses in the record are %r" % rows)
+    check("kept the game record" in again.stderr(), "the next start did not say it kept the record: %r"
+          % again.stderr())
+    again.process.send_signal(signal.SIGTERM)
+    check(again.wait_exit(5) == 0, "the next start did not end with exit code 0")
+    check(sorted(n for n in os.listdir(games) if n.endswith(".csv")) == records,
+          "a run without a game added a record: %r" % os.listdir(games))
+
+
 # ---------------------------------------------------------------------------------------------------------
 # Losing the X connection or the window, and the window's memory shared with the X server
 
@@ -2208,6 +2251,37 @@ def scenario_held_settings_lock(session):
         holder.close()
 
 
+def scenario_time_control_digits(session):
+    """The Time control dialog's fields take the digits their ranges need, typed through the desktop's keyboard:
+    120 minutes for side A, a 600-s increment, a second stage after 456 moves of 150 minutes."""
+    p = session.start_and_wait_board()
+    choose(p, "Tools", "c")
+    caption, _ = wait_dialog(p)
+    left, top, right, bottom = caption
+    # Dialog units are 1.5 pixels at 96 dpi; the client area starts below the caption inside a 3-pixel frame.
+
+    def tap_unit(x, y):
+        p.tap(left + 3 + int(x * 1.5), bottom + int(y * 1.5))
+
+    def retype(text):
+        p.keys("End", "BackSpace", "BackSpace", "BackSpace", "BackSpace")
+        p.type(text)
+    # The minutes of side A have the focus first; its hours go to 0.
+    retype("120")
+    tap_unit(42, 46)
+    retype("0")
+    for (x, y), text in (((82, 74), "600"), ((58, 88), "456"), ((107, 88), "150")):
+        tap_unit(x, y)
+        retype(text)
+    session.keep(p.shot(), "time-control-digits")
+    tap_caption_ok(p, caption)
+    wait_no_dialog(p)
+    for name, value in (("PlayTime", 120), ("IncrementSeconds", 600), ("Stage2Moves", 456),
+                        ("Stage2Minutes", 150)):
+        check(session.stored(name) == value, "%s was stored as %r, not %r" % (name, session.stored(name), value))
+    p.check_alive()
+
+
 SCENARIOS = {
     "window_sizes": scenario_window_sizes,
     "quiet_pointer": scenario_quiet_pointer,
@@ -2222,6 +2296,7 @@ SCENARIOS = {
     "crisp_default": scenario_crisp_default,
     "increment_game": scenario_increment_game,
     "game_record": scenario_game_record,
+    "record_interrupted": scenario_record_interrupted,
     "signals": scenario_signals,
     "idle_inhibit": scenario_idle_inhibit,
     "identity": scenario_identity,
@@ -2230,6 +2305,7 @@ SCENARIOS = {
     "x_connection_lost": scenario_x_connection_lost,
     "private_window_memory": scenario_private_window_memory,
     "held_settings_lock": scenario_held_settings_lock,
+    "time_control_digits": scenario_time_control_digits,
 }
 
 

@@ -491,6 +491,47 @@ TEST_F(DialogTest, TheLoopDisablesTheOwnerKeepsItsTimerAndReturnsTheEndDialogVal
     EXPECT_EQ(GetFocus(), owner) << "the owner takes the focus back";
 }
 
+// Modeless: made and initialised at once, shown only by WS_VISIBLE, the owner left enabled; the caller's loop
+// gives it its keys through IsDialogMessageW.
+TEST_F(DialogTest, AModelessDialogLeavesItsOwnerEnabledAndTakesItsKeysThroughTheCallersLoop) {
+    HWND owner = Owner();
+    std::vector<uint8_t> hidden = Build(Form(), false);
+    HWND dialog = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(hidden.data()), owner,
+                                             TestDlgProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(g_dialog, dialog) << "WM_INITDIALOG came before the call returned";
+    EXPECT_FALSE(IsWindowVisible(dialog));
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    EXPECT_EQ(GetWindow(dialog, GW_OWNER), owner);
+    DestroyWindow(dialog);
+
+    DialogDesc shown = Form();
+    shown.style |= WS_VISIBLE;
+    std::vector<uint8_t> bytes = Build(shown, true);
+    dialog = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), owner, TestDlgProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    // Escape reaches the dialog as its Cancel command through IsDialogMessageW in a loop of the caller's.
+    g_proc = [](HWND d, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
+        if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
+            DestroyWindow(d);
+            return TRUE;
+        }
+        return message == WM_INITDIALOG;
+    };
+    platform_test::Key(VK_ESCAPE, 0);
+    MSG msg;
+    for (int i = 0; i < 20 && IsWindow(dialog) && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        if (!IsDialogMessageW(dialog, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_EQ(std::count(g_commands.begin(), g_commands.end(), UINT(IDCANCEL)), 1);
+}
+
 TEST_F(DialogTest, EndDialogInsideInitDialogNeverShowsTheDialog) {
     bool shown = false;
     g_proc = [&](HWND dialog, UINT message, WPARAM, LPARAM) -> INT_PTR {

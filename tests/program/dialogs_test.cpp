@@ -418,8 +418,36 @@ TEST_P(ClockBehind, TheRunningClockCountsOnWhileTheDialogIsOpen) {
     EXPECT_EQ(afterClose, 296);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialogs, ClockBehind,
-                         ::testing::Values(IDM_ABOUT, IDM_OPTIONS, IDM_SET_PLAY_TIME, IDM_TIME_CONTROL));
+// The seed's own dialogs; the Time control dialog holds the game instead (below).
+INSTANTIATE_TEST_SUITE_P(Dialogs, ClockBehind, ::testing::Values(IDM_ABOUT, IDM_OPTIONS, IDM_SET_PLAY_TIME));
+
+// The board cannot be used beside the Time control dialog, so the game stands while it is open, shown paused,
+// and runs on from where it stood once it closes.
+TEST(TimeControlHold, TheGameStandsWhileTheDialogIsOpen) {
+    ProgramRun run;
+    INT behind = 0, afterClose = 0;
+    BYTE pausedBehind = 0, pausedAfter = 1;
+    int pausedShown = 0;
+    run.Step([] { TapClient(120, 200); }).Advance(1000).Step([] { PostCommand(IDM_TIME_CONTROL); }).Step([] {
+        platform_test::ClearTextRecord();
+    });
+    run.Advance(3000).Step([&] {
+        behind = gameState.remainingA;
+        pausedBehind = gameState.paused;
+        pausedShown = CountDrawn(u"Paused!", false);
+        PressEscape();
+    });
+    run.Advance(1000).Step([&] {
+        afterClose = gameState.remainingA;
+        pausedAfter = gameState.paused;
+    });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(behind, 299) << "nothing is charged while the dialog is open";
+    EXPECT_EQ(pausedBehind, 1);
+    EXPECT_GE(pausedShown, 1) << "the status line says the game stands";
+    EXPECT_EQ(pausedAfter, 0);
+    EXPECT_EQ(afterClose, 298);
+}
 
 // ---- Exit and close ----
 

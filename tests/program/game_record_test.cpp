@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The game records: the lines of a scripted game against an independent count, undone presses left out, a file
+// The game records: the lines of a scripted game against an independent count, undone presses marked, a file
 // for each ended, replaced and exited game and none for a game without a press, KeepGameRecords, and a write
 // killed at any moment (or cut off as it took its name) leaving no torn record.
 #include <gtest/gtest.h>
@@ -97,7 +97,15 @@ TEST(Record, AScriptedGameWithAnUndoneMove) {
         "1,B," + Ms(b1) + "," + Ms(leftB1) + ",",
         "2,A," + Ms(usedA2) + "," + Ms(leftA2) + ",",
     };
-    EXPECT_EQ(lines, expected);
+    // The undone press stays, marked, where it was made; the presses that stand are as they were.
+    const std::string undone = "2,A," + Ms(a2) + "," + Ms(leftA1 - a2 + inc) + ",undone";
+    auto marked = std::find(lines.begin(), lines.end(), undone);
+    EXPECT_NE(marked, lines.end()) << "no line " << undone;
+    EXPECT_EQ(marked - lines.begin(), ptrdiff_t(expected.size() - 1)) << "the undone press is out of its place";
+    std::vector<std::string> standing;
+    for (const auto& line : lines)
+        if (line.find(",undone") == std::string::npos) standing.push_back(line);
+    EXPECT_EQ(standing, expected);
     ASSERT_GT(lines.size(), 1u);
     EXPECT_EQ(lines[1].rfind("Started,20", 0), 0u) << lines[1];
     EXPECT_EQ(lines[1].size(), std::string("Started,2026-12-23 19:40:05").size());
@@ -205,14 +213,13 @@ TEST(Record, AWriteKilledAtAnyMomentLeavesNoTornRecord) {
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            // The game of a long match, logged without a window: the press log and the writer alone.
-            ClearPressLog();
+            // The games of a long match, logged without a window, one after the other: the press log and the
+            // writer alone.
             gameState.exactA = gameState.exactB = 60000;
-            LogPress(gameState, 0, PRESS_START, 0, 0);
-            for (INT i = 1; i < MAX_PRESSES; ++i) LogPress(gameState, DWORD(i * 100), PRESS_MOVE, BYTE(i % 2), i);
             for (;;) {
                 ClearPressLog();
-                pressCount = MAX_PRESSES;
+                LogPress(gameState, 0, PRESS_START, 0, 0);
+                for (INT i = 1; i < MAX_PRESSES; ++i) LogPress(gameState, DWORD(i * 100), PRESS_MOVE, BYTE(i % 2), i);
                 WriteGameRecord(FALSE);
             }
         }

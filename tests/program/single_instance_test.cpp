@@ -152,21 +152,28 @@ TEST_F(SingleInstanceTest, StartWhileTheNameIsHeldWithoutAWindowEndsQuietly) {
     CloseHandle(lock);
 }
 
-// A second account of this machine, to act as another local user: made with useradd when missing. Null, with
-// why, where that cannot be done (not root, no useradd).
-const passwd* OtherAccount(std::string* why) {
-    constexpr char kName[] = "pendrall-rival";
-    if (geteuid() != 0) {
-        *why = "needs root to create a second account";
+// A second account of this machine, to act as another local user: made with useradd when missing and removed
+// again when the test made it. Null, with why, where that cannot be done (not root, no useradd).
+struct OtherAccount {
+    static constexpr char kName[] = "pendrall-rival";
+    bool made = false;
+    const passwd* Get(std::string* why) {
+        if (geteuid() != 0) {
+            *why = "needs root to create a second account";
+            return nullptr;
+        }
+        if (const passwd* account = getpwnam(kName)) return account;
+        int status = std::system("useradd --system --no-create-home --shell /usr/sbin/nologin pendrall-rival "
+                                 ">/dev/null 2>&1");
+        made = status == 0;
+        if (const passwd* account = getpwnam(kName)) return account;
+        *why = "useradd could not create a second account (status " + std::to_string(status) + ")";
         return nullptr;
     }
-    if (const passwd* account = getpwnam(kName)) return account;
-    int status = std::system("useradd --system --no-create-home --shell /usr/sbin/nologin pendrall-rival "
-                             ">/dev/null 2>&1");
-    if (const passwd* account = getpwnam(kName)) return account;
-    *why = "useradd could not create a second account (status " + std::to_string(status) + ")";
-    return nullptr;
-}
+    ~OtherAccount() {
+        if (made && std::system("userdel pendrall-rival >/dev/null 2>&1") != 0) std::printf("userdel failed\n");
+    }
+};
 
 // Runs `body` as `account` in a child; true when it returned true.
 bool AsAccount(const passwd* account, const std::function<bool()>& body) {
@@ -186,7 +193,8 @@ bool AsAccount(const passwd* account, const std::function<bool()>& body) {
 // after the first start (which once let a second clock start silently), changes nothing: the rule holds.
 TEST_F(SingleInstanceTest, AnotherUserCannotSwitchTheRuleOffThroughTheTemporaryFolder) {
     std::string why;
-    const passwd* rival = OtherAccount(&why);
+    OtherAccount account;
+    const passwd* rival = account.Get(&why);
     if (!rival) {
         std::printf("skipped: %s\n", why.c_str());
         GTEST_SKIP() << why;

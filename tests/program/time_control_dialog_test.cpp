@@ -217,6 +217,80 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{u"stage minutes empty", u"0", u"5", true, u"", u"", u"0", u"40", u"",
                                 kStageMinutes}));
 
+// ---- Typing ----
+
+// The field under a tap takes the typed digits in place of its text.
+void TypeInto(ProgramRun& run, int id, const std::u16string& digits) {
+    run.Step([id] { TapWindow(GetDlgItem(Dialog(), id)); }).Step([id, digits] {
+        HWND field = GetDlgItem(Dialog(), id);
+        EXPECT_EQ(GetFocus(), field) << id;
+        SendMessageW(field, EM_SETSEL, 0, -1);
+        platform_test::TypeText(digits);
+    });
+}
+
+struct TypedCase {
+    int id;
+    const char16_t* typed;
+    const char16_t* shown;    // what the field holds after the typing
+    const char16_t* refusal;  // null: accepted, and `stored` under `name`
+    const char16_t* name;
+    DWORD stored;
+};
+
+class Typed : public ::testing::TestWithParam<TypedCase> {};
+
+TEST_P(Typed, EachFieldTakesTheDigitsOfItsRange) {
+    const TypedCase& c = GetParam();
+    ProgramRun run;
+    std::u16string shown;
+    bool refusedRight = false;
+    int boxes = 0;
+    run.Step([] { PostCommand(IDM_TIME_CONTROL); }).Step([] { TapWindow(GetDlgItem(Dialog(), IDC_SAME_AS_A)); });
+    // Side A's hours 0, so that its minutes alone make its time.
+    if (c.id != IDC_HOURS_A) TypeInto(run, IDC_HOURS_A, u"0");
+    TypeInto(run, c.id, c.typed);
+    run.Step([&] {
+           shown = FieldText(Dialog(), c.id);
+           PressEnter();
+       })
+        .Step([&] {
+            if (HWND box = FindCaption(u"Error!")) {
+                ++boxes;
+                refusedRight = c.refusal && HasChildText(box, c.refusal);
+                PressEnter();
+            }
+        })
+        .Step([] {
+            if (Dialog()) PressEscape();
+        });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(shown, c.shown);
+    if (c.refusal) {
+        EXPECT_EQ(boxes, 1);
+        EXPECT_TRUE(refusedRight);
+    } else {
+        EXPECT_EQ(boxes, 0);
+        DWORD value = 0;
+        EXPECT_TRUE(ReadSetting(c.name, &value));
+        EXPECT_EQ(value, c.stored);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, Typed,
+    ::testing::Values(TypedCase{IDC_MINUTES_A, u"120", u"120", nullptr, u"PlayTime", 120},
+                      TypedCase{IDC_MINUTES_A, u"601", u"601", kSideA, nullptr, 0},
+                      TypedCase{IDC_HOURS_A, u"10", u"10", kSideA, nullptr, 0},
+                      TypedCase{IDC_MINUTES_B, u"150", u"150", nullptr, u"PlayTimeB", 150},
+                      TypedCase{IDC_MINUTES_B, u"601", u"601", kSideB, nullptr, 0},
+                      TypedCase{IDC_INCREMENT, u"123", u"123", nullptr, u"IncrementSeconds", 123},
+                      TypedCase{IDC_INCREMENT, u"601", u"601", kIncrement, nullptr, 0},
+                      TypedCase{IDC_STAGE2_MOVES, u"456", u"456", nullptr, u"Stage2Moves", 456},
+                      TypedCase{IDC_STAGE2_MOVES, u"1000", u"100", nullptr, u"Stage2Moves", 100},
+                      TypedCase{IDC_STAGE2_MINUTES, u"150", u"150", nullptr, u"Stage2Minutes", 150},
+                      TypedCase{IDC_STAGE2_MINUTES, u"601", u"601", kStageMinutes, nullptr, 0}));
+
 // ---- OK and Cancel ----
 
 TEST(TimeControlDialog, OkStoresEveryValue) {

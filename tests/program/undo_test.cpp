@@ -400,4 +400,86 @@ TEST(MoveTimes, ListsTheLastMovesNewestFirstWhileTheGameRuns) {
     EXPECT_GE(behind, before - 1000);
 }
 
+// The Move times window over a game in progress: the board beside it takes taps, the clock's keys reach the
+// clock, and the list follows each press.
+TEST(MoveTimes, LeavesTheBoardUsableAndFollowsThePresses) {
+    ProgramRun run;
+    PlayStored(run, {TC_FISCHER, 1, 0, 0, 0});
+    HWND dialog = nullptr;
+    RECT box = {};
+    int afterTap = -1, afterKey = -1;
+    std::u16string first, second;
+    auto list = [](HWND d) {
+        WCHAR buffer[512] = {};
+        GetDlgItemTextW(d, IDC_MOVE_LIST, buffer, 512);
+        return std::u16string(buffer);
+    };
+    run.Step(StartTap).Advance(1000, 100).Step([] { PostCommand(IDM_MOVE_TIMES); }).Step([&] {
+        dialog = FindCaption(u"Move times");
+        ASSERT_NE(dialog, nullptr);
+        GetWindowRect(dialog, &box);
+        // Side A's half above the window.
+        platform_test::Tap(120, box.top - 4);
+    });
+    run.Advance(500, 100).Step([&] {
+        afterTap = gameState.activeSide;
+        first = list(dialog);
+        SetForegroundWindow(dialog);
+    });
+    // Side B's key with the window in front.
+    run.Step([] { platform_test::Key('L', u'l'); }).Step([&] {
+        afterKey = gameState.activeSide;
+        second = list(dialog);
+        PressEscape();
+    });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_LT(box.top, 26 + 134) << "the window stands over side A's half";
+    EXPECT_EQ(afterTap, 0) << "side A's tap beside the window stopped its clock";
+    EXPECT_EQ(afterKey, 1) << "side B's key reached the clock";
+    EXPECT_EQ(first, u"Move\tSide\tUsed\tLeft\r\n1\tA\t0:01.0\t0:59.0");
+    EXPECT_EQ(second, u"Move\tSide\tUsed\tLeft\r\n1\tB\t0:00.5\t0:59.5\r\n1\tA\t0:01.0\t0:59.0");
+}
+
+// Alt+F4 in front of the Move times window closes it alone, as in any dialog.
+TEST(MoveTimes, AltF4ClosesOnlyTheWindow) {
+    ProgramRun run;
+    bool open = false, closed = false, mainAfter = false;
+    run.Step(StartTap).Step([] { PostCommand(IDM_MOVE_TIMES); }).Step([&] {
+        open = FindCaption(u"Move times") != nullptr;
+        platform_test::Key(VK_F4, 0, FALT);
+    });
+    run.Step([&] {
+        closed = FindCaption(u"Move times") == nullptr;
+        mainAfter = MainWindow() != nullptr;
+    });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_TRUE(open);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(mainAfter);
+}
+
+// The flag move is listed, and a clock left shows rounded up to the tenth as the board rounds it.
+TEST(MoveTimes, ListsTheFlagMoveAndRoundsLeftAsTheBoard) {
+    ProgramRun run;
+    PlayStored(run, {TC_FISCHER, 1, 0, 0, 0});
+    std::u16string text;
+    BYTE over = 0;
+    run.Step(StartTap).Advance(1350, 50).Step(Press).Advance(61000).Step([&] {
+        over = gameState.gameOver;
+        PostCommand(IDM_MOVE_TIMES);
+    });
+    run.Step([&] {
+        HWND d = FindCaption(u"Move times");
+        ASSERT_NE(d, nullptr);
+        WCHAR buffer[512] = {};
+        GetDlgItemTextW(d, IDC_MOVE_LIST, buffer, 512);
+        text = buffer;
+        PressEscape();
+    });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(over, 1);
+    // Side A had 58.65 s left: the board shows 0:00:59.
+    EXPECT_EQ(text, u"Move\tSide\tUsed\tLeft\r\n1\tB\t1:00.0\t0:00.0\r\n1\tA\t0:01.3\t0:58.7");
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Writing files: create, write, flush, close, rename without replacing, folders, and the local time. Only what the
-// program's records need: no reading, no sharing modes, no overlapped writes.
+// Files: create or open, write, flush, close, rename without replacing, folders, and the local time. Only what the
+// program's records need: no sharing modes, no overlapped writes. Reading, locking and listing are in file_access.cpp.
 #include "kernel/file.h"
 
 #include "kernel/device_path.h"
@@ -40,27 +40,16 @@ struct OpenFile {
 
 std::mutex g_lock;
 HandleTable<OpenFile> g_files(0x46490000);
-
-DWORD ErrorOf(int error) {
-    switch (error) {
-    case EEXIST:
-        return ERROR_ALREADY_EXISTS;
-    case ENOENT:
-    case ENOTDIR:
-        return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return ERROR_ACCESS_DENIED;
-    default:
-        return ERROR_WRITE_FAULT;
-    }
-}
+// Set by the tests: the local time GetLocalTime gives instead of the host's.
+bool g_fixedTime = false;
+SYSTEMTIME g_fixedLocalTime;
 
 BOOL Fail(DWORD error) {
     SetLastError(error);
     return FALSE;
 }
+
+DWORD ErrorOf(int error) { return FileError(error); }
 
 std::string DataFolder() {
     std::string data = HostDataHome();
@@ -85,7 +74,9 @@ bool MakeFolders(const std::string& path) {
         if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
     }
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (stat(path.c_str(), &info) != 0) return false;
+    if (!S_ISDIR(info.st_mode)) errno = ENOTDIR;
+    return S_ISDIR(info.st_mode);
 }
 
 bool Utf8ToUtf16(const std::string& in, std::u16string* out) {
@@ -114,6 +105,40 @@ bool Utf8ToUtf16(const std::string& in, std::u16string* out) {
 
 }  // namespace
 
+DWORD FileError(int error) {
+    switch (error) {
+    case EEXIST:
+        return ERROR_ALREADY_EXISTS;
+    case ENOENT:
+        return ERROR_PATH_NOT_FOUND;
+    case ENOTDIR:
+        return ERROR_DIRECTORY;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+        return ERROR_ACCESS_DENIED;
+    case EROFS:
+        return ERROR_WRITE_PROTECT;
+    case ENOSPC:
+    case EDQUOT:
+        return ERROR_DISK_FULL;
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
+    case ELOOP:
+        return ERROR_CANT_RESOLVE_FILENAME;
+    case EWOULDBLOCK:
+        return ERROR_LOCK_VIOLATION;
+    default:
+        return ERROR_WRITE_FAULT;
+    }
+}
+
+int FileDescriptor(HANDLE handle) {
+    std::lock_guard lock(g_lock);
+    OpenFile* open = g_files.get(reinterpret_cast<uintptr_t>(handle));
+    return open ? open->fd : -1;
+}
+
 bool FileHostPath(std::u16string_view path, std::string* host) {
     if (path.empty()) return false;
     if (path[0] == u'\\') return DevicePathToHost(DeviceFolder(), path, host);
@@ -124,6 +149,12 @@ bool FileHostPath(std::u16string_view path, std::string* host) {
     for (const std::string& c : components) out += '/' + c;
     *host = out.empty() ? "/" : out;
     return true;
+}
+
+void FileFixLocalTime(const SYSTEMTIME* time) {
+    std::lock_guard lock(g_lock);
+    g_fixedTime = time != nullptr;
+    if (time) g_fixedLocalTime = *time;
 }
 
 bool FileCloseHandle(HANDLE handle) {
@@ -146,16 +177,29 @@ HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, LPSECURIT
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    if (access != GENERIC_WRITE || (disposition != CREATE_NEW && disposition != CREATE_ALWAYS)) {
+    DWORD both = GENERIC_READ | GENERIC_WRITE;
+    if ((access & ~both) || !access ||
+        (disposition != CREATE_NEW && disposition != CREATE_ALWAYS && disposition != OPEN_EXISTING)) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return INVALID_HANDLE_VALUE;
     }
-    int mode = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (disposition == CREATE_NEW ? O_EXCL : O_TRUNC);
+    int mode = access == both ? O_RDWR : access == GENERIC_READ ? O_RDONLY : O_WRONLY;
+    // Non-blocking, so that a FIFO in a file's place is refused below instead of waiting for a reader.
+    mode |= O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    if (disposition == CREATE_NEW) mode |= O_CREAT | O_EXCL;
+    if (disposition == CREATE_ALWAYS) mode |= O_CREAT | O_TRUNC;
     int fd = open(host.c_str(), mode, 0644);
     if (fd < 0) {
         SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : plat::ErrorOf(errno));
         return INVALID_HANDLE_VALUE;
     }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::lock_guard lock(plat::g_lock);
     return reinterpret_cast<HANDLE>(plat::g_files.insert(std::make_unique<plat::OpenFile>(fd)));
 }
@@ -165,11 +209,12 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LP
     if (written) *written = 0;
     std::lock_guard lock(plat::g_lock);
     plat::OpenFile* open = plat::g_files.get(reinterpret_cast<uintptr_t>(file));
-    if (!open) return plat::Fail(ERROR_INVALID_HANDLE);
+    int fd = open ? open->fd : file == GetStdHandle(STD_ERROR_HANDLE) ? 2 : -1;
+    if (fd < 0) return plat::Fail(ERROR_INVALID_HANDLE);
     const char* at = static_cast<const char*>(data);
     DWORD done = 0;
     while (done < size) {
-        ssize_t n = write(open->fd, at + done, size - done);
+        ssize_t n = write(fd, at + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (written) *written = done;
@@ -222,6 +267,13 @@ BOOL WINAPI MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags) {
 
 void WINAPI GetLocalTime(LPSYSTEMTIME time) {
     if (!time) return;
+    {
+        std::lock_guard lock(plat::g_lock);
+        if (plat::g_fixedTime) {
+            *time = plat::g_fixedLocalTime;
+            return;
+        }
+    }
     struct timeval now {};
     gettimeofday(&now, nullptr);
     struct tm local {};
@@ -243,10 +295,21 @@ BOOL WINAPI SHGetSpecialFolderPathW(HWND owner, LPWSTR path, int folder, BOOL cr
     path[0] = 0;
     std::string host = plat::DataFolder();
     std::u16string wide;
-    if (host.empty() || !plat::Utf8ToUtf16(host, &wide) || wide.size() >= MAX_PATH)
-        return plat::Fail(ERROR_PATH_NOT_FOUND);
+    if (host.empty()) return plat::Fail(ERROR_PATH_NOT_FOUND);
+    if (!plat::Utf8ToUtf16(host, &wide)) return plat::Fail(ERROR_INVALID_NAME);
+    // On failure the caller still gets as much of the name as fits, to say which folder could not be used.
+    size_t shown = wide.size() < MAX_PATH ? wide.size() : MAX_PATH - 1;
+    wide.copy(path, shown);
+    path[shown] = 0;
+    if (wide.size() >= MAX_PATH) return plat::Fail(ERROR_FILENAME_EXCED_RANGE);
+    // A "." or ".." component is refused, as every path of the program's files is.
+    if ((host + "/").find("/./") != std::string::npos || (host + "/").find("/../") != std::string::npos)
+        return plat::Fail(ERROR_INVALID_NAME);
     if (create && !plat::MakeFolders(host)) return plat::Fail(plat::ErrorOf(errno));
-    wide.copy(path, wide.size());
-    path[wide.size()] = 0;
     return TRUE;
+}
+
+HANDLE WINAPI GetStdHandle(DWORD which) {
+    if (which != STD_ERROR_HANDLE) return INVALID_HANDLE_VALUE;
+    return reinterpret_cast<HANDLE>(uintptr_t(0x46450000));
 }

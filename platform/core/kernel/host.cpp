@@ -45,11 +45,6 @@ std::string HostDataHome() { return XdgFolder("XDG_DATA_HOME", "/.local/share");
 std::string HostStateHome() { return XdgFolder("XDG_STATE_HOME", "/.local/state"); }
 const char* HostRuntimeDir() { return Variable("XDG_RUNTIME_DIR"); }
 
-std::string HostTempFolder() {
-    std::string folder = AbsoluteVariable("TMPDIR");
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return folder.empty() ? std::string("/tmp") : folder;
-}
 const char* HostSetting(const char* name) { return Variable(name); }
 
 bool TakeWholeNumber(std::string_view& text, long max, long* value) {

@@ -20,8 +20,6 @@ std::string HostDataHome();
 std::string HostStateHome();
 // $XDG_RUNTIME_DIR as set (null when unset); whether it can be used is the runtime folder's decision.
 const char* HostRuntimeDir();
-// The folder for temporary files shared by all users: $TMPDIR when absolute, else /tmp.
-std::string HostTempFolder();
 // One of the program's PENDRALL_* variables; null when unset.
 const char* HostSetting(const char* name);
 

@@ -229,11 +229,16 @@ INT_PTR DialogRunModal(HWND dialog, HWND owner, ModalRun& run) {
 
 using namespace plat;
 
-INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW tmpl, HWND owner, DLGPROC proc,
-                                       LPARAM param) {
+namespace {
+
+// A dialog made from its template, its controls created, WM_INITDIALOG sent and the focus set, still hidden;
+// null when it cannot be made or ended itself in WM_INITDIALOG (`run`, if any, then holds its result).
+// `visible` tells whether the template asks to be shown.
+HWND DialogFromTemplate(HINSTANCE instance, LPCDLGTEMPLATEW tmpl, HWND owner, DLGPROC proc, LPARAM param,
+                        ModalRun* run, bool* visible = nullptr) {
     if (!tmpl) {
         SetLastError(ERROR_INVALID_PARAMETER);
-        return -1;
+        return nullptr;
     }
     // A template comes as an address only. One of the module's resources is read no further than its end;
     // one built in memory by the caller is read up to its own end, within a bound.
@@ -242,13 +247,14 @@ INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW tmpl,
     std::optional<DialogTemplate> t = ParseDialogTemplate(bytes);
     if (!t) {
         SetLastError(ERROR_INVALID_PARAMETER);
-        return -1;
+        return nullptr;
     }
+    if (visible) *visible = (t->style & WS_VISIBLE) != 0;
     HWND ownerTop = DialogOwnerFor(owner);
     HFONT font = TemplateFont(*t);
     HWND dialog = DialogCreateWindow(t->style, t->exStyle, t->title, ownerTop, proc, font, instance);
     DialogState* s = DialogStateOf(dialog);
-    if (!s) return -1;
+    if (!s) return nullptr;
     s->baseUnits = DialogFontBaseUnits(dialog, font);
 
     // The template gives the client area, relative to the owner's client area (screen with DS_ABSALIGN).
@@ -264,20 +270,39 @@ INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW tmpl,
                  SWP_NOZORDER);
     if (!CreateControls(dialog, *t, *s, instance)) {
         DestroyWindow(dialog);
-        return -1;
+        return nullptr;
     }
-    ModalRun run;
-    s->run = &run;
+    s->run = run;
     HWND candidate = GetNextDlgTabItem(dialog, nullptr, FALSE);
     LRESULT setFocus = SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(candidate), param);
-    if ((s = DialogStateOf(dialog)) == nullptr) return run.ended ? run.result : -1;
+    if (DialogStateOf(dialog) == nullptr) return nullptr;
     if (setFocus) {
         if (candidate && IsDescendant(dialog, candidate))
             DialogSetFocus(dialog, candidate, true);
         else if (!candidate)
             SetFocus(dialog);
     }
-    return DialogRunModal(dialog, ownerTop, run);
+    return dialog;
+}
+
+}  // namespace
+
+INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW tmpl, HWND owner, DLGPROC proc,
+                                       LPARAM param) {
+    ModalRun run;
+    HWND dialog = DialogFromTemplate(instance, tmpl, owner, proc, param, &run);
+    if (!dialog) return run.ended ? run.result : -1;
+    return DialogRunModal(dialog, DialogOwnerFor(owner), run);
+}
+
+// As on the platform, the dialog is shown only when its template says WS_VISIBLE, and it ends by DestroyWindow:
+// EndDialog has no loop to end here.
+HWND WINAPI CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW tmpl, HWND owner, DLGPROC proc,
+                                       LPARAM param) {
+    bool visible = false;
+    HWND dialog = DialogFromTemplate(instance, tmpl, owner, proc, param, nullptr, &visible);
+    if (dialog && visible) ShowWindow(dialog, SW_SHOW);
+    return dialog;
 }
 
 BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {

@@ -301,6 +301,10 @@ typedef const DLGTEMPLATE* LPCDLGTEMPLATEW;
 
 INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW tmpl, HWND owner, DLGPROC proc,
                                        LPARAM param);
+// Modeless: the dialog stays open beside its owner until DestroyWindow; the caller's loop gives it its keys
+// through IsDialogMessageW.
+HWND WINAPI CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW tmpl, HWND owner, DLGPROC proc,
+                                       LPARAM param);
 BOOL WINAPI EndDialog(HWND dialog, INT_PTR result);
 HWND WINAPI GetDlgItem(HWND dialog, int id);
 int WINAPI GetDlgCtrlID(HWND control);

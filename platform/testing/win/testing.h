@@ -13,6 +13,8 @@ namespace platform_test {
 // Replaces the monotonic clock by a manual one that starts at `start` ms; timers fire only as it is advanced.
 void UseManualClock(uint64_t start);
 void AdvanceClock(uint32_t milliseconds);
+// GetLocalTime gives `time` until called again with null; the manual clock does not move it.
+void FixLocalTime(const SYSTEMTIME* time);
 // Runs `hook` whenever a message loop (main or modal) would wait; it may inspect state, advance the clock,
 // inject input or post messages. An empty function removes it.
 void SetIdleHook(std::function<void()> hook);
