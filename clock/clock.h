@@ -31,7 +31,9 @@ void RefreshMoveTimes(void);
 // The running side's flag has fallen: takes the flag move's time for Move times.
 void NoteFlagFall(void);
 
-// Kills the clock and keep-awake timers that are set, and forgets their ids.
+// Kills the clock timer, if set, and forgets its id; the one place it is killed, beside the one it is set.
+void StopClockTimer(HWND window);
+// Kills the clock and keep-awake timers that are set (each by the room that set it), and forgets their ids.
 void StopGameTimers(HWND window);
 // Frees the game's drawing objects, stops both timers and any sound.
 void TeardownGame(HWND window);

@@ -36,16 +36,18 @@ static void StartClockTimer(HWND window)
     }
 }
 
-void StopGameTimers(HWND window)
+void StopClockTimer(HWND window)
 {
     if (gameState.clockTimerId) {
         KillTimer(window, gameState.clockTimerId);
         gameState.clockTimerId = 0;
     }
-    if (gameState.keepAwakeTimerId) {
-        KillTimer(window, gameState.keepAwakeTimerId);
-        gameState.keepAwakeTimerId = 0;
-    }
+}
+
+void StopGameTimers(HWND window)
+{
+    StopClockTimer(window);
+    StopKeepAwake(window);
 }
 
 LRESULT OnTap(HWND window, UINT y)
@@ -264,10 +266,7 @@ LRESULT OnUndoPress(HWND window)
     if (gameState.awaitingStart) {
         // Back before the start tap: no clock runs; keep-awake keeps its state.
         gameState.tickBase = 0;
-        if (gameState.clockTimerId) {
-            KillTimer(window, gameState.clockTimerId);
-            gameState.clockTimerId = 0;
-        }
+        StopClockTimer(window);
     } else {
         gameState.tickBase = now - uncharged;
         if (IsExactControl()) {

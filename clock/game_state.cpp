@@ -3,6 +3,7 @@
 #include <win/platform.h>
 
 #include "game_state.h"
+#include "clock.h"
 #include "display.h"
 #include "settings_store.h"
 #include "time_control.h"
@@ -76,10 +77,7 @@ LRESULT ResetGame(HWND window)
     gameState.tickBase = 0;
     gameState.gameOver = 0;
     gameState.awaitingStart = 1;
-    if (gameState.clockTimerId) {
-        KillTimer(window, gameState.clockTimerId);
-        gameState.clockTimerId = 0;
-    }
+    StopClockTimer(window);
 
     HDC dc = GetDC(window);
     LayOutHalves(window);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The launcher: answers --help and --version, opens the display, and runs the program's WinMain.
 #include "kernel/module.h"
-#include "kernel/startup.h"
+#include "user/startup.h"
 
 #include <win/platform.h>
 

@@ -69,6 +69,14 @@ BOOL StartKeepAwake(HWND window)
     return TRUE;
 }
 
+void StopKeepAwake(HWND window)
+{
+    if (gameState.keepAwakeTimerId) {
+        KillTimer(window, gameState.keepAwakeTimerId);
+        gameState.keepAwakeTimerId = 0;
+    }
+}
+
 void CALLBACK KeepAwakeProc(HWND window, UINT message, UINT_PTR timerId, DWORD time)
 {
     (void)window;

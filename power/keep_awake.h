@@ -8,6 +8,8 @@
 void ArmKeepAwake(HWND window);
 // Starts the keep-awake timer from the device's idle time-outs; TRUE when a timer was requested.
 BOOL StartKeepAwake(HWND window);
+// Kills the keep-awake timer, if set, and forgets its id.
+void StopKeepAwake(HWND window);
 // The idle time-out to beat, in seconds (0: the device never idles off).
 DWORD ChooseIdleTimeout(DWORD battery, DWORD external, DWORD wakeup);
 // The keep-awake timer's callback: restarts the idle countdown.

@@ -3,6 +3,7 @@
 #include <win/platform.h>
 
 #include "shell.h"
+#include "main_window.h"
 
 // The box has no buttons: Enter sends IDOK, Escape and the close box IDCANCEL.
 static INT_PTR OnAboutCommand(HWND dialog, WORD id)

@@ -7,6 +7,7 @@
 #include "resource.h"
 #include "dialogs.h"
 #include "shell.h"
+#include "main_window.h"
 
 typedef LRESULT (*CommandHandler)(HWND window);
 

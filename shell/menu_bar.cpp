@@ -4,6 +4,7 @@
 
 #include "resource.h"
 #include "shell.h"
+#include "main_window.h"
 
 BOOL BuildMenuBar(HWND window)
 {

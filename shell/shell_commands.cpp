@@ -5,6 +5,7 @@
 #include "clock.h"
 #include "resource.h"
 #include "shell.h"
+#include "main_window.h"
 
 // The window stays; the loop ends at the WM_QUIT posted here and WinMain cleans up.
 LRESULT OnExit(HWND window)

@@ -5,6 +5,7 @@
 #include "game_record.h"
 #include "resource.h"
 #include "shell.h"
+#include "main_window.h"
 
 #define NAME_BUFFER_SIZE 100
 

@@ -4,7 +4,7 @@
 // that exist (backends.cpp lists them) and the first that can work here is chosen once, at first use.
 #pragma once
 
-#include "gdi/surface.h"
+#include "formats/surface.h"
 #include "kernel/wait_sources.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 
 namespace plat {
 
-extern const VideoBackend kSdlVideo;  // SDL2 window and events (the X11 wait lives in sdl_x11.cpp)
+extern const VideoBackend kSdlVideo;  // SDL2 window and events (each window system a driver: window_driver.h)
 extern const AudioBackend kSdlAudio;  // SDL2 audio; SDL's dummy and disk drivers work without a sound card
 extern const FontBackend kSdlFonts;   // SDL2_ttf faces found through fontconfig
 extern const PowerBackend kSdlPower;  // the X server's screen saver and SDL's screen-saver inhibit

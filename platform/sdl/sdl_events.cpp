@@ -8,7 +8,7 @@
 #include "sdl_video.h"
 
 #include "gdi/screen.h"
-#include "sdl_x11.h"
+#include "window_driver.h"
 #include "user/input.h"
 
 #include <win/user.h>
@@ -132,7 +132,8 @@ void MapKey(const SDL_Keysym& k, WORD* vk, char16_t* ch) {
         *ch = char16_t(*vk - 'A' + 1);  // Ctrl with a letter types its control character
         return;
     }
-    char32_t typed = X11Display() ? X11LayoutCharacter(c, k.mod) : FallbackCharacter(c, (k.mod & KMOD_SHIFT) != 0);
+    auto layout = ActiveWindowDriver().layoutCharacter;
+    char32_t typed = layout ? layout(c, k.mod) : FallbackCharacter(c, (k.mod & KMOD_SHIFT) != 0);
     *ch = typed < 0x10000 ? char16_t(typed) : 0;
 }
 
@@ -229,14 +230,16 @@ void SdlHandleEvent(const SDL_Event& e) {
         if (g_textInput) Text(e.text.text);
         break;
     case SDL_KEYMAPCHANGED:
-        X11LayoutChanged();
+        if (auto changed = ActiveWindowDriver().layoutChanged) changed();
         break;
     case SDL_QUIT:
         InputPush(InputEvent{InputEvent::CloseRequest});
         break;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) InputPush(InputEvent{InputEvent::CloseRequest});
-        if (e.window.event == SDL_WINDOWEVENT_HIDDEN) X11CheckWindow();  // another program may have destroyed it
+        if (e.window.event == SDL_WINDOWEVENT_HIDDEN) {
+            if (auto hidden = ActiveWindowDriver().windowHidden) hidden();  // another program may have destroyed it
+        }
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED ||
             e.window.event == SDL_WINDOWEVENT_RESTORED)
             SdlWindowResized();

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The power table of the SDL backend: the X server's screen saver for the idle time-out and countdown, and
-// SDL's screen-saver switch for the desktop's idle inhibit. SDL speaks org.freedesktop.ScreenSaver.Inhibit on
-// the session bus where one exists, and on Wayland, without a bus, the compositor's idle-inhibit protocol on
-// the window's surface; the bus connection is SDL's, so a crashed process lets its inhibit go with it.
+// The power table of the SDL backend: the window's driver for the idle time-out and countdown (the X server's
+// screen saver on X11), and SDL's screen-saver switch for the desktop's idle inhibit. SDL speaks
+// org.freedesktop.ScreenSaver.Inhibit on the session bus where one exists, and on Wayland, without a bus, the
+// compositor's idle-inhibit protocol on the window's surface; the bus connection is SDL's, so a crashed process
+// lets its inhibit go with it.
 #include "sdl_backend.h"
 #include "sdl_quiet_start.h"
 
 #include "kernel/host.h"
 #include "sdl_video.h"
-#include "sdl_wayland.h"
-#include "sdl_x11.h"
+#include "window_driver.h"
 
 #include <SDL.h>
 
@@ -24,29 +24,10 @@ namespace plat {
 
 namespace {
 
-// The idle time-out assumed where the desktop keeps its own to itself (Wayland): short, so the first reset,
-// and with it the inhibit, comes before any desktop's shortest blanking time.
-constexpr uint32_t kUnreadableDesktopTimeout = 30;
+bool IdleTimeout(uint32_t* seconds) { return ActiveWindowDriver().idleTimeout(seconds); }
 
-bool OnDriver(const char* name) {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    return driver && std::strcmp(driver, name) == 0;
-}
-
-// Drivers that show nothing (tests) have no desktop to keep awake.
-bool OnADesktopWithoutX() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || !SdlMainWindow()) return false;
-    for (const char* none : {"x11", "dummy", "offscreen", "evdev"})
-        if (std::strcmp(driver, none) == 0) return false;
-    return true;
-}
-
-bool IdleTimeout(uint32_t* seconds) {
-    if (X11IdleTimeout(seconds)) return true;
-    if (!OnADesktopWithoutX()) return false;
-    *seconds = kUnreadableDesktopTimeout;
-    return true;
+void ResetIdle() {
+    if (auto reset = ActiveWindowDriver().resetIdle) reset();
 }
 
 bool Tracing() {
@@ -65,27 +46,12 @@ bool SessionBusKnown() {
     return stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-const char* HoldDescription() {
-    const bool bus = SessionBusKnown();
-    if (OnDriver("wayland")) {
-        if (bus) return "asking the session bus's screen saver for an idle inhibit";
-        if (WaylandHasGlobal("zwp_idle_inhibit_manager_v1"))
-            return "no session bus; holding the compositor's idle inhibitor on the window";
-        return "no session bus and no idle-inhibit protocol in the compositor: the desktop is not kept awake";
-    }
-    if (OnDriver("x11"))
-        return bus ? "resetting the X server's idle countdown and asking the session bus's screen saver for an "
-                     "idle inhibit"
-                   : "no session bus; resetting the X server's idle countdown and suspending its screen saver";
-    return "this video driver has no idle inhibit";
-}
-
 // One line, at the first hold, under PENDRALL_TRACE=1: what keeps this desktop awake, or that nothing does.
 void TraceHold() {
     static bool told = false;
     if (told || !Tracing()) return;
     told = true;
-    std::fprintf(stderr, "pendrall: keep-awake: %s\n", HoldDescription());
+    std::fprintf(stderr, "pendrall: keep-awake: %s\n", ActiveWindowDriver().holdDescription(SessionBusKnown()));
 }
 
 void HoldAwake(bool hold) {
@@ -100,6 +66,6 @@ void HoldAwake(bool hold) {
 
 }  // namespace
 
-const PowerBackend kSdlPower{IdleTimeout, X11ResetIdle, HoldAwake};
+const PowerBackend kSdlPower{IdleTimeout, ResetIdle, HoldAwake};
 
 }  // namespace plat

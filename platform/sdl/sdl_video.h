@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+
 namespace plat {
 
 // The desktop window, or null before the platform starts.
@@ -17,6 +19,9 @@ bool SdlToScreen(int windowX, int windowY, int* screenX, int* screenY);
 // A phone or small tablet held upright, taller than wide and no larger than the screen at three times: there the
 // window starts full screen.
 bool SdlStartsFullScreen(int desktopWidth, int desktopHeight, int screenWidth, int screenHeight);
+// The number that changes whenever the window's pixels may have moved or been made anew, after counting one
+// more change where `madeAnew` (for the drivers' ScreenMemory).
+uint64_t SdlWindowPixelsGeneration(bool madeAnew);
 // The desktop window changed its size (maximised, full screen, restored): the screen is placed anew.
 void SdlWindowResized();
 // Turns SDL's text input on or off (sdl_events.cpp).

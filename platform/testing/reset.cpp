@@ -6,7 +6,7 @@
 #include "gdi/screen.h"
 #include "gdi/text_compose.h"
 #include "kernel/instance.h"
-#include "kernel/startup.h"
+#include "user/startup.h"
 #include "kernel/tick_source.h"
 #include "user/controls.h"
 #include "user/input.h"

@@ -3,7 +3,7 @@
 #include <win/testing.h>
 
 #include "gdi/screen.h"
-#include "gdi/surface.h"
+#include "formats/surface.h"
 #include "user/window.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 // The desktop's Xft.dpi resource as the X server's resource string gives it: a plain number within the screen's
 // dpis counts, and anything odd (huge, infinite, not a number, signed, with a tail) says nothing, without
 // overflowing a conversion on the way.
-#include "sdl_x11.h"
+#include "x11/x11.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The desktop's idle inhibit that SystemIdleTimerReset holds: from a reset until the timer making the resets
 // is killed or its window destroyed, or until no reset came for the idle time-out, under the test's clock.
-#include "kernel/power.h"
+#include "user/power.h"
 #include "registry/registry.h"
 
 #include "message_log.h"

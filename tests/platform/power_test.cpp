@@ -3,7 +3,7 @@
 // screen saver (on a private Xvfb when one is installed); and the real program keeping that X server awake
 // through a game.
 #include "registry/registry.h"
-#include "sdl_x11.h"
+#include "x11/x11.h"
 
 #include <win/platform.h>
 

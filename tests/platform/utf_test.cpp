@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The one UTF-8/UTF-16 conversion: surrogate pairs both ways, and what becomes of broken input.
-#include "kernel/utf.h"
+#include "formats/utf.h"
 
 #include <gtest/gtest.h>
 

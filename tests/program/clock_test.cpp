@@ -10,7 +10,7 @@
 #include "clock/game_state.h"
 #include "display/display.h"
 #include "power/keep_awake.h"
-#include "kernel/power.h"
+#include "user/power.h"
 
 #include <atomic>
 #include <cstdlib>

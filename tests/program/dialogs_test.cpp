@@ -9,6 +9,7 @@
 #include "shell/menu_bar.h"
 #include "user/popup_menu.h"
 #include "settings/dialogs.h"
+#include "shell/main_window.h"
 #include "shell/shell.h"
 
 #include <string>

@@ -10,7 +10,7 @@
 #include "shell/shell.h"
 #include "shell/menu_bar.h"
 #include "user/popup_menu.h"
-#include "kernel/startup.h"
+#include "user/startup.h"
 #include "user/taskbar.h"
 
 #include <cstdlib>

@@ -7,7 +7,7 @@
 
 #include "clock/game_state.h"
 #include "shell/menu_bar.h"
-#include "kernel/startup.h"
+#include "user/startup.h"
 #include "user/popup_menu.h"
 
 #include <win/testing.h>

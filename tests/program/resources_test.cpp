@@ -8,7 +8,7 @@
 #include "gdi/gdi_object.h"
 #include "gdi/icon.h"
 #include "kernel/module.h"
-#include "kernel/startup.h"
+#include "user/startup.h"
 #include "formats/res_format.h"
 
 #include <resource.h>

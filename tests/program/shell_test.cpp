@@ -8,6 +8,7 @@
 #include "clock/clock.h"
 #include "clock/game_state.h"
 #include "display/display.h"
+#include "shell/main_window.h"
 #include "shell/shell.h"
 
 #include <algorithm>

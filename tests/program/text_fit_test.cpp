@@ -8,7 +8,7 @@
 #include "clock/game_state.h"
 #include "display/display.h"
 #include "shell/shell.h"
-#include "kernel/startup.h"
+#include "user/startup.h"
 
 #include <cstdlib>
 #include <string>

@@ -3,7 +3,7 @@
 // anything malformed gives nullopt, and nothing is read outside the span given.
 #pragma once
 
-#include "gdi/surface.h"
+#include "formats/surface.h"
 
 #include <cstdint>
 #include <optional>

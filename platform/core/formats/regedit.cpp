@@ -2,7 +2,7 @@
 // The REGEDIT4 text form of the registry, and the model it is read into.
 #include "formats/regedit.h"
 
-#include "kernel/utf.h"
+#include "formats/utf.h"
 
 #include <cstdio>
 

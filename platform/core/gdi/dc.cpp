@@ -18,6 +18,9 @@ namespace {
 constexpr size_t kPoolSize = 32;
 std::array<Dc, kPoolSize> g_pool;
 HGDIOBJ g_defaultFont = nullptr;
+DcWindowHooks g_windows{};
+
+bool Target(HWND window, DcTarget* out) { return window && g_windows.target && g_windows.target(window, out); }
 
 // A handle carries its slot and the low bits of the slot's generation, so a released handle stops working.
 constexpr uintptr_t kDcBase = 0x44000000;
@@ -37,10 +40,11 @@ Dc* Lookup(HDC handle) {
 
 }  // namespace
 
+void DcSetWindowHooks(const DcWindowHooks& hooks) { g_windows = hooks; }
+
 HDC DcAcquire(HWND window, const RECT& clipClient) {
-    Window* w = WindowGet(window);
-    Window* top = WindowTopLevel(w);
-    if (window && (!w || !top)) return nullptr;
+    DcTarget target;
+    if (window && !Target(window, &target)) return nullptr;
     for (size_t i = 0; i < kPoolSize; ++i) {
         Dc& d = g_pool[i];
         if (d.inUse) continue;
@@ -51,15 +55,13 @@ HDC DcAcquire(HWND window, const RECT& clipClient) {
         d.window = window;
         d.font = DefaultFont();
         d.brush = GetStockObject(WHITE_BRUSH);
-        if (!w) return MakeHandle(i, generation);  // the screen's context: it measures and draws nowhere
-        d.top = top;
-        d.surface = top->surface.get();
-        RECT client = ClientInSurface(*w);
+        if (!window) return MakeHandle(i, generation);  // the screen's context: it measures and draws nowhere
+        d.top = target.top;
+        d.surface = target.surface;
+        const RECT& client = target.client;
         d.origin = POINT{client.left, client.top};
-        RECT clip = RectIntersect(RectOffset(clipClient, client.left, client.top), client);
         // A child cannot draw outside the client areas of the windows that hold it.
-        for (Window* p = w; p != top && (p = WindowGet(p->parent));) clip = RectIntersect(clip, ClientInSurface(*p));
-        d.clip = clip;
+        d.clip = RectIntersect(RectIntersect(RectOffset(clipClient, client.left, client.top), client), target.holders);
         return MakeHandle(i, generation);
     }
     return nullptr;
@@ -77,9 +79,8 @@ Dc* DcGet(HDC handle) {
     Dc* d = Lookup(handle);
     if (!d) return nullptr;
     // The window may have gone or been resized since the context was taken; draw only where it still is.
-    Window* top = WindowTopLevel(WindowGet(d->window));
-    d->top = top;
-    d->surface = top ? top->surface.get() : nullptr;
+    d->top = nullptr;
+    d->surface = d->window && g_windows.surface ? g_windows.surface(d->window, &d->top) : nullptr;
     return d;
 }
 
@@ -92,7 +93,7 @@ int DcLiveCount() {
 void DcTouched(Dc& dc, const RECT& surfaceRect) {
     if (!dc.top || RectEmpty(surfaceRect)) return;
     TextCompositionTouched(dc.surface, surfaceRect);
-    WindowSurfaceChanged(*dc.top, surfaceRect);
+    if (g_windows.surfaceChanged) g_windows.surfaceChanged(dc.top, surfaceRect);
 }
 
 RECT DcDrawable(const Dc& dc) {

@@ -2,8 +2,7 @@
 // Device contexts: a window's drawing target with its selected objects and text state.
 #pragma once
 
-#include "gdi/surface.h"
-#include "user/window.h"
+#include "formats/surface.h"
 
 #include <win/gdi.h>
 
@@ -13,7 +12,7 @@ struct Dc {
     bool inUse = false;
     uint32_t generation = 0;
     HWND window = nullptr;
-    Window* top = nullptr;      // top-level window whose surface is drawn on
+    HWND top = nullptr;         // top-level window whose surface is drawn on
     Surface* surface = nullptr;
     POINT origin{};  // client (0,0) in surface coordinates
     RECT clip{};     // surface coordinates; everything drawn is clipped to it
@@ -24,6 +23,24 @@ struct Dc {
     HGDIOBJ brush = nullptr;
     HGDIOBJ bitmap = nullptr;
 };
+
+// What a window's context draws on, as the window manager answers for it: the surface of its top-level window,
+// its client area in that surface's coordinates, and the part of the surface its holders' client areas leave it.
+struct DcTarget {
+    HWND top = nullptr;
+    Surface* surface = nullptr;
+    RECT client{};
+    RECT holders{};
+};
+// The window manager's part of the contexts, registered by it (user/window.cpp) before any window exists:
+// `target` is false for a handle that is no window; `surface` is the surface `window` draws on now (null when
+// it is gone), with its top-level window; `surfaceChanged` notes what was drawn on a top-level window.
+struct DcWindowHooks {
+    bool (*target)(HWND window, DcTarget* out);
+    Surface* (*surface)(HWND window, HWND* topLevel);
+    void (*surfaceChanged)(HWND topLevel, const RECT& surfaceRect);
+};
+void DcSetWindowHooks(const DcWindowHooks& hooks);
 
 // Takes a context from the fixed pool (no allocation) for `window`, clipped to `clipClient` (client coordinates,
 // further clipped to the client area). A null window gives the screen's context, which measures text and draws

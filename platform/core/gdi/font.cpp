@@ -3,8 +3,8 @@
 #include "gdi/font.h"
 
 #include "backend.h"
-#include "kernel/utf.h"
-#include "user/window.h"
+#include "formats/utf.h"
+#include "gdi/screen.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // Drawing objects (brushes, fonts, bitmaps) and their handle table.
 #pragma once
 
-#include "gdi/surface.h"
+#include "formats/surface.h"
 
 #include <win/gdi.h>
 

@@ -2,7 +2,7 @@
 // Icons: icon groups (RT_GROUP_ICON) and their images (RT_ICON), decoded for drawing.
 #pragma once
 
-#include "gdi/surface.h"
+#include "formats/surface.h"
 
 #include <win/types.h>
 

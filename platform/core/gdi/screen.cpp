@@ -4,8 +4,6 @@
 
 #include "backend.h"
 #include "kernel/host.h"
-#include "kernel/startup.h"
-#include "user/window.h"
 
 
 
@@ -25,6 +23,8 @@ PixelRows g_fb;         // where the screen is composed: g_own, or the part of t
 bool g_inWindow = false;
 uint64_t g_windowGeneration = 0;
 constexpr size_t kMaxDirty = 16;
+ScreenLayers g_layerSource{};
+bool g_presenting = false;
 
 // A bounded list of rectangles; overlapping or excess ones are merged.
 struct RectList {
@@ -72,34 +72,33 @@ void Add(RectList& list, RECT r) {
     list.rects[list.count++] = r;
 }
 
-bool Shown(const Window* w) { return w && w->visible && w->surface; }
+size_t LayerCount() { return g_layerSource.count ? g_layerSource.count() : 0; }
+bool Shown(size_t index, ScreenLayer* out) { return g_layerSource.shown && g_layerSource.shown(index, out); }
 
 // The shown windows that reach into a rectangle being composed, bottom first, looked up once per rectangle
 // (the list keeps its room, so composing allocates nothing once the windows have been seen).
 struct Layers {
-    std::vector<const Window*> windows;
+    std::vector<ScreenLayer> windows;
     bool desktop = false;  // the rectangle is not wholly covered: the desktop shows where no window is
 };
 
 // Fills `out` for `r`. What lies under the topmost window that covers the whole rectangle is never seen: the
 // layers start from that one.
 void CollectLayers(const RECT& r, Layers& out) {
-    const std::vector<HWND>& order = WindowZOrder();
-    size_t first = order.size();
+    const size_t count = LayerCount();
+    size_t first = count;
+    ScreenLayer w;
     while (first > 0) {
-        const Window* w = WindowGet(order[first - 1]);
-        if (Shown(w) && w->rect.left <= r.left && w->rect.top <= r.top && w->rect.right >= r.right &&
-            w->rect.bottom >= r.bottom)
+        if (Shown(first - 1, &w) && w.rect.left <= r.left && w.rect.top <= r.top && w.rect.right >= r.right &&
+            w.rect.bottom >= r.bottom)
             break;
         --first;
     }
     out.desktop = first == 0;
     if (!out.desktop) --first;
     out.windows.clear();
-    for (size_t i = first; i < order.size(); ++i) {
-        const Window* w = WindowGet(order[i]);
-        if (Shown(w) && !RectEmpty(RectIntersect(w->rect, r))) out.windows.push_back(w);
-    }
+    for (size_t i = first; i < count; ++i)
+        if (Shown(i, &w) && !RectEmpty(RectIntersect(w.rect, r))) out.windows.push_back(w);
 }
 
 // Writes `width` pixels at `out` from `src` when they differ; true when they did.
@@ -122,9 +121,9 @@ RECT ComposeRect(const RECT& r) {
     if (!layers.desktop && layers.windows.size() == 1) {
         // One window covers the whole rectangle, as on every clock tick: its rows are compared with what is shown
         // and copied where they differ, without composing them aside.
-        const Window* w = layers.windows[0];
+        const ScreenLayer& w = layers.windows[0];
         for (int y = r.top; y < r.bottom; ++y)
-            if (CopyIfChanged(g_fb.row(y) + r.left, w->surface->row(y - w->rect.top) + (r.left - w->rect.left), width))
+            if (CopyIfChanged(g_fb.row(y) + r.left, w.surface->row(y - w.rect.top) + (r.left - w.rect.left), width))
                 changed(y);
         return top < bottom ? RECT{r.left, top, r.right, bottom} : RECT{};
     }
@@ -134,10 +133,10 @@ RECT ComposeRect(const RECT& r) {
     if (line.size() < width) line.resize(width);
     for (int y = r.top; y < r.bottom; ++y) {
         if (layers.desktop) FillPixels(line.data(), width, kDesktop);
-        for (const Window* w : layers.windows) {
-            if (y < w->rect.top || y >= w->rect.bottom) continue;
-            LONG left = std::max(r.left, w->rect.left), right = std::min(r.right, w->rect.right);
-            const uint32_t* src = w->surface->row(y - w->rect.top) + (left - w->rect.left);
+        for (const ScreenLayer& w : layers.windows) {
+            if (y < w.rect.top || y >= w.rect.bottom) continue;
+            LONG left = std::max(r.left, w.rect.left), right = std::min(r.right, w.rect.right);
+            const uint32_t* src = w.surface->row(y - w.rect.top) + (left - w.rect.left);
             std::memcpy(line.data() + (left - r.left), src, size_t(right - left) * sizeof(uint32_t));
         }
         if (CopyIfChanged(g_fb.row(y) + r.left, line.data(), width)) changed(y);
@@ -149,7 +148,7 @@ RECT ComposeRect(const RECT& r) {
 // at each present. Taking other pixels (the window's made anew, or the screen's own) composes all again.
 void ChooseFramebuffer() {
     ScreenMemory window;
-    if (PlatformStarted() && ActiveBackend().video->screenMemory)
+    if (g_presenting && ActiveBackend().video->screenMemory)
         window = ActiveBackend().video->screenMemory(g_width, g_height);
     if (window.rows.first) {
         if (g_inWindow && window.rows.first == g_fb.first && window.generation == g_windowGeneration) return;
@@ -243,7 +242,7 @@ void ScreenCompose() {
 void ScreenPresent() {
     ScreenCompose();
     if (!g_changed.count) return;
-    if (PlatformStarted()) {
+    if (g_presenting) {
         ActiveBackend().video->present(g_fb, g_changed.rects.data(), int(g_changed.count));
         for (size_t i = 0; i < g_changed.count; ++i) {
             const RECT& r = g_changed.rects[i];
@@ -265,6 +264,9 @@ void ScreenReset() {
     g_inWindow = false;
     g_forced = true;
 }
+
+void ScreenSetLayers(const ScreenLayers& layers) { g_layerSource = layers; }
+void ScreenSetPresenting(bool on) { g_presenting = on; }
 
 int ScreenWidthPixels() { return g_width; }
 int ScreenHeightPixels() { return g_height; }

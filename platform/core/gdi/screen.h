@@ -2,7 +2,7 @@
 // The screen: the composed framebuffer of every top-level window, and what of it must be shown again.
 #pragma once
 
-#include "gdi/surface.h"
+#include "formats/surface.h"
 
 #include <cstdint>
 #include <string>
@@ -10,6 +10,30 @@
 
 namespace plat {
 
+// The size of the screen in pixels and its dots per inch.
+int ScreenWidthPixels();
+int ScreenHeightPixels();
+int ScreenDpi();
+// A frame part's size at 96 dpi, in pixels at the screen's dpi (dpi/96 as large, rounded down): the taskbar,
+// menu bar, captions, boxes and rows grow with the text they hold. At 96 dpi it is the size itself.
+int DpiScaled(int pixels96);
+// The whole enlargement of pictures at the screen's dpi: dpi/96 rounded down, at least 1.
+int DpiPictureScale();
+// The top-level windows as the screen composes them, given by the window manager (user/window.cpp registers
+// them before any window exists): `count` windows in Z order, bottom first, and for each whether it is shown,
+// with its surface and its rectangle on the screen.
+struct ScreenLayer {
+    const Surface* surface = nullptr;
+    RECT rect{};
+};
+struct ScreenLayers {
+    size_t (*count)();
+    bool (*shown)(size_t index, ScreenLayer* out);
+};
+void ScreenSetLayers(const ScreenLayers& layers);
+// Whether the screen is shown in the backend's window (from its start to its shutdown, user/startup.cpp); before,
+// it is composed for no one.
+void ScreenSetPresenting(bool on);
 // Reads PENDRALL_SCREEN (WxH@DPI) once; 240x320 at 96 dpi by default, and for a value it refuses.
 void ScreenConfigure();
 // A PENDRALL_SCREEN value: width 120 to 4096 x height 160 to 4096, optionally @ dots per inch 48 to 960 (96 when

@@ -6,6 +6,7 @@
 #include "gdi/draw.h"
 #include "gdi/font.h"
 #include "gdi/glyph_run.h"
+#include "gdi/screen.h"
 #include "gdi/text_compose.h"
 
 #include <algorithm>

@@ -2,9 +2,8 @@
 // The handheld's file system has one root and no drive letters; here it lives below the device folder.
 #include "kernel/device_path.h"
 
-#include "formats/regedit.h"
 #include "kernel/host.h"
-#include "kernel/utf.h"
+#include "formats/utf.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include "kernel/device_path.h"
 #include "kernel/handle_table.h"
 #include "kernel/host.h"
-#include "kernel/utf.h"
+#include "formats/utf.h"
 
 #include <win/kernel.h>
 #include <win/shell.h>

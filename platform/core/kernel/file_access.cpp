@@ -3,7 +3,7 @@
 #include "kernel/file.h"
 
 #include "kernel/handle_table.h"
-#include "kernel/utf.h"
+#include "formats/utf.h"
 
 #include <win/kernel.h>
 

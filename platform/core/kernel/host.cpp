@@ -3,7 +3,7 @@
 #include "kernel/host.h"
 
 #include "backend.h"
-#include "kernel/utf.h"
+#include "formats/utf.h"
 
 #include <win/kernel.h>
 

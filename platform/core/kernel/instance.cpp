@@ -3,7 +3,6 @@
 // second start uses.
 #include "kernel/instance.h"
 
-#include "user/input.h"
 #include "kernel/host.h"
 #include "kernel/runtime_dir.h"
 #include "kernel/wait_sources.h"
@@ -35,6 +34,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::atomic<void (*)()> g_raiseHandler{nullptr};
+std::atomic<void (*)()> g_raise{nullptr};  // the window manager's, given with the listen
 std::atomic<int> g_readTimeoutMs{0};
 
 bool TraceEnabled() { return HostTraceEnabled(); }
@@ -280,7 +280,7 @@ private:
         if (ParseInstanceRequest(std::span(peer.data.data(), peer.size))) {
             // The raise is on its way before the peer hears "OK".
             if (auto handler = g_raiseHandler.load()) handler();
-            else InputRequestRaise();
+            else if (auto raise = g_raise.load()) raise();
             if (trace_) std::fprintf(stderr, "pendrall: raised by another instance\n");
             send(peer.fd.get(), kInstanceReply.data(), kInstanceReply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         }
@@ -383,7 +383,8 @@ std::string InstanceSocketPath(const std::u16string& className) {
     return file.empty() ? std::string() : folder + "/" + file;
 }
 
-void InstanceListen(const std::u16string& className) {
+void InstanceListen(const std::u16string& className, void (*raise)()) {
+    if (raise) g_raise.store(raise);
     {
         std::lock_guard lock(g_listenerLock);
         if (g_listener && g_listener->className() == className) return;

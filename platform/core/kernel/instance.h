@@ -27,8 +27,9 @@ inline constexpr size_t kInstanceMaxPeers = 8;
 // WaitSource, kernel/wait_sources.h), so no thread of its own sleeps beside it.
 // Again with the same name does nothing; another name replaces the listener. A stale socket file (nobody
 // listening) is replaced; a live one of another process is left alone. Quietly nothing when no socket can be
-// made. With PENDRALL_TRACE=1, notes on stderr when it listens and when it is raised.
-void InstanceListen(const std::u16string& className);
+// made. With PENDRALL_TRACE=1, notes on stderr when it listens and when it is raised. `raise` (from the window
+// manager, which raises the main window) is what a request calls from then on; null keeps the one given before.
+void InstanceListen(const std::u16string& className, void (*raise)() = nullptr);
 // Stops the listener: its peers and socket are closed and its file removed. Harmless when idle.
 void InstanceStop();
 
@@ -46,8 +47,9 @@ bool ParseInstanceRequest(std::span<const uint8_t> bytes);
 // through its descriptor); empty when there is no safe runtime folder.
 std::string InstanceSocketPath(const std::u16string& className);
 
-// Test hooks, taking effect at once: a function the listener calls instead of InputRequestRaise (null restores
-// it), and the time it waits for a request (0 restores kInstanceReadTimeoutMs) from peers accepted later.
+// Test hooks, taking effect at once: a function the listener calls instead of the one InstanceListen was
+// given (null restores it), and the time it waits for a request (0 restores kInstanceReadTimeoutMs) from peers
+// accepted later.
 void SetInstanceRaiseHandlerForTest(void (*handler)());
 void SetInstanceReadTimeoutForTest(int milliseconds);
 

@@ -17,8 +17,8 @@
 #include "formats/regedit.h"
 #include "kernel/handle_table.h"
 #include "kernel/host.h"
+#include "formats/utf.h"
 #include "kernel/tick_source.h"
-#include "kernel/utf.h"
 #include "kernel/wait_sources.h"
 
 #include <win/kernel.h>

@@ -6,6 +6,7 @@
 
 #include "formats/bmp.h"
 #include "user/controls.h"
+#include "user/message.h"
 #include "kernel/module.h"
 #include "user/popup_menu.h"
 #include "user/window.h"
@@ -391,6 +392,8 @@ BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* info) {
     }
     // A window has one menu bar: a second one replaces the first.
     if (HWND old = MenuBarOf(info->hwndParent)) DestroyWindow(old);
+    // F10 opens the bar's first popup, as on the desktop.
+    plat::MessageSetMenuKeyHook([](HWND top) { plat::MenuBarOpenFirstPopup(plat::MenuBarOf(top)); });
 
     if (!WindowFindClass(kBarClass)) {
         WNDCLASSW wc{};

@@ -7,12 +7,11 @@
 #include "sound/builtin_sounds.h"
 #include "kernel/tick_source.h"
 #include "kernel/device_path.h"
-#include "kernel/utf.h"
+#include "formats/utf.h"
 #include "kernel/host.h"
 #include "kernel/module.h"
 #include "backend.h"
 #include "sound/sound_mix.h"
-#include "formats/regedit.h"
 #include "formats/wav.h"
 
 #include <win/sound.h>

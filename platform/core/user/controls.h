@@ -2,7 +2,7 @@
 // The platform's control classes and the drawing helpers they share.
 #pragma once
 
-#include "gdi/surface.h"
+#include "formats/surface.h"
 #include "user/window.h"
 
 #include <win/gdi.h>

@@ -3,7 +3,7 @@
 #include "user/input.h"
 
 #include "backend.h"
-#include "kernel/startup.h"
+#include "user/startup.h"
 #include "user/window.h"
 
 
@@ -16,7 +16,7 @@ namespace plat {
 namespace {
 
 constexpr size_t kCapacity = 256;
-std::mutex g_lock;  // events may arrive from the single-instance listener thread
+std::mutex g_lock;  // a raise request may be posted from any thread (InputRequestRaise)
 std::array<InputEvent, kCapacity> g_events;
 size_t g_head = 0, g_count = 0;
 bool g_raiseRequested = false;

@@ -4,13 +4,12 @@
 #include "user/message.h"
 
 #include "backend.h"
-#include "kernel/power.h"
+#include "user/power.h"
 #include "kernel/tick_source.h"
 #include "gdi/dc.h"
 #include "user/input.h"
-#include "kernel/startup.h"
+#include "user/startup.h"
 #include "gdi/screen.h"
-#include "shell/menu_bar.h"
 #include "user/taskbar.h"
 #include "user/window.h"
 
@@ -52,6 +51,7 @@ UINT_PTR g_callbackId = 0;
 bool g_quitPosted = false;
 int g_quitCode = 0;
 std::function<void()> g_idleHook;
+void (*g_menuKeyHook)(HWND topLevel) = nullptr;
 
 bool Push(const MSG& m) {
     if (g_count == kQueueCapacity) return false;
@@ -338,7 +338,7 @@ LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM l
         // F10 alone goes to the menu bar, as on the desktop: its first popup opens.
         if (wParam == VK_F10 && !(lParam & (1 << 29))) {
             Window* top = WindowTopLevel(w);
-            if (top) MenuBarOpenFirstPopup(MenuBarOf(top->handle));
+            if (top && g_menuKeyHook) g_menuKeyHook(top->handle);
         }
         return 0;
     default:
@@ -348,4 +348,5 @@ LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM l
 
 namespace plat {
 void MessageSetIdleHook(std::function<void()> hook) { g_idleHook = std::move(hook); }
+void MessageSetMenuKeyHook(void (*hook)(HWND topLevel)) { g_menuKeyHook = hook; }
 }  // namespace plat

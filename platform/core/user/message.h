@@ -22,5 +22,7 @@ bool MessageDispatchingTimer(HWND* window, UINT_PTR* id);
 // Runs `hook` in place of every wait of a message loop (tests drive the clock and input from it); an empty
 // function restores the real wait. MessageReset removes it.
 void MessageSetIdleHook(std::function<void()> hook);
+// What F10 alone does in a top-level window: the shell's menu bar registers its own when it makes a bar.
+void MessageSetMenuKeyHook(void (*hook)(HWND topLevel));
 
 }  // namespace plat

@@ -4,8 +4,10 @@
 
 #include "kernel/handle_table.h"
 #include "kernel/instance.h"
+#include "user/input.h"
 #include "user/message.h"
-#include "kernel/startup.h"
+#include "user/startup.h"
+#include "gdi/dc.h"
 #include "gdi/screen.h"
 #include "gdi/text_compose.h"
 
@@ -105,6 +107,51 @@ void DestroyTree(Window& w) {
         if (Window* child = WindowGet(c)) DestroyTree(*child);
     MessageForgetWindow(w.handle);
     if (g_focus == w.handle) g_focus = nullptr;
+}
+
+// A context for `window` draws on its top-level window's surface, inside its client area and its holders'.
+bool DcTargetOf(HWND window, DcTarget* out) {
+    Window* w = WindowGet(window);
+    Window* top = WindowTopLevel(w);
+    if (!w || !top) return false;
+    out->top = top->handle;
+    out->surface = top->surface.get();
+    out->client = ClientInSurface(*w);
+    constexpr LONG kFar = 1 << 30;
+    RECT holders{-kFar, -kFar, kFar, kFar};
+    for (Window* p = w; p != top && (p = WindowGet(p->parent));) holders = RectIntersect(holders, ClientInSurface(*p));
+    out->holders = holders;
+    return true;
+}
+
+Surface* DcSurfaceOf(HWND window, HWND* topLevel) {
+    Window* top = WindowTopLevel(WindowGet(window));
+    if (!top) return nullptr;
+    *topLevel = top->handle;
+    return top->surface.get();
+}
+
+void DcSurfaceChanged(HWND topLevel, const RECT& surfaceRect) {
+    if (Window* top = WindowGet(topLevel)) WindowSurfaceChanged(*top, surfaceRect);
+}
+
+size_t LayerCount() { return g_zorder.size(); }
+
+bool LayerShown(size_t index, ScreenLayer* out) {
+    const Window* w = WindowGet(g_zorder[index]);
+    if (!w || !w->visible || !w->surface) return false;
+    *out = ScreenLayer{w->surface.get(), w->rect};
+    return true;
+}
+
+// The screen and the contexts ask the window manager through these, given once before the first window exists.
+void RegisterWindowHooks() {
+    static const bool registered = [] {
+        DcSetWindowHooks(DcWindowHooks{DcTargetOf, DcSurfaceOf, DcSurfaceChanged});
+        ScreenSetLayers(ScreenLayers{LayerCount, LayerShown});
+        return true;
+    }();
+    (void)registered;
 }
 
 }  // namespace
@@ -250,6 +297,7 @@ BOOL WINAPI RegisterClassW(const WNDCLASSW* wc) {
 
 HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD style, int x, int y, int width,
                             int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+    RegisterWindowHooks();
     PlatformEnsureStarted();
     WindowClass* cls = FindClass(className);
     bool child = (style & WS_CHILD) != 0;
@@ -303,7 +351,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWO
     }
     created = WindowGet(handle);
     if (!created) return nullptr;
-    if (!child && !created->owner && WindowMain() == handle) InstanceListen(created->cls->name);
+    if (!child && !created->owner && WindowMain() == handle) InstanceListen(created->cls->name, InputRequestRaise);
     return handle;
 }
 

@@ -2,7 +2,8 @@
 // Windows: the objects behind HWND, their classes, geometry, z-order and painting state.
 #pragma once
 
-#include "gdi/surface.h"
+#include "formats/surface.h"
+#include "gdi/screen.h"
 
 #include <win/user.h>
 
@@ -90,15 +91,8 @@ void WindowSurfaceChanged(Window& topLevel, const RECT& surfaceRect);
 // Client rectangle of `w` in the coordinates of its top-level window's surface.
 RECT ClientInSurface(const Window& w);
 
-// The size of the screen and its taskbar, and the rectangle of CW_USEDEFAULT windows.
-int ScreenWidthPixels();
-int ScreenHeightPixels();
-int ScreenDpi();
-// A frame part's size at 96 dpi, in pixels at the screen's dpi (dpi/96 as large, rounded down): the taskbar,
-// menu bar, captions, boxes and rows grow with the text they hold. At 96 dpi it is the size itself.
-int DpiScaled(int pixels96);
-// The whole enlargement of pictures at the screen's dpi: dpi/96 rounded down, at least 1.
-int DpiPictureScale();
+// The size of the taskbar and menu bar (the screen's own is gdi/screen.h's), and the rectangle of CW_USEDEFAULT
+// windows.
 constexpr int kTaskbarHeight = 26;  // at 96 dpi
 constexpr int kMenuBarHeight = 26;  // at 96 dpi
 inline int TaskbarHeight() { return DpiScaled(kTaskbarHeight); }

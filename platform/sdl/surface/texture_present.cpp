@@ -2,7 +2,7 @@
 // The renderer present path. Only the changed rectangles are uploaded, at the screen's own size; the renderer
 // magnifies the texture by the window's whole factor with nearest-pixel sampling, so a magnified screen shows
 // the same pixels as on X11.
-#include "sdl_texture_present.h"
+#include "surface/texture_present.h"
 
 #include "gdi/screen.h"
 

@@ -1,25 +1,23 @@
 // SPDX-License-Identifier: MIT
-// The X11-only parts of the SDL backend: the display connection behind SDL's window, the wait on it, and the X
-// server's idle countdown. SDL's connection is used from the main thread only, as SDL uses it.
-#include "sdl_x11.h"
+// The X display connection behind SDL's window, one of our own before the window exists (for the desktop's
+// Xft.dpi), the wait on the connection and the watch for its loss. SDL's connection is used from the main
+// thread only, as SDL uses it.
+#include "x11/x11.h"
 
 #include "sdl_video.h"
+#include "sdl_wake.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/XKBlib.h>
 #include <X11/extensions/XInput2.h>
 
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
 #include <poll.h>
-#include <unistd.h>
 
 namespace plat {
 
@@ -37,26 +35,6 @@ struct OwnConnection {
     }
 };
 OwnConnection g_own;
-
-// The keys of the current layout group by the character their first level types: SDL names a character key by
-// that character, and the X key code is what the layout's other levels are read from.
-struct LayoutKeys {
-    Display* display = nullptr;
-    int group = -1;
-    std::unordered_map<char32_t, KeyCode> byCharacter;
-};
-LayoutKeys g_layout;
-
-// Unicode of an X key symbol: Latin-1 symbols are their own code, Unicode symbols carry 0x01000000, and the
-// keypad's printing symbols sit 0xFF80 above their ASCII code. Others (dead keys, functions) type nothing.
-char32_t KeysymCharacter(KeySym ks) {
-    if ((ks >= 0x20 && ks <= 0x7E) || (ks >= 0xA0 && ks <= 0xFF)) return char32_t(ks);
-    if ((ks & 0xFF000000) == 0x01000000) return char32_t(ks & 0x00FFFFFF);
-    if (ks == 0xFF80 || (ks >= 0xFFAA && ks <= 0xFFB9) || ks == 0xFFBD) return char32_t(ks - 0xFF80);
-    return 0;
-}
-
-char32_t Lower(char32_t c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
 bool VideoOnX11() {
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -181,7 +159,7 @@ void X11UnwatchConnection() {
 }
 
 void X11Close() {
-    g_layout = LayoutKeys{};
+    X11LayoutChanged();
     g_windowConnection = WindowConnection{};
     g_own.Close();
 }
@@ -242,35 +220,6 @@ int ParseXftDpi(const char* resources) {
 
 void X11ReleaseOwnConnection() { g_own.Close(); }
 
-void X11LayoutChanged() { g_layout = LayoutKeys{}; }
-
-char32_t X11LayoutCharacter(int32_t sym, uint16_t sdlModifiers) {
-    Display* display = X11Display();
-    if (!display) return 0;
-    XkbStateRec state{};
-    if (XkbGetState(display, XkbUseCoreKbd, &state) != Success) return 0;
-    if (g_layout.display != display || g_layout.group != state.group) {
-        g_layout = LayoutKeys{display, state.group, {}};
-        int first = 0, last = 0;
-        XDisplayKeycodes(display, &first, &last);
-        for (int code = first; code <= last; ++code) {
-            char32_t c = Lower(KeysymCharacter(XkbKeycodeToKeysym(display, KeyCode(code), state.group, 0)));
-            if (c) g_layout.byCharacter.emplace(c, KeyCode(code));  // the main block comes before the keypad
-        }
-    }
-    auto found = g_layout.byCharacter.find(Lower(char32_t(sym)));
-    if (found == g_layout.byCharacter.end()) return 0;
-    unsigned int modifiers = 0;
-    if (sdlModifiers & KMOD_SHIFT) modifiers |= ShiftMask;
-    if (sdlModifiers & KMOD_CAPS) modifiers |= LockMask;
-    if (sdlModifiers & KMOD_NUM) modifiers |= Mod2Mask;
-    if (sdlModifiers & KMOD_MODE) modifiers |= Mod5Mask;
-    unsigned int consumed = 0;
-    KeySym ks = NoSymbol;
-    if (!XkbLookupKeySym(display, found->second, XkbBuildCoreState(modifiers, state.group), &consumed, &ks)) return 0;
-    return KeysymCharacter(ks);
-}
-
 bool X11WaitForConnection(int wakeFd, WaitList& list) {
     Display* display = X11Display();
     if (!display) return false;
@@ -284,11 +233,7 @@ bool X11WaitForConnection(int wakeFd, WaitList& list) {
     for (size_t i = 0; i < list.size(); ++i) fds[2 + i] = pollfd{list.at(int(i)).fd, POLLIN, 0};
     if (poll(fds.data(), nfds_t(2 + list.size()), list.timeoutMs()) <= 0) return false;
     for (size_t i = 0; i < list.size(); ++i) list.fds()[i].readable = fds[2 + i].revents != 0;
-    if (fds[1].revents) {
-        char drain[64];
-        while (read(wakeFd, drain, sizeof drain) > 0) {
-        }
-    }
+    if (fds[1].revents) WakeDrain();
     return fds[0].revents || fds[1].revents;
 }
 
@@ -303,46 +248,6 @@ void X11StopRawPointerEvents() {
     mask.mask_len = int(bits.size());
     mask.mask = bits.data();
     XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
-}
-
-void X11SetWindowIcons(const std::vector<Surface>& images) {
-    SDL_Window* window = SdlMainWindow();
-    Display* display = X11Display();
-    if (!window || !display) return;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    // CARDINAL data of format 32 travels as C longs: width, height, then the rows, for each image in turn.
-    std::vector<unsigned long> data;
-    for (const Surface& image : images) {
-        if (image.width <= 0 || image.height <= 0) continue;
-        data.push_back(static_cast<unsigned long>(image.width));
-        data.push_back(static_cast<unsigned long>(image.height));
-        for (uint32_t pixel : image.pixels) data.push_back(pixel);
-    }
-    if (data.empty()) return;
-    Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
-    XChangeProperty(display, info.info.x11.window, icon, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
-    XFlush(display);
-}
-
-bool X11IdleTimeout(uint32_t* seconds) {
-    Display* display = X11Display();
-    if (!display) return false;
-    int timeout = 0, interval = 0, blanking = 0, exposures = 0;
-    XGetScreenSaver(display, &timeout, &interval, &blanking, &exposures);
-    *seconds = timeout > 0 ? uint32_t(timeout) : 0;  // 0: the screen saver is off
-    return true;
-}
-
-// ForceScreenSaver(Reset), the request XResetScreenSaver also sends, restarts the X server's idle countdown,
-// from which both the screen saver and DPMS power saving count; a running screen saver is switched off.
-void X11ResetIdle() {
-    Display* display = X11Display();
-    if (!display) return;
-    XForceScreenSaver(display, ScreenSaverReset);
-    XFlush(display);
 }
 
 }  // namespace plat

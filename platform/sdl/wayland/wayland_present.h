@@ -3,7 +3,7 @@
 // software client's pixels go to the compositor. Nothing is drawn with GL and no thread is started for it.
 #pragma once
 
-#include "gdi/surface.h"
+#include "formats/surface.h"
 
 #include <cstdint>
 

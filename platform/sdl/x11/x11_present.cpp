@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Puts the screen's pixels into SDL's X11 window on SDL's own connection (used from the main thread only, as SDL
 // uses it): from a shared-memory segment the server reads itself where it can, else as core XPutImage.
-#include "sdl_x11_present.h"
+#include "x11/x11_present.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

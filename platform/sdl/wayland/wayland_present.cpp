@@ -5,7 +5,7 @@
 // anew only when that size changes. Two buffers take turns on ours: the compositor may read the one it was given
 // until it lets it go (wl_buffer.release), so each present writes the other and brings it up to date with what it
 // missed. Our objects live on an event queue of our own, dispatched here, so SDL's pump never sees them.
-#include "sdl_wayland_present.h"
+#include "wayland/wayland_present.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -6,7 +6,7 @@
 // after every update).
 #pragma once
 
-#include "gdi/surface.h"
+#include "formats/surface.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Start and shutdown of the platform as a whole.
-#include "kernel/startup.h"
+#include "user/startup.h"
 
 #include "backend.h"
 #include "kernel/tick_source.h"
@@ -9,7 +9,7 @@
 #include "gdi/icon.h"
 #include "user/input.h"
 #include "kernel/instance.h"
-#include "kernel/power.h"
+#include "user/power.h"
 #include "user/message.h"
 #include "kernel/module.h"
 #include "kernel/runtime_dir.h"
@@ -33,6 +33,7 @@ bool PlatformStart(std::string* error) {
         ScreenConfigure();
         if (ActiveBackend().video->open(ScreenWidthPixels(), ScreenHeightPixels(), &g_error)) {
             g_started = true;
+            ScreenSetPresenting(true);
             TaskbarCreate();
             IconSetDesktop(ModuleMain());
             // The system's control classes exist from the start, as on the platform.
@@ -60,6 +61,7 @@ void PlatformShutdown() {
     RuntimeFoldersRemoveIfEmpty();
     if (g_started) ActiveBackend().video->close();
     g_started = false;
+    ScreenSetPresenting(false);
 }
 
 }  // namespace plat

@@ -3,7 +3,7 @@
 // pixels: an SDL renderer with one streaming texture the size of the screen, magnified by the renderer.
 #pragma once
 
-#include "gdi/surface.h"
+#include "formats/surface.h"
 
 #include <win/types.h>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Pixel surfaces: the one primitive every drawing operation ends in.
-#include "gdi/surface.h"
+#include "formats/surface.h"
 
 #include <cstring>
 

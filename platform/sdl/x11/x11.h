@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The X11 connection of the desktop, for the power calls that talk to the X server directly.
+// The X11 driver's calls to the X server (x11_driver.cpp puts them in its table): the connection behind SDL's
+// window and its wait and loss (x11_connection.cpp), the layout's characters (x11_layout.cpp), the icons and
+// the idle countdown (x11_desktop.cpp).
 #pragma once
 
-#include "gdi/surface.h"
+#include "formats/surface.h"
 #include "kernel/wait_sources.h"
 
 #include <cstdint>

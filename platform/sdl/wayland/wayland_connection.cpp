@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The Wayland-only parts of the SDL backend. SDL reads and dispatches the connection in its pump; the loop
+// The compositor's connection behind SDL's window. SDL reads and dispatches the connection in its pump; the loop
 // sleeps here, in one poll() on the connection and the wake-up pipe, with the read prepared the way
 // libwayland requires (prepare, flush, poll, then read or cancel), so no event is lost between the two.
-#include "sdl_wayland.h"
+#include "wayland/wayland.h"
 
 #include "sdl_video.h"
+#include "sdl_wake.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -15,7 +16,6 @@
 #include <cstring>
 
 #include <poll.h>
-#include <unistd.h>
 
 namespace plat {
 
@@ -90,11 +90,7 @@ bool WaylandWaitForConnection(int wakeFd, WaitList& list) {
         wl_display_read_events(display);
     else
         wl_display_cancel_read(display);
-    if (ready > 0 && fds[1].revents) {
-        char drain[64];
-        while (read(wakeFd, drain, sizeof drain) > 0) {
-        }
-    }
+    if (ready > 0 && fds[1].revents) WakeDrain();
     return ready > 0;
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // UTF-8 and UTF-16, with surrogate pairs: the one conversion every part of the platform uses.
-#include "kernel/utf.h"
+#include "formats/utf.h"
 
 namespace plat {
 

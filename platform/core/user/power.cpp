@@ -6,7 +6,7 @@
 // A reset also holds the desktop's own idle inhibit (a screen saver's or compositor's), which desktops that
 // keep their idle countdown to themselves honour instead. It is held on behalf of the resets: while they keep
 // coming, and no longer than the idle time-out after the last, or until the timer that makes them is killed.
-#include "kernel/power.h"
+#include "user/power.h"
 
 #include "backend.h"
 #include "user/message.h"

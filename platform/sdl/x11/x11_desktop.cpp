@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+// What the X desktop keeps past SDL's reach: every size of the window's icon (SDL sets one), and the X server's
+// idle countdown, from which its screen saver and DPMS power saving count.
+#include "x11/x11.h"
+
+#include "sdl_video.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace plat {
+
+void X11SetWindowIcons(const std::vector<Surface>& images) {
+    SDL_Window* window = SdlMainWindow();
+    Display* display = X11Display();
+    if (!window || !display) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    // CARDINAL data of format 32 travels as C longs: width, height, then the rows, for each image in turn.
+    std::vector<unsigned long> data;
+    for (const Surface& image : images) {
+        if (image.width <= 0 || image.height <= 0) continue;
+        data.push_back(static_cast<unsigned long>(image.width));
+        data.push_back(static_cast<unsigned long>(image.height));
+        for (uint32_t pixel : image.pixels) data.push_back(pixel);
+    }
+    if (data.empty()) return;
+    Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
+    XChangeProperty(display, info.info.x11.window, icon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+    XFlush(display);
+}
+
+bool X11IdleTimeout(uint32_t* seconds) {
+    Display* display = X11Display();
+    if (!display) return false;
+    int timeout = 0, interval = 0, blanking = 0, exposures = 0;
+    XGetScreenSaver(display, &timeout, &interval, &blanking, &exposures);
+    *seconds = timeout > 0 ? uint32_t(timeout) : 0;  // 0: the screen saver is off
+    return true;
+}
+
+// ForceScreenSaver(Reset), the request XResetScreenSaver also sends, restarts the X server's idle countdown,
+// from which both the screen saver and DPMS power saving count; a running screen saver is switched off.
+void X11ResetIdle() {
+    Display* display = X11Display();
+    if (!display) return;
+    XForceScreenSaver(display, ScreenSaverReset);
+    XFlush(display);
+}
+
+}  // namespace plat
