@@ -24,41 +24,41 @@ constexpr uint8_t kFillGrey = 0x20;
 
 // One window system's part of the desktop window. Every entry is called on the main thread but `wake`.
 struct WindowDriver {
-    const char* name;  // for diagnostics
+    const char* name = nullptr;  // for diagnostics
     // The window's size in window pixels, as the window system has it.
-    void (*windowSize)(SDL_Window* window, int* w, int* h);
+    void (*windowSize)(SDL_Window* window, int* w, int* h) = nullptr;
     // Where the w x h screen placed at `at` can be composed straight into what the window shows
     // (VideoBackend::screenMemory); empty rows where the window holds no such copy.
-    ScreenMemory (*screenMemory)(SDL_Window* window, int w, int h, const Placement& at);
+    ScreenMemory (*screenMemory)(SDL_Window* window, int w, int h, const Placement& at) = nullptr;
     // Shows the given rectangles of `screen`; with `moved` the placement or the window's size changed, and the
     // fill around and the whole screen go again. False when the window had nothing to show them in, so that the
     // next present goes whole.
     bool (*present)(SDL_Window* window, const PixelRows& screen, const RECT* rects, int count, const Placement& at,
-                    bool moved);
+                    bool moved) = nullptr;
     // VideoBackend::wait and VideoBackend::wake.
-    void (*wait)(WaitList& list);
-    void (*wake)();
+    void (*wait)(WaitList& list) = nullptr;
+    void (*wake)() = nullptr;
     // Gives the window every size of the icon, where SDL passes on only one; null where SDL's is all there is.
-    void (*setIcons)(SDL_Window* window, const std::vector<Surface>& images);
+    void (*setIcons)(SDL_Window* window, const std::vector<Surface>& images) = nullptr;
     // The desktop's idle time-out in seconds (0: never); false when there is no desktop to keep awake.
-    bool (*idleTimeout)(uint32_t* seconds);
+    bool (*idleTimeout)(uint32_t* seconds) = nullptr;
     // Restarts the desktop's idle countdown; null where only SDL's screen-saver inhibit holds it.
-    void (*resetIdle)();
+    void (*resetIdle)() = nullptr;
     // What keeps this desktop awake, for the trace, given whether a session bus can be reached.
-    const char* (*holdDescription)(bool sessionBus);
+    const char* (*holdDescription)(bool sessionBus) = nullptr;
     // The character the key SDL names `sym` types on the desktop's current layout, and the forgetting of that
     // layout when the desktop changes it; null where SDL's key names are all there is (sdl_events.cpp).
-    char32_t (*layoutCharacter)(int32_t sym, uint16_t sdlModifiers);
-    void (*layoutChanged)();
+    char32_t (*layoutCharacter)(int32_t sym, uint16_t sdlModifiers) = nullptr;
+    void (*layoutChanged)() = nullptr;
     // The window was hidden: another program may have destroyed it. Null where nothing is to be checked.
-    void (*windowHidden)();
+    void (*windowHidden)() = nullptr;
     // Whether the window or its connection is gone: nothing is shown or asked of the window any more, and SDL's
     // window and video are left to go with the process. Null where the driver never loses them that way.
-    bool (*lost)();
+    bool (*lost)() = nullptr;
     // Frees what the driver made for the window, before the window goes; null when it made nothing.
-    void (*close)();
+    void (*close)() = nullptr;
     // Lets go of the connection, once SDL's window is destroyed and before its video ends; null for nothing.
-    void (*release)();
+    void (*release)() = nullptr;
 };
 
 // How a driver is found and made, as in SDL's bootstrap list.

@@ -145,10 +145,16 @@ bool SurfaceIdleTimeout(uint32_t* seconds) {
     return true;
 }
 
-const WindowDriver kSurfaceDriver{"surface",       SurfaceWindowSize,  SurfaceScreenMemory, SurfacePresent,
-                                  SurfaceWait,     WakeBySdlEvent,     nullptr,             SurfaceIdleTimeout,
-                                  nullptr,         HoldDescription,    nullptr,             nullptr,
-                                  nullptr,         nullptr,            nullptr,             nullptr};
+const WindowDriver kSurfaceDriver{
+    .name = "surface",
+    .windowSize = SurfaceWindowSize,
+    .screenMemory = SurfaceScreenMemory,
+    .present = SurfacePresent,
+    .wait = SurfaceWait,
+    .wake = WakeBySdlEvent,
+    .idleTimeout = SurfaceIdleTimeout,
+    .holdDescription = HoldDescription,
+};
 
 const WindowDriverBootstrap kSurfaceBootstrap{nullptr, &kSurfaceDriver, nullptr, nullptr, Open};
 

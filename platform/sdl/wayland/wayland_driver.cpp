@@ -86,10 +86,17 @@ void Close() {
     WaylandShmClose();
 }
 
-const WindowDriver kWaylandDriver{"wayland",  SurfaceWindowSize, NoScreenMemory,     ShmPresent,
-                                  Wait,       WakeByPipe,        nullptr,            SurfaceIdleTimeout,
-                                  nullptr,    HoldDescription,   nullptr,            nullptr,
-                                  nullptr,    nullptr,           Close,              nullptr};
+const WindowDriver kWaylandDriver{
+    .name = "wayland",
+    .windowSize = SurfaceWindowSize,
+    .screenMemory = NoScreenMemory,
+    .present = ShmPresent,
+    .wait = Wait,
+    .wake = WakeByPipe,
+    .idleTimeout = SurfaceIdleTimeout,
+    .holdDescription = HoldDescription,
+    .close = Close,
+};
 
 // SDL's Wayland windows start the GL library whatever they are made for: it is told its settings first, and the
 // settings are made once fontconfig's start, which reads the environment, is over.

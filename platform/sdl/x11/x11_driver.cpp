@@ -96,10 +96,24 @@ void Release() {
     X11Close();
 }
 
-const WindowDriver kX11Driver{"x11",          WindowSize,         ScreenMemoryOf,   Present,
-                              Wait,           WakeByPipe,         SetIcons,         X11IdleTimeout,
-                              X11ResetIdle,   HoldDescription,    X11LayoutCharacter, X11LayoutChanged,
-                              X11CheckWindow, X11Lost,            X11PutClose,      Release};
+const WindowDriver kX11Driver{
+    .name = "x11",
+    .windowSize = WindowSize,
+    .screenMemory = ScreenMemoryOf,
+    .present = Present,
+    .wait = Wait,
+    .wake = WakeByPipe,
+    .setIcons = SetIcons,
+    .idleTimeout = X11IdleTimeout,
+    .resetIdle = X11ResetIdle,
+    .holdDescription = HoldDescription,
+    .layoutCharacter = X11LayoutCharacter,
+    .layoutChanged = X11LayoutChanged,
+    .windowHidden = X11CheckWindow,
+    .lost = X11Lost,
+    .close = X11PutClose,
+    .release = Release,
+};
 
 // Whole factors only: a desktop at 144 dpi keeps the 96-dpi screen, magnified as before. SDL takes X11 wherever
 // DISPLAY is set unless told otherwise.
