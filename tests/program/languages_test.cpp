@@ -234,11 +234,26 @@ std::string DialogMisfits(HWND owner, UINT id) {
     RECT frame = {};
     GetWindowRect(dialog, &frame);
     if (frame.right - frame.left > GetDeviceCaps(dc, HORZRES)) wrong += "  the dialog is wider than the screen\n";
+    // Where each control draws (its text's lines, a check box and its label, a field's frame), to find any two
+    // that overlap; the group boxes are left out, as they hold others.
+    std::vector<std::pair<RECT, std::string>> placed;
+    auto place = [&](RECT r, const std::string& name) {
+        for (const auto& [other, otherName] : placed)
+            if (r.left < other.right && other.left < r.right && r.top < other.bottom && other.top < r.bottom)
+                wrong += "  \"" + name + "\" overlaps \"" + otherName + "\"\n";
+        placed.push_back({r, name});
+    };
     HWND child = GetWindow(dialog, GW_CHILD);
     for (const auto& item : t->items) {
         HWND control = child;
         child = child ? GetWindow(child, GW_HWNDNEXT) : nullptr;
-        if (!control || item.title.isOrdinal || item.title.name.empty()) continue;
+        if (!control) continue;
+        RECT onScreen = {};
+        GetWindowRect(control, &onScreen);
+        if (item.title.isOrdinal || item.title.name.empty()) {
+            place(onScreen, item.title.isOrdinal ? "icon" : "field " + std::to_string(WORD(item.id)));
+            continue;
+        }
         const bool isButton = IsClass(item.windowClass, plat::kAtomButton, u"button");
         const bool isStatic = IsClass(item.windowClass, plat::kAtomStatic, u"static");
         const bool isTip = IsClass(item.windowClass, 0, u"ttbutton");  // the shell's check box
@@ -253,6 +268,7 @@ std::string DialogMisfits(HWND owner, UINT id) {
             RECT need = {0, 0, width, 0};
             DrawTextW(dc, text.c_str(), int(text.size()), &need, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
             if (need.bottom > height) say = "needs " + std::to_string(need.bottom) + " pixels of height";
+            place({onScreen.left, onScreen.top, onScreen.left + need.right, onScreen.top + need.bottom}, Narrow(text));
             size_t start = 0;
             while (say.empty() && start < text.size()) {
                 size_t end = text.find(u' ', start);
@@ -265,6 +281,9 @@ std::string DialogMisfits(HWND owner, UINT id) {
             if (size.cx + 4 > width) say = "caption needs " + std::to_string(size.cx + 4) + " pixels";
         } else if (isButton || isTip) {
             LONG need = scaled(13) + scaled(4) + size.cx;
+            LONG line = size.cy > scaled(13) ? size.cy : scaled(13);
+            LONG top = onScreen.top + (height - line) / 2;
+            place({onScreen.left, top, onScreen.left + need, top + line}, Narrow(text));
             if (need > width) say = "needs " + std::to_string(need) + " pixels";
             else if (size.cy > height + scaled(2)) say = "taller than the control";
         }
