@@ -331,3 +331,35 @@ INSTANTIATE_TEST_SUITE_P(Screens, DialogFit, ::testing::Values("240x320@96", "48
                          [](const auto& info) { return info.index == 0 ? std::string("dpi96") : std::string("dpi192"); });
 
 }  // namespace
+
+// ---- --help ----
+
+namespace {
+
+// What the real program answers to --help under the given locale variables (each "NAME=value" or "-NAME").
+std::string HelpUnder(const std::string& variables) {
+    std::string command = "env -u LC_ALL -u LC_MESSAGES -u LANG " + variables + " '" + PENDRALL_BINARY + "' --help";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+TEST(LanguagesHelp, AnswersInTheUsersLanguageAndInEnglishForC) {
+    const std::string english = HelpUnder("LANG=en_US.UTF-8");
+    ASSERT_NE(english.find("Usage: pendrall [--help] [--version]\n"), std::string::npos) << english;
+    EXPECT_EQ(HelpUnder("LANG=C"), english);
+    EXPECT_EQ(HelpUnder(""), english) << "no variable at all";
+    EXPECT_EQ(HelpUnder("LANG=de_DE.UTF-8 LC_ALL=C"), english) << "LC_ALL first";
+    const std::string german = HelpUnder("LANG=C LC_MESSAGES=de_DE.UTF-8");
+    EXPECT_NE(german.find("Aufruf: pendrall [--help] [--version]\n"), std::string::npos) << german;
+    EXPECT_NE(german.find("Bedenkzeit"), std::string::npos);
+    EXPECT_NE(HelpUnder("LANG=ru_RU.UTF-8").find("Шахматные часы"), std::string::npos);
+    EXPECT_NE(HelpUnder("LANG=uk_UA.UTF-8").find("Шаховий годинник"), std::string::npos);
+}
+
+}  // namespace
