@@ -4,6 +4,7 @@
 
 #include "clock.h"
 #include "display.h"
+#include "palette.h"
 #include "keep_awake.h"
 #include "shell.h"
 #include "time_control.h"
@@ -159,18 +160,18 @@ LRESULT OnClockTick(HWND window)
     INT* exact = nullptr;
     RECT* half = nullptr;
     if (gameState.activeSide) {
-        SetBkColor(dc, COLOR_SIDE_A);
+        SetBkColor(dc, HalfColor(TRUE));
         remaining = &gameState.remainingA;
         exact = &gameState.exactA;
         half = &rectA;
     } else {
-        SetBkColor(dc, COLOR_SIDE_B);
+        SetBkColor(dc, HalfColor(FALSE));
         remaining = &gameState.remainingB;
         exact = &gameState.exactB;
         half = &rectB;
     }
     SetBkMode(dc, OPAQUE);
-    SetTextColor(dc, COLOR_TEXT);
+    SetTextColor(dc, RunningTextColor());
 
     SelectObject(dc, timeFont);
     WCHAR text[TIME_TEXT_SIZE];

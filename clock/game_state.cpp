@@ -5,6 +5,7 @@
 #include "game_state.h"
 #include "clock.h"
 #include "display.h"
+#include "palette.h"
 #include "settings_store.h"
 #include "time_control.h"
 #include "press_log.h"
@@ -81,6 +82,7 @@ LRESULT ResetGame(HWND window)
 
     HDC dc = GetDC(window);
     LayOutHalves(window);
+    ChoosePalette();
     CreateSideBrushes();
     CreateTimeFont(dc, &font);
     ReadSilentGameOver();

@@ -4,6 +4,7 @@
 
 #include "game_state.h"
 #include "display.h"
+#include "palette.h"
 #include "shell.h"
 
 // The move text is typed out one character per call over a cycle of this many calls.
@@ -93,10 +94,10 @@ void PaintStatus(HDC dc)
     RECT* idle = sideARuns ? &rectB : &rectA;
 
     SelectObject(dc, statusFont);
-    SetTextColor(dc, COLOR_TEXT);
+    SetTextColor(dc, RunningTextColor());
     DrawEdge(dc, running, EDGE_RAISED, BF_RECT);
     DrawEdge(dc, idle, EDGE_SUNKEN, BF_RECT);
-    SetBkColor(dc, sideARuns ? COLOR_SIDE_A : COLOR_SIDE_B);
+    SetBkColor(dc, HalfColor(sideARuns));
     // The marker holds no red, so the whole square is drawn.
     DrawKeyedBitmap(dc, turnMarkerBitmap, BoardPixels(4), running->bottom - BoardPixels(18), KEY_RED, 1);
     PaintHeart(dc, *running, sideARuns ? brushA : brushB);
