@@ -10,6 +10,7 @@
 #include "time_control.h"
 #include "game_record.h"
 #include "press_log.h"
+#include "spoken_clock.h"
 
 #define UNDONE_NOTICE_MS 2000
 
@@ -118,6 +119,7 @@ LRESULT OnTap(HWND window, UINT y)
         StartClockTimer(window);
     }
     ShowRecordNotice(window);
+    SpeakPress(before);
     return 0;
 }
 
@@ -177,6 +179,7 @@ LRESULT OnClockTick(HWND window)
     WCHAR text[TIME_TEXT_SIZE];
     if (FormatSideTime(text, *remaining, *exact)) {
         DrawRunningTime(dc, half, text);
+        SpeakTick();
     } else {
         gameState.gameOver = 1;
         gameState.revealCount = 0;
@@ -184,6 +187,7 @@ LRESULT OnClockTick(HWND window)
         // keepAwake keeps its value until the teardown.
         StopGameTimers(window);
         NoteFlagFall();
+        SpeakFlag();
     }
 
     PaintStatus(dc);
@@ -235,6 +239,7 @@ LRESULT TogglePause(HWND window)
     }
     PaintStatus(dc);
     ReleaseDC(window, dc);
+    SpeakPause();
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "settings_store.h"
 #include "time_control.h"
 #include "press_log.h"
+#include "spoken_clock.h"
 
 // activeSide and awaitingStart never show at these values: the first set-up overwrites both.
 GameState gameState = {
@@ -86,6 +87,7 @@ LRESULT ResetGame(HWND window)
     CreateSideBrushes();
     CreateTimeFont(dc, &font);
     ReadSilentGameOver();
+    ReadSpeechOptions();
     gameState.showTenths = IsOptionStored(u"ShowTenths") ? 1 : 0;
     CreateStatusFont(dc, &font);
     CreateControlFont(dc, &font);

@@ -33,6 +33,7 @@ from scenarios_desktop import *  # noqa: F401,F403
 from scenarios_files import *  # noqa: F401,F403
 from scenarios_game import *  # noqa: F401,F403
 from scenarios_session import *  # noqa: F401,F403
+from scenarios_access import *  # noqa: F401,F403
 
 
 SCENARIOS = {
@@ -59,6 +60,8 @@ SCENARIOS = {
     "private_window_memory": scenario_private_window_memory,
     "held_settings_lock": scenario_held_settings_lock,
     "time_control_digits": scenario_time_control_digits,
+    "contrast_screens": scenario_contrast_screens,
+    "speaking_clock": scenario_speaking_clock,
 }
 
 

@@ -75,7 +75,7 @@ RECT StatusLine(LONG halfTop) { return RECT{72, halfTop + 62, 232, halfTop + 104
 RECT Marker(LONG halfBottom) { return RECT{4, halfBottom - 18, 18, halfBottom - 4}; }
 
 struct Board {
-    Ink timeA, timeB, status, marker;
+    Ink timeA, timeB, status, marker, markerOnHalf;
     double halfA = 0, halfB = 0;  // the luminance of each half's background
 };
 
@@ -87,6 +87,11 @@ Board Measure(BYTE runningSide) {
     LONG top = runningSide == 1 ? 0 : 134;
     b.status = InkIn(screen, StatusLine(top));
     b.marker = InkIn(screen, Marker(top + 134), 4);
+    // The marker's square against the half it stands in.
+    b.markerOnHalf.background = screen.at(120, top + 67);
+    b.markerOnHalf.ink = b.marker.background;
+    b.markerOnHalf.inkPixels = 1;
+    b.markerOnHalf.contrast = Contrast(b.markerOnHalf.ink, b.markerOnHalf.background);
     b.halfA = Luminance(b.timeA.background);
     b.halfB = Luminance(b.timeB.background);
     return b;
@@ -107,7 +112,7 @@ TEST(HighContrast, EveryTextAndTheTurnMarkerReachSevenToOneAndTheRunningHalfIsTh
     Board before, after;
     PlayAndMeasure(true, &before, &after);
     for (const Board* b : {&before, &after}) {
-        for (const Ink* ink : {&b->timeA, &b->timeB, &b->status, &b->marker}) {
+        for (const Ink* ink : {&b->timeA, &b->timeB, &b->status, &b->marker, &b->markerOnHalf}) {
             EXPECT_GE(ink->contrast, 7.0) << "ink " << std::hex << ink->ink << " on " << ink->background;
             EXPECT_GT(ink->inkPixels, 0);
         }

@@ -20,6 +20,9 @@ std::string HostDataHome();
 std::string HostStateHome();
 // $XDG_RUNTIME_DIR as set (null when unset); whether it can be used is the runtime folder's decision.
 const char* HostRuntimeDir();
+// A variable of the desktop session that a platform service reads as it stands (a service's address); null when
+// unset.
+const char* HostSessionVariable(const char* name);
 // One of the program's PENDRALL_* variables; null when unset.
 const char* HostSetting(const char* name);
 

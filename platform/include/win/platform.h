@@ -9,6 +9,7 @@
 #include "resource.h"
 #include "registry.h"
 #include "sound.h"
+#include "speech.h"
 #include "power.h"
 #include "shell.h"
 
