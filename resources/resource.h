@@ -103,7 +103,6 @@
 #define IDC_ON_MOVE_A 1048
 #define IDC_ON_MOVE_B 1049
 #define IDC_MOVE_LIST 1050
-#define IDC_SPEECH_CONTRAST 1150
 #define IDC_HIGH_CONTRAST 1151
 #define IDC_SPEECH 1152
 #define IDC_SAY_MINUTES 1153
@@ -145,3 +144,4 @@
 // Speech and contrast: the keys that have the clock say the times and the moves
 #define IDM_SAY_TIMES 40250
 #define IDM_SAY_MOVES 40251
+#define IDM_SPEECH_CONTRAST 40252

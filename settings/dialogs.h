@@ -12,7 +12,8 @@ INT_PTR CALLBACK PlayTimeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 LRESULT OnOptions(HWND window);
 INT_PTR CALLBACK OptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Opened by the Options dialog's Speech and contrast button, owned by that dialog.
+// IDM_SPEECH_CONTRAST.
+LRESULT OnSpeechContrast(HWND window);
 INT_PTR CALLBACK SpeechContrastDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // IDM_TIME_CONTROL.

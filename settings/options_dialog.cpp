@@ -60,9 +60,6 @@ INT_PTR CALLBACK OptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     case IDCANCEL:
         EndDialog(dialog, IDCANCEL);
         return TRUE;
-    case IDC_SPEECH_CONTRAST:
-        RunDialog(dialog, IDD_SPEECH_CONTRAST, SpeechContrastDlgProc);
-        return TRUE;
     default:
         return FALSE;
     }

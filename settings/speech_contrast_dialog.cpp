@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The Speech and contrast dialog, opened from Options: the high-contrast board, the speaking clock and the moments
+// The Speech and contrast dialog, beside Options on the Tools menu: the high-contrast board, the speaking clock and the moments
 // it says, and whether the speech service answers.
 #include <win/platform.h>
 
@@ -37,16 +37,16 @@ static void ShowServiceState(HWND dialog)
     }
 }
 
+LRESULT OnSpeechContrast(HWND window)
+{
+    RunDialog(window, IDD_SPEECH_CONTRAST, SpeechContrastDlgProc);
+    return 0;
+}
+
 static INT_PTR OnSpeechContrastInit(HWND dialog)
 {
-    // Over the main window, as the Options dialog it is opened from.
-    HWND main = GetParent(GetParent(dialog));
-    RECT box = {};
-    RECT area = {};
-    if (main && GetWindowRect(dialog, &box) && GetClientRect(main, &area)) {
-        int x = ((area.right - area.left) - (box.right - box.left)) / 2;
-        int y = ((area.bottom - area.top) - (box.bottom - box.top)) / 3;
-        SetWindowPos(dialog, nullptr, x < 0 ? 0 : x, y < 0 ? 0 : y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    if (!PlaceDialog(dialog, 3)) {
+        return TRUE;
     }
     for (const auto& option : speechOptions) {
         WPARAM check = IsOptionStored(option.name) ? BST_CHECKED : BST_UNCHECKED;
@@ -66,7 +66,7 @@ static INT_PTR ConfirmSpeechContrast(HWND dialog)
     }
     ReadSpeechOptions();
     ChoosePalette();
-    HWND main = GetParent(GetParent(dialog));
+    HWND main = GetParent(dialog);
     if (main) {
         InvalidateRect(main, nullptr, TRUE);
     }

@@ -37,6 +37,7 @@ static const CommandRoute commandRoutes[] = {
     {IDM_MOVE_TIMES, OnMoveTimes},
     {IDM_SAY_TIMES, OnSayTimes},
     {IDM_SAY_MOVES, OnSayMoves},
+    {IDM_SPEECH_CONTRAST, OnSpeechContrast},
 };
 
 // Only the low word names the command, so a menu item, a button and an accelerator with one id act alike.
