@@ -10,6 +10,7 @@
 #include "settings_store.h"
 
 BYTE highContrast;
+BYTE reducedMotion;
 
 // COLORREF is 0x00BBGGRR: pure black, white and a yellow of R 255, G 215, B 0.
 #define HC_RUNNING ((COLORREF)0x0000D7FF)
@@ -21,9 +22,24 @@ BYTE highContrast;
 static COLORREF brushColorA;
 static COLORREF brushColorB;
 
+static BOOL DesktopHighContrast(void)
+{
+    HIGHCONTRASTW contrast = {};
+    contrast.cbSize = sizeof(contrast);
+    return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(contrast), &contrast, 0) &&
+           (contrast.dwFlags & HCF_HIGHCONTRASTON);
+}
+
+static BOOL DesktopAnimates(void)
+{
+    BOOL animates = TRUE;
+    return !SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animates, 0) || animates;
+}
+
 void ChoosePalette(void)
 {
-    highContrast = IsOptionStored(u"HighContrast") ? 1 : 0;
+    highContrast = IsOptionStored(u"HighContrast") || DesktopHighContrast() ? 1 : 0;
+    reducedMotion = DesktopAnimates() ? 0 : 1;
 }
 
 static BOOL Runs(BOOL sideA)

@@ -8,7 +8,11 @@
 // 1 while this game's board is drawn in high contrast.
 extern BYTE highContrast;
 
-// Chooses this game's palette: high contrast when the stored HighContrast is 1 or the desktop asks for it.
+// 1 while the desktop asks for reduced motion: the heart stands still and the move text shows whole at once.
+extern BYTE reducedMotion;
+
+// Chooses this game's palette (high contrast when the stored HighContrast is 1 or the desktop's theme is a
+// high-contrast one) and takes the desktop's wish for reduced motion.
 void ChoosePalette(void);
 // The fill of side A's half (or side B's) as the board stands now.
 COLORREF HalfColor(BOOL sideA);

@@ -25,6 +25,12 @@ static void PaintHeart(HDC dc, const RECT& running, HBRUSH runningBrush)
 {
     RECT indicatorBox = {BoardPixels(22), running.bottom - BoardPixels(18), BoardPixels(37),
                          running.bottom - BoardPixels(3)};
+    // Reduced motion: the heart stands, drawn where it first appears, for as long as the time is low.
+    if (gameState.lowTime && reducedMotion) {
+        FillRect(dc, &indicatorBox, runningBrush);
+        DrawKeyedBitmap(dc, heartBitmap, BoardPixels(22), running.bottom - BoardPixels(18), KEY_WHITE, pictureScale);
+        return;
+    }
     if (gameState.lowTime && gameState.heartPhase == 1) {
         gameState.heartPhase = 0;
         FillRect(dc, &indicatorBox, runningBrush);
@@ -44,7 +50,9 @@ static void PaintMoveText(HDC dc, RECT* statusRect)
     INT number = gameState.activeSide == 1 ? gameState.moveNumberA : gameState.moveNumberB;
     WCHAR text[MOVE_TEXT_SIZE];
     wsprintfW(text, format, number);
-    DrawStatusText(dc, statusRect, text, (UINT)gameState.revealCount);
+    // Reduced motion: the whole text at once, as the reveal's last step shows it.
+    UINT shown = reducedMotion ? (UINT)(REVEAL_CYCLE - 1) : (UINT)gameState.revealCount;
+    DrawStatusText(dc, statusRect, text, shown);
     gameState.revealCount += 1;
 }
 
