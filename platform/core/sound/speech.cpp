@@ -8,6 +8,7 @@
 // notifications (the program does not ask when a text has been said).
 #include <win/speech.h>
 
+#include "formats/ssip.h"
 #include "formats/utf.h"
 #include "kernel/host.h"
 #include "kernel/tick_source.h"
@@ -161,13 +162,10 @@ void ReadAnswers() {
             return;
         }
     }
-    size_t end;
-    while ((end = g_client.answer.find('\n')) != std::string::npos) {
-        std::string line = g_client.answer.substr(0, end);
-        g_client.answer.erase(0, end + 1);
-        bool last = line.size() >= 4 && line[3] == ' ';
-        if (!last || !g_client.waiting || g_client.steps.empty()) continue;
-        Answered(std::atoi(line.substr(0, 3).c_str()));
+    SsipLine line;
+    while (TakeSsipLine(g_client.answer, &line)) {
+        if (!line.last || !g_client.waiting || g_client.steps.empty()) continue;
+        Answered(line.code);
     }
 }
 
@@ -198,15 +196,7 @@ void Dispatch(const WaitList& list) {
 }
 
 // One line of SSIP text: no line breaks inside, and a leading dot doubled so that it cannot end the text.
-std::string TextBody(LPCWSTR text) {
-    std::u16string_view view(text);
-    std::string utf8 = Utf16ToUtf8Lenient(view);
-    if (utf8.size() > kMostTextBytes) utf8.resize(kMostTextBytes);
-    for (char& c : utf8)
-        if (c == '\r' || c == '\n') c = ' ';
-    if (!utf8.empty() && utf8[0] == '.') utf8.insert(utf8.begin(), '.');
-    return utf8 + "\r\n.\r\n";
-}
+std::string TextBody(LPCWSTR text) { return SsipTextBody(Utf16ToUtf8Lenient(std::u16string_view(text)), kMostTextBytes); }
 
 }  // namespace
 
