@@ -11,6 +11,7 @@
 #include "game_record.h"
 #include "press_log.h"
 #include "spoken_clock.h"
+#include "accessible_board.h"
 
 #define UNDONE_NOTICE_MS 2000
 
@@ -120,6 +121,7 @@ LRESULT OnTap(HWND window, UINT y)
     }
     ShowRecordNotice(window);
     SpeakPress(before);
+    PublishHalves(window, TRUE);
     return 0;
 }
 
@@ -196,6 +198,8 @@ LRESULT OnClockTick(HWND window)
         PlayResourceSound(u"IDR_GAMEOVER");
     }
     ReleaseDC(window, dc);
+    // At once for the flag, else as the once-a-second rule allows.
+    PublishHalves(window, gameState.gameOver == 1);
     // After the end is on screen and sounding; written once.
     if (gameState.gameOver == 1) {
         WriteGameRecord(TRUE);
@@ -240,6 +244,7 @@ LRESULT TogglePause(HWND window)
     PaintStatus(dc);
     ReleaseDC(window, dc);
     SpeakPause();
+    PublishHalves(window, TRUE);
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "time_control.h"
 #include "press_log.h"
 #include "spoken_clock.h"
+#include "accessible_board.h"
 
 // activeSide and awaitingStart never show at these values: the first set-up overwrites both.
 GameState gameState = {
@@ -94,6 +95,7 @@ LRESULT ResetGame(HWND window)
     FitBoardFonts(dc);
     PaintBoard(dc);
     ReleaseDC(window, dc);
+    PublishHalves(window, TRUE);
     return 0;
 }
 

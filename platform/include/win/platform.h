@@ -10,6 +10,7 @@
 #include "registry.h"
 #include "sound.h"
 #include "speech.h"
+#include "accessibility.h"
 #include "power.h"
 #include "shell.h"
 
