@@ -4,6 +4,7 @@
 
 #include "game_state.h"
 #include "display.h"
+#include "palette.h"
 #include "shell.h"
 #include "time_control.h"
 #include "resource.h"
@@ -71,12 +72,6 @@ void LayOutHalves(HWND window)
     statusTop = BoardPixels(STATUS_TOP);
     statusBottom = BoardPixels(STATUS_BOTTOM);
     statusLeft = BoardPixels(STATUS_LEFT);
-}
-
-void CreateSideBrushes(void)
-{
-    brushA = CreateSolidBrush(COLOR_SIDE_A);
-    brushB = CreateSolidBrush(COLOR_SIDE_B);
 }
 
 // 30 points high, bold, fixed pitch.
@@ -346,7 +341,7 @@ static void PaintControlDescription(HDC dc)
         return;
     }
     SelectObject(dc, controlFont);
-    SetTextColor(dc, COLOR_TEXT);
+    SetTextColor(dc, HalfTextColor(TRUE, FALSE));
     SetBkMode(dc, TRANSPARENT);
     WCHAR text[CONTROL_TEXT_SIZE];
     LONG row = ControlRowHeight();
@@ -373,6 +368,7 @@ BOOL DrawKeyedBitmap(HDC dc, HBITMAP bitmap, int x, int y, COLORREF key, INT loa
 // Leaves font, colours and background mode changed: every caller releases the context right afterwards.
 void PaintBoard(HDC dc)
 {
+    MatchSideBrushes();
     FillRect(dc, &rectA, brushA);
     FillRect(dc, &rectB, brushB);
     INT inset = BoardPixels(KNIGHT_INSET);
@@ -390,18 +386,18 @@ void PaintBoard(HDC dc)
         FitTimeFont(dc, longest);
     }
     SelectObject(dc, timeFont);
-    SetBkColor(dc, COLOR_SIDE_A);
+    SetBkColor(dc, HalfColor(TRUE));
     if (gameState.activeSide == 1) {
-        SetTextColor(dc, COLOR_TEXT);
+        SetTextColor(dc, HalfTextColor(TRUE, TRUE));
     } else {
-        SetTextColor(dc, COLOR_IDLE_TEXT);
+        SetTextColor(dc, HalfTextColor(TRUE, FALSE));
         SetBkMode(dc, TRANSPARENT);
     }
     DrawTextW(dc, text, -1, &rectA, DT_RIGHT);
 
     // The background mode stays as side A left it.
-    SetBkColor(dc, COLOR_SIDE_B);
-    SetTextColor(dc, gameState.activeSide == 0 ? COLOR_TEXT : COLOR_IDLE_TEXT);
+    SetBkColor(dc, HalfColor(FALSE));
+    SetTextColor(dc, HalfTextColor(FALSE, gameState.activeSide == 0));
     DrawTextW(dc, textB, -1, &rectB, DT_RIGHT);
 
     PaintControlDescription(dc);

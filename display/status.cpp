@@ -4,6 +4,7 @@
 
 #include "game_state.h"
 #include "display.h"
+#include "palette.h"
 #include "shell.h"
 #include "resource.h"
 
@@ -31,6 +32,12 @@ static void PaintHeart(HDC dc, const RECT& running, HBRUSH runningBrush)
 {
     RECT indicatorBox = {BoardPixels(22), running.bottom - BoardPixels(18), BoardPixels(37),
                          running.bottom - BoardPixels(3)};
+    // Reduced motion: the heart stands, drawn where it first appears, for as long as the time is low.
+    if (gameState.lowTime && reducedMotion) {
+        FillRect(dc, &indicatorBox, runningBrush);
+        DrawKeyedBitmap(dc, heartBitmap, BoardPixels(22), running.bottom - BoardPixels(18), KEY_WHITE, pictureScale);
+        return;
+    }
     if (gameState.lowTime && gameState.heartPhase == 1) {
         gameState.heartPhase = 0;
         FillRect(dc, &indicatorBox, runningBrush);
@@ -51,7 +58,9 @@ static void PaintMoveText(HDC dc, RECT* statusRect)
     INT number = gameState.activeSide == 1 ? gameState.moveNumberA : gameState.moveNumberB;
     WCHAR text[MOVE_TEXT_SIZE];
     wsprintfW(text, format, number);
-    DrawStatusText(dc, statusRect, text, (UINT)gameState.revealCount);
+    // Reduced motion: the whole text at once, as the reveal's last step shows it.
+    UINT shown = reducedMotion ? (UINT)(REVEAL_CYCLE - 1) : (UINT)gameState.revealCount;
+    DrawStatusText(dc, statusRect, text, shown);
     gameState.revealCount += 1;
 }
 
@@ -101,10 +110,10 @@ void PaintStatus(HDC dc)
     RECT* idle = sideARuns ? &rectB : &rectA;
 
     SelectObject(dc, statusFont);
-    SetTextColor(dc, COLOR_TEXT);
+    SetTextColor(dc, RunningTextColor());
     DrawEdge(dc, running, EDGE_RAISED, BF_RECT);
     DrawEdge(dc, idle, EDGE_SUNKEN, BF_RECT);
-    SetBkColor(dc, sideARuns ? COLOR_SIDE_A : COLOR_SIDE_B);
+    SetBkColor(dc, HalfColor(sideARuns));
     // The marker holds no red, so the whole square is drawn.
     DrawKeyedBitmap(dc, turnMarkerBitmap, BoardPixels(4), running->bottom - BoardPixels(18), KEY_RED, 1);
     PaintHeart(dc, *running, sideARuns ? brushA : brushB);

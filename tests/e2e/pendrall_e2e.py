@@ -34,6 +34,7 @@ from scenarios_files import *  # noqa: F401,F403
 from scenarios_game import *  # noqa: F401,F403
 from scenarios_languages import *  # noqa: F401,F403
 from scenarios_session import *  # noqa: F401,F403
+from scenarios_access import *  # noqa: F401,F403
 
 
 SCENARIOS = {
@@ -62,6 +63,8 @@ SCENARIOS = {
     "time_control_digits": scenario_time_control_digits,
     "languages": scenario_languages,
     "language_c": scenario_language_c,
+    "contrast_screens": scenario_contrast_screens,
+    "speaking_clock": scenario_speaking_clock,
 }
 
 

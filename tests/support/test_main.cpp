@@ -27,6 +27,9 @@ void MakePrivateHome() {
     unsetenv("LC_ALL");
     unsetenv("LC_MESSAGES");
     setenv("LANG", "C.UTF-8", 1);
+    // The desktop's theme and speech service are the test's to give, not the developer's.
+    unsetenv("GTK_THEME");
+    unsetenv("SPEECHD_ADDRESS");
     // Tests that need the real X server ask for it themselves.
     if (!getenv("PENDRALL_TEST_KEEP_DRIVERS")) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
