@@ -95,6 +95,7 @@
 #define IDM_UNDO_PRESS 40055
 #define IDM_ADJUST_CLOCKS 40056
 #define IDM_MOVE_TIMES 40057
+#define IDM_FACE_TO_FACE 40200
 
 // Commands of the keyboard alone (accelerators only, no menu item); a range of their own
 #define IDM_PRESS_SIDE_A 40100

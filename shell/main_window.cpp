@@ -34,6 +34,7 @@ static const CommandRoute commandRoutes[] = {
     {IDM_UNDO_PRESS, OnUndoPress},
     {IDM_ADJUST_CLOCKS, OnAdjustClocks},
     {IDM_MOVE_TIMES, OnMoveTimes},
+    {IDM_FACE_TO_FACE, OnFaceToFace},
 };
 
 // Only the low word names the command, so a menu item, a button and an accelerator with one id act alike.
@@ -90,8 +91,10 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_TIMER:
         // Only the clock timer posts here; the keep-awake timer has a callback of its own.
         return OnClockTick(window);
+    case WM_SIZE:
+        return OnBoardResized(window);
     case WM_LBUTTONDOWN:
-        return OnTap(window, HIWORD(lParam));
+        return OnTap(window, LOWORD(lParam), HIWORD(lParam));
     case WM_COMMAND:
         return OnCommand(window, wParam, lParam);
     default:
