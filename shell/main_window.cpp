@@ -77,6 +77,13 @@ static LRESULT OnPaint(HWND window)
     return 0;
 }
 
+// The screen was laid out again at another size or dpi: the pictures for its dpi, then the board at its size.
+static LRESULT OnResized(HWND window)
+{
+    ReloadBoardBitmaps();
+    return OnBoardResized(window);
+}
+
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -92,7 +99,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         // Only the clock timer posts here; the keep-awake timer has a callback of its own.
         return OnClockTick(window);
     case WM_SIZE:
-        return OnBoardResized(window);
+        return OnResized(window);
     case WM_LBUTTONDOWN:
         return OnTap(window, LOWORD(lParam), HIWORD(lParam));
     case WM_COMMAND:

@@ -67,6 +67,19 @@ static void LoadBoardBitmaps(void)
     heartBitmap = LoadBitmapW(appInstance, MAKEINTRESOURCEW(pictures.heart));
 }
 
+void ReloadBoardBitmaps(void)
+{
+    const ScaledPictures& pictures = PicturesForScreen();
+    if (pictures.dpi / 96 == pictureScale) {
+        return;
+    }
+    DeleteObject(knightDarkBitmap);
+    DeleteObject(knightLightBitmap);
+    DeleteObject(turnMarkerBitmap);
+    DeleteObject(heartBitmap);
+    LoadBoardBitmaps();
+}
+
 BOOL CreateMainWindow(HINSTANCE instance, int showCommand)
 {
     WCHAR className[NAME_BUFFER_SIZE] = {};

@@ -301,6 +301,11 @@ LRESULT CALLBACK MenuBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lPara
     case WM_PAINT:
         OnPaint(bar);
         return 0;
+    case WM_SIZE:
+        // The screen was laid out again: the buttons at the bar's new width and dpi.
+        if (s) LayOut(bar, *s);
+        InvalidateRect(bar, nullptr, FALSE);
+        return 0;
     case WM_LBUTTONDOWN:
         if (s) OnButtonDown(bar, *s, x, y);
         return 0;
