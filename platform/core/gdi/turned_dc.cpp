@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Contexts that draw on an area of a window turned by quarter turns, for a reader on another side of the screen:
-// the drawing goes upright into pixels of the area's own, and what changed there is copied turned into the
-// window when the context is released. The pixels are kept for the window and area, so a partial redraw (a clock
-// tick's time) leaves the rest as it was, and nothing is allocated until the area's size changes.
+// the area is read upright into pixels of its own, drawn on there, and what changed is copied turned back into
+// the window when the context is released. The pixels are kept for the window and area, so nothing is allocated
+// until the area's size changes.
 #include "gdi/dc.h"
 
 #include "gdi/draw.h"
@@ -79,7 +79,6 @@ TurnedArea* Find(HWND window, const RECT& area, int turns) {
         oldest->upright = Surface(uw, uh, 0);
         TextCompositionSurfacesChanged();
     }
-    oldest->used = 0;  // new: its pixels are read from the window first
     return oldest;
 }
 
@@ -113,7 +112,10 @@ HDC WINAPI GetTurnedDC(HDC dc, const RECT* area, int quarterTurns) {
     if (!a) return nullptr;
     HDC own = DcAcquireOwn(&a->upright);
     if (!own) return nullptr;
-    if (a->used == 0) Copy(*a, *parent, RECT{0, 0, a->upright.width, a->upright.height}, true);
+    // The window holds what is shown, whatever drew there since (an erase, a resize): the upright pixels start
+    // from it, so that what this context changes is what differs from the window.
+    Copy(*a, *parent, RECT{0, 0, a->upright.width, a->upright.height}, true);
+    TextCompositionTouched(&a->upright, RECT{0, 0, a->upright.width, a->upright.height});
     a->used = ++g_use;
     a->parent = dc;
     a->own = own;
