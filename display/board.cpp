@@ -97,8 +97,8 @@ static void PlaceParts(void)
     }
 }
 
-// Portrait: the halves meet at row mid, which belongs to side B; landscape: side by side, A left and B right,
-// meeting at column mid, which belongs to side B. The strip below the halves is never painted, so the class
+// Portrait: the halves meet at row mid, which belongs to side B, and the left edges are 0; landscape: side by
+// side, A left and B right, meeting at column mid, which belongs to side B. The strip below the halves is never painted, so the class
 // brush shows there. Signed division truncates toward zero, also for a client too small to hold the strip.
 void LayOutHalves(HWND window)
 {
@@ -120,12 +120,8 @@ void LayOutHalves(HWND window)
         rectB = {mid, client.top, client.right, b};
     } else {
         LONG mid = (client.top + b) / 2;
-        rectA.top = client.top;
-        rectA.right = client.right;
-        rectA.bottom = mid;
-        rectB.top = mid;
-        rectB.right = client.right;
-        rectB.bottom = b;
+        rectA = {client.left, client.top, client.right, mid};
+        rectB = {client.left, mid, client.right, b};
     }
     boardSides[SIDE_A].half = rectA;
     boardSides[SIDE_B].half = rectB;
@@ -530,7 +526,6 @@ void RelayOutBoard(HWND window)
     CreateStatusFont(dc, &font);
     CreateControlFont(dc, &font);
     FitBoardFonts(dc);
-    PaintBoard(dc);
     ReleaseDC(window, dc);
 }
 
@@ -554,5 +549,6 @@ LRESULT OnFaceToFace(HWND window)
     DWORD on = faceToFace ? 0 : 1;
     AccessSettingDword(u"FaceToFace", &on, 1);
     RelayOutBoard(window);
+    InvalidateRect(window, nullptr, FALSE);
     return 0;
 }

@@ -102,9 +102,11 @@ void ShowStatusNotice(HWND window, LPCWSTR text, UINT milliseconds);
 // divided by `loadedScale`, the multiple at which it was loaded.
 BOOL DrawKeyedBitmap(HDC dc, HBITMAP bitmap, int x, int y, COLORREF key, INT loadedScale);
 
-// The halves laid out again (their fonts made anew and fitted) and the board repainted, the game left as it is.
+// The halves laid out again (their fonts made anew and fitted), the game left as it is; the caller has the board
+// repainted.
 void RelayOutBoard(HWND window);
-// WM_SIZE: lays the board out again when the client area's size or the screen's dpi changed, else nothing.
+// WM_SIZE: lays the board out again when the client area's size or the screen's dpi changed, else nothing; the
+// window's resize has it repainted.
 LRESULT OnBoardResized(HWND window);
 // IDM_FACE_TO_FACE: turns side A's half towards the player across the table, or back, and stores the choice.
 LRESULT OnFaceToFace(HWND window);

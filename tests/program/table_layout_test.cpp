@@ -11,6 +11,7 @@
 #include "shell/shell.h"
 #include "gdi/screen.h"
 #include "user/startup.h"
+#include "user/input.h"
 #include "user/taskbar.h"
 
 #include <cstdlib>
@@ -138,5 +139,67 @@ INSTANTIATE_TEST_SUITE_P(
                       Board{640, 480, 96, true}, Board{1280, 800, 192, false}, Board{1280, 800, 192, true},
                       Board{1920, 1080, 288, false}, Board{1920, 1080, 288, true}, Board{1024, 600, 96, true},
                       Board{2560, 1440, 384, true}));
+
+}  // namespace
+
+namespace {
+
+// ---- The screen laid out again while the program runs ----
+
+// The board's colours at the middle of each half, and the taskbar and menu bar along the screen's edges.
+void CheckBoardFills(const std::string& where) {
+    RECT client = {};
+    GetWindowRect(MainWindow(), &client);
+    auto at = [&](const RECT& half) {
+        return platform_test::ScreenPixelColorref(client.left + (half.left + half.right) / 2,
+                                                  client.top + (half.top + half.bottom) / 2 + BoardPixels(10));
+    };
+    EXPECT_EQ(at(rectA), COLOR_SIDE_A) << where;
+    EXPECT_EQ(at(rectB), COLOR_SIDE_B) << where;
+    RECT taskbar = {}, bar = {};
+    GetWindowRect(plat::TaskbarWindow(), &taskbar);
+    EXPECT_EQ(taskbar.right, platform_test::ScreenWidth()) << where;
+    GetWindowRect(SHFindMenuBar(MainWindow()), &bar);
+    EXPECT_EQ(bar.bottom, platform_test::ScreenHeight()) << where;
+    EXPECT_EQ(bar.right, platform_test::ScreenWidth()) << where;
+    EXPECT_EQ(client.right, platform_test::ScreenWidth()) << where;
+}
+
+struct Relayout {
+    int width, height, dpi;
+};
+
+TEST(Relayout, EachNewSizeLaysTheBoardAndTheBarsOutAgainInOneRepaint) {
+    const Relayout sizes[] = {{1280, 800, 192}, {480, 640, 192}, {1920, 1080, 288}, {240, 320, 96}, {640, 480, 96}};
+    ProgramRun run;
+    run.Step([] { TapClient(120, 200); }).Advance(1000);
+    for (const Relayout& size : sizes) {
+        const std::string where =
+            std::to_string(size.width) + "x" + std::to_string(size.height) + "@" + std::to_string(size.dpi);
+        run.Step([size] {
+               platform_test::ClearTextRecord();
+               plat::InputRelayOutScreen(size.width, size.height, size.dpi);
+           })
+            .Step([size, where] {
+                EXPECT_EQ(platform_test::ScreenWidth(), size.width) << where;
+                EXPECT_EQ(platform_test::ScreenHeight(), size.height) << where;
+                EXPECT_EQ(boardDpi, size.dpi) << where;
+                EXPECT_EQ(boardLandscape, size.width > size.height) << where;
+                EXPECT_EQ(pictureScale, size.dpi == 192 ? 2 : size.dpi == 288 ? 3 : 1) << where;
+                // One full repaint: each time once.
+                EXPECT_EQ(DrawnTexts(true).size(), 2u) << where;
+                CheckBoardFills(where);
+                CheckSide(SIDE_A, where);
+                CheckSide(SIDE_B, where);
+            })
+            .Advance(500);
+    }
+    // The same size again changes nothing and draws nothing.
+    run.Step([] {
+           platform_test::ClearTextRecord();
+           plat::InputRelayOutScreen(640, 480, 96);
+       }).Step([] { EXPECT_EQ(DrawnTexts(true).size(), 0u) << "nothing laid out again"; });
+    EXPECT_EQ(run.Run(), 0);
+}
 
 }  // namespace
