@@ -5,11 +5,13 @@
 // process of its own.
 #include <gtest/gtest.h>
 
+#include "alloc_counter.h"
 #include "app_run.h"
 #include "clock/game_state.h"
 #include "display/display.h"
 #include "shell/shell.h"
 #include "gdi/screen.h"
+#include "sound/sound.h"
 #include "user/startup.h"
 #include "user/input.h"
 #include "user/taskbar.h"
@@ -201,5 +203,59 @@ TEST(Relayout, EachNewSizeLaysTheBoardAndTheBarsOutAgainInOneRepaint) {
        }).Step([] { EXPECT_EQ(DrawnTexts(true).size(), 0u) << "nothing laid out again"; });
     EXPECT_EQ(run.Run(), 0);
 }
+
+}  // namespace
+
+namespace {
+
+// ---- Face to face costs no allocation on the clock's path ----
+
+void OnSoundDevice(bool entering) {
+    if (entering)
+        alloc_counter::Pause();
+    else
+        alloc_counter::Resume();
+}
+
+class TurnedSteadyState : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        if (plat::PlatformStarted()) GTEST_SKIP() << "the platform started before the screen could be set";
+        setenv("PENDRALL_SCREEN", GetParam(), 1);
+        StoreSetting(u"FaceToFace", 1);
+    }
+};
+
+// After a warm-up that draws every digit and text, ten turns on the turned halves, their allocations counted.
+TEST_P(TurnedSteadyState, TapsAndTicksAllocateNothing) {
+    ProgramRun run;
+    long allocations = -1;
+    plat::SoundSetDeviceObserver(OnSoundDevice);
+    auto tapSide = [](int side) {
+        const RECT& half = side == SIDE_A ? rectA : rectB;
+        TapClient((half.left + half.right) / 2, (half.top + half.bottom) / 2);
+    };
+    run.Step([&] { tapSide(SIDE_B); });
+    for (int i = 0; i < 24; ++i) {
+        run.Advance(3500);
+        run.Step([i, tapSide] { tapSide(i % 2 == 0 ? SIDE_A : SIDE_B); });
+    }
+    run.Advance(3500);
+    run.Step([] { alloc_counter::Start(); });
+    for (int i = 0; i < 10; ++i) {
+        run.Advance(1250);
+        run.Step([i, tapSide] { tapSide(i % 2 == 0 ? SIDE_A : SIDE_B); });
+    }
+    run.Advance(10000);
+    run.Step([&] {
+        allocations = alloc_counter::Stop();
+        EXPECT_GT(gameState.moveNumberA, 10) << "the taps on the turned halves were taken";
+    });
+    EXPECT_EQ(run.Run(), 0);
+    plat::SoundSetDeviceObserver(nullptr);
+    EXPECT_EQ(allocations, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, TurnedSteadyState, ::testing::Values("240x320@96", "640x480@96"));
 
 }  // namespace
