@@ -41,6 +41,8 @@ HFONT controlFont;
 
 INT timeChars;
 LONG timeBoxWidth;
+// The height of the widest time in the time font.
+static LONG timeBoxHeight;
 LONG statusTop;
 LONG statusBottom;
 LONG statusLeft;
@@ -89,9 +91,12 @@ static void PlaceParts(void)
     for (INT i = 0; i < 2; ++i) {
         SideLayout& side = boardSides[i];
         LONG knightTop = side.frame.top + BoardPixels(KNIGHT_INSET);
-        // The handheld's dark knight stands below the middle of the client area, a row lower in an odd one.
+        // The handheld's dark knight stands below the middle of the client area, a row lower in an odd one; side
+        // by side each knight stands below its time, at the status line's top.
         if (i == SIDE_B && side.turns == 0 && !boardLandscape) {
             knightTop = rectB.bottom / 2 + BoardPixels(KNIGHT_INSET);
+        } else if (boardLandscape) {
+            knightTop = side.frame.top + statusTop;
         }
         PlaceSideParts(side, knightTop);
     }
@@ -288,6 +293,10 @@ static void FitTimeFont(HDC dc, INT chars)
     BITMAP knight = {};
     GetObjectW(knightLightBitmap, sizeof(knight), &knight);
     LONG knightRight = BoardPixels(KNIGHT_INSET) + BoardPixels(knight.bmWidth / (pictureScale > 0 ? pictureScale : 1));
+    // Side by side the knight stands below the time, which takes the half's whole width.
+    if (boardLandscape) {
+        knightRight = BoardPixels(KNIGHT_INSET);
+    }
     LONG height = HalfHeight() < statusTop ? HalfHeight() : statusTop;
     SIZE box = {};
     timeFont = FitFont(dc, timeFont, &text, 1, HalfWidth() - knightRight - BoardPixels(KNIGHT_GAP), height, &box);
@@ -296,6 +305,7 @@ static void FitTimeFont(HDC dc, INT chars)
     }
     timeChars = chars;
     timeBoxWidth = box.cx;
+    timeBoxHeight = box.cy;
 }
 
 // TRUE when each of `texts` is at most `width` wide in `model`'s description made MIN_TEXT_PIXELS high.
@@ -371,8 +381,8 @@ static void ChooseStatusLeft(HDC dc)
     }
 }
 
-// Side by side, each half is far taller than the handheld's: its time takes the top two fifths, as large as the
-// half's width lets it be, and the status line's rows start below.
+// Side by side, each half is far taller than the handheld's: its time takes up to the top two fifths, as large
+// as the half's whole width lets it be, and the knight and the status line's rows start below it.
 static void GrowLandscapeTime(void)
 {
     if (!boardLandscape) {
@@ -397,6 +407,10 @@ void FitBoardFonts(HDC dc)
     // The status line first: where it must share a short half, the time's rows end where it starts.
     FitStatusFont(dc);
     FitTimeFont(dc, GameTimeChars());
+    // Side by side the status line and the knight start right below the time as it was made.
+    if (boardLandscape && timeBoxHeight + BoardPixels(KNIGHT_INSET) < statusTop) {
+        statusTop = timeBoxHeight + BoardPixels(KNIGHT_INSET);
+    }
     FitControlFont(dc);
     PlaceParts();
 }
