@@ -71,8 +71,10 @@ bool Asked(const char* name) {
 // A sharp screen follows its window: the window system's new size goes to the message loop as a re-layout.
 void FollowWindowSize() {
     if (!g_sharp || !g_window) return;
+    // SDL's size, which its size events report: going full screen, SDL knows the size before the window system
+    // has made the window that large (and sends no second event when it has).
     int w = 0, h = 0;
-    g_driver.windowSize(g_window, &w, &h);
+    SDL_GetWindowSize(g_window, &w, &h);
     if (w <= 0 || h <= 0) return;
     int sw = 0, sh = 0, dpi = 0;
     SdlSharpScreenFor(w, h, &sw, &sh, &dpi);

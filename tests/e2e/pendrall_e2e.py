@@ -33,6 +33,7 @@ from scenarios_desktop import *  # noqa: F401,F403
 from scenarios_files import *  # noqa: F401,F403
 from scenarios_game import *  # noqa: F401,F403
 from scenarios_session import *  # noqa: F401,F403
+from scenarios_table import *  # noqa: F401,F403
 
 
 SCENARIOS = {
@@ -59,6 +60,7 @@ SCENARIOS = {
     "private_window_memory": scenario_private_window_memory,
     "held_settings_lock": scenario_held_settings_lock,
     "time_control_digits": scenario_time_control_digits,
+    "table_sizes": scenario_table_sizes,
 }
 
 
@@ -86,7 +88,12 @@ def main():
     os.makedirs(args.work)
     # The magnified 480 x 640 screen needs a taller desktop.
     tall = ("exit_menu", "crisp_default", "window_sizes", "private_window_memory")
-    session = Session(args, 1100, 1400) if args.scenario in tall else Session(args)
+    if args.scenario in tall:
+        session = Session(args, 1100, 1400)
+    elif args.scenario == "table_sizes":
+        session = Session(args, 1920, 1080)  # a desktop's full HD screen, for full screen on it
+    else:
+        session = Session(args)
     try:
         if args.wayland:
             session.compositor = Weston(session.desktop)
