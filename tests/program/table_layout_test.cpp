@@ -13,7 +13,9 @@
 #include "gdi/screen.h"
 #include "sound/sound.h"
 #include "user/startup.h"
+#include "shell/menu_bar.h"
 #include "user/input.h"
+#include "user/popup_menu.h"
 #include "user/taskbar.h"
 
 #include <cstdlib>
@@ -257,5 +259,36 @@ TEST_P(TurnedSteadyState, TapsAndTicksAllocateNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, TurnedSteadyState, ::testing::Values("240x320@96", "640x480@96"));
+
+}  // namespace
+
+namespace {
+
+// ---- F10 from the keyboard ----
+
+// F10 opens NewGame with its first item lit, so Enter chooses it at once; F10 again closes it.
+TEST(MenuKey, F10OpensWithTheFirstItemLitAndF10AgainCloses) {
+    ProgramRun run;
+    int lit = -2;
+    bool closed = false, openedAgain = false;
+    run.Step([] { platform_test::Key(VK_F10, 0, 0); })
+        .Step([&] {
+            HWND popup = plat::MenuBarOpenPopup(plat::MenuBarOf(MainWindow()));
+            lit = plat::PopupMenuHighlight(popup);
+            platform_test::Key(VK_F10, 0, 0);
+        })
+        .Step([&] {
+            closed = plat::MenuBarOpenPopup(plat::MenuBarOf(MainWindow())) == nullptr;
+            platform_test::Key(VK_F10, 0, 0);
+        })
+        .Step([&] {
+            openedAgain = plat::MenuBarOpenPopup(plat::MenuBarOf(MainWindow())) != nullptr;
+            platform_test::Key(VK_ESCAPE, 27, 0);
+        });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(lit, 0) << "\"&Play Setup Game\" lit";
+    EXPECT_TRUE(closed) << "the second F10 closed the popup";
+    EXPECT_TRUE(openedAgain) << "and a third opens it again";
+}
 
 }  // namespace
