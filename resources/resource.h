@@ -40,6 +40,9 @@
 #define IDB_KNIGHT_LIGHT_3X 243
 #define IDB_KNIGHT_DARK_3X 244
 #define IDB_HEART_3X 245
+#define IDB_KNIGHT_LIGHT_4X 250
+#define IDB_KNIGHT_DARK_4X 251
+#define IDB_HEART_4X 252
 
 // Dialog controls
 #define IDC_STATIC (-1)

@@ -36,12 +36,13 @@ struct ScaledPictures {
     WORD heart;
 };
 
-// At exactly twice or three times 96 dpi the knights and the heart come drawn at that size; at any other dpi
+// At exactly two, three or four times 96 dpi the knights and the heart come drawn at that size; at any other dpi
 // the display enlarges the 96-dpi pictures.
 static const ScaledPictures scaledPictures[] = {
     {96, IDB_KNIGHT_LIGHT, IDB_KNIGHT_DARK, IDB_HEART},
     {192, IDB_KNIGHT_LIGHT_2X, IDB_KNIGHT_DARK_2X, IDB_HEART_2X},
     {288, IDB_KNIGHT_LIGHT_3X, IDB_KNIGHT_DARK_3X, IDB_HEART_3X},
+    {384, IDB_KNIGHT_LIGHT_4X, IDB_KNIGHT_DARK_4X, IDB_HEART_4X},
 };
 
 static const ScaledPictures& PicturesForScreen(void)
