@@ -63,6 +63,10 @@ void UpdatePlacement() {
     g_placement = p;
 }
 
+bool FollowsWindowSize(const WindowDriverBootstrap& bootstrap) {
+    return bootstrap.videoDriver && std::strcmp(bootstrap.videoDriver, "x11") == 0;
+}
+
 bool Asked(const char* name) {
     const char* value = HostSetting(name);
     return value && *value;
@@ -184,10 +188,10 @@ bool Open(int w, int h, std::string* error) {
     }
     const WindowDriverBootstrap& bootstrap = BootstrapFor(SDL_GetCurrentVideoDriver());
     if (bootstrap.prepare) bootstrap.prepare();
-    // SDL's drivers that draw nowhere keep the screen as it is configured: there is no window size to follow.
-    const char* video = SDL_GetCurrentVideoDriver();
-    const bool drawsNowhere = video && (SDL_strcasecmp(video, "dummy") == 0 || SDL_strcasecmp(video, "offscreen") == 0);
-    g_sharp = !drawsNowhere && !Asked("PENDRALL_SCALE") && !Asked("PENDRALL_SCREEN");
+    // Laid out at the window's pixels where the driver shows a screen of any size the window gives: the X11
+    // driver's puts take the screen's size at each present. The other drivers (and SDL's that draw nowhere, with
+    // no window size to follow) keep the configured screen, magnified.
+    g_sharp = FollowsWindowSize(bootstrap) && !Asked("PENDRALL_SCALE") && !Asked("PENDRALL_SCREEN");
     const int baseW = w, baseH = h;
     g_scale = ChooseScale(w, h);
     if (g_sharp && g_scale > 1) {
