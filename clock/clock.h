@@ -9,7 +9,7 @@
 #define CLOCK_PERIOD_MS 250
 
 // WM_LBUTTONDOWN: y is the high word of lParam, unsigned.
-LRESULT OnTap(HWND window, UINT y);
+LRESULT OnTap(HWND window, UINT x, UINT y);
 // Every WM_TIMER that reaches the main window.
 LRESULT OnClockTick(HWND window);
 // IDM_PAUSE.

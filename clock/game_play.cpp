@@ -22,10 +22,14 @@ static void PlayResourceSound(LPCWSTR name)
 }
 
 // Both bounds count, so each half takes one row more than it paints: the row where the halves meet, and the first
-// row of the strip below side B.
-static BOOL TapHitsArmedHalf(UINT y)
+// row of the strip below side B. Side by side, the columns tell the halves apart the same way.
+static BOOL TapHitsArmedHalf(UINT x, UINT y)
 {
     const RECT& armed = gameState.activeSide == 1 ? rectA : rectB;
+    if (boardLandscape) {
+        LONG column = (LONG)x;
+        return armed.left <= column && column <= armed.right && (LONG)y <= armed.bottom;
+    }
     LONG row = (LONG)y;
     return armed.top <= row && row <= armed.bottom;
 }
@@ -54,14 +58,14 @@ void StopGameTimers(HWND window)
     StopKeepAwake(window);
 }
 
-LRESULT OnTap(HWND window, UINT y)
+LRESULT OnTap(HWND window, UINT x, UINT y)
 {
     // Every stylus-down restarts the heart's blink, accepted or not.
     gameState.heartPhase = 0;
     if (gameState.paused) {
         return 0;
     }
-    if (!TapHitsArmedHalf(y)) {
+    if (!TapHitsArmedHalf(x, y)) {
         return 0;
     }
     // The game as it stands before this press, for undo.
@@ -129,7 +133,7 @@ LRESULT OnTap(HWND window, UINT y)
 // Redraws the running side's time over the old one; the opaque background covers the previous text.
 static void DrawRunningTime(HDC dc, RECT* half, LPCWSTR text)
 {
-    DrawTimeOver(dc, half, text);
+    DrawSideTime(dc, half == &rectA ? SIDE_A : SIDE_B, text);
 }
 
 // Sudden death's accounting: the whole seconds since tickBase; the fraction carries over to the next tick.

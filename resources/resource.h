@@ -106,6 +106,9 @@
 #define IDB_KNIGHT_LIGHT_3X 243
 #define IDB_KNIGHT_DARK_3X 244
 #define IDB_HEART_3X 245
+#define IDB_KNIGHT_LIGHT_4X 250
+#define IDB_KNIGHT_DARK_4X 251
+#define IDB_HEART_4X 252
 
 // Dialog controls
 #define IDC_STATIC (-1)
@@ -169,6 +172,7 @@
 #define IDM_UNDO_PRESS 40055
 #define IDM_ADJUST_CLOCKS 40056
 #define IDM_MOVE_TIMES 40057
+#define IDM_FACE_TO_FACE 40200
 
 // Commands of the keyboard alone (accelerators only, no menu item); a range of their own
 #define IDM_PRESS_SIDE_A 40100

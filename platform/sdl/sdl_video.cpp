@@ -44,6 +44,10 @@ bool g_shown = false;  // the desktop window appears with the first frame, so a 
 Placement g_placement;
 bool g_placementChanged = true;
 bool g_fullScreen = false;
+// The screen is laid out at the window's own pixels rather than magnified: neither PENDRALL_SCALE nor
+// PENDRALL_SCREEN asks for a size or magnification of its own. The window's size before full screen comes back.
+bool g_sharp = false;
+int g_windowedW = 0, g_windowedH = 0;
 // Changes whenever the window's pixels may have moved or been made anew (SDL makes them again at a new size).
 uint64_t g_windowPixelsGeneration = 1;
 
@@ -57,6 +61,37 @@ void UpdatePlacement() {
     p.y = std::max(0, (h - g_height * p.scale) / 2);
     if (p.x != g_placement.x || p.y != g_placement.y || p.scale != g_placement.scale) g_placementChanged = true;
     g_placement = p;
+}
+
+bool FollowsWindowSize(const WindowDriverBootstrap& bootstrap) {
+    return bootstrap.videoDriver && std::strcmp(bootstrap.videoDriver, "x11") == 0;
+}
+
+bool Asked(const char* name) {
+    const char* value = HostSetting(name);
+    return value && *value;
+}
+
+// A sharp screen follows its window: the window system's new size goes to the message loop as a re-layout.
+void FollowWindowSize() {
+    if (!g_sharp || !g_window) return;
+    // SDL's size, which its size events report: going full screen, SDL knows the size before the window system
+    // has made the window that large (and sends no second event when it has).
+    int w = 0, h = 0;
+    SDL_GetWindowSize(g_window, &w, &h);
+    if (w <= 0 || h <= 0) return;
+    int sw = 0, sh = 0, dpi = 0;
+    SdlSharpScreenFor(w, h, &sw, &sh, &dpi);
+    if (sw != ScreenWidthPixels() || sh != ScreenHeightPixels() || dpi != ScreenDpi()) InputRelayOutScreen(sw, sh, dpi);
+}
+
+// The screen the core composes now has another size (a re-layout): the window places it anew.
+void AdoptScreenSize(int w, int h) {
+    if (w == g_width && h == g_height) return;
+    g_width = w;
+    g_height = h;
+    g_placementChanged = true;
+    UpdatePlacement();
 }
 
 bool PortraitSmallDesktop(int w, int h) {
@@ -153,10 +188,22 @@ bool Open(int w, int h, std::string* error) {
     }
     const WindowDriverBootstrap& bootstrap = BootstrapFor(SDL_GetCurrentVideoDriver());
     if (bootstrap.prepare) bootstrap.prepare();
+    // Laid out at the window's pixels where the driver shows a screen of any size the window gives: the X11
+    // driver's puts take the screen's size at each present. The other drivers (and SDL's that draw nowhere, with
+    // no window size to follow) keep the configured screen, magnified.
+    g_sharp = FollowsWindowSize(bootstrap) && !Asked("PENDRALL_SCALE") && !Asked("PENDRALL_SCREEN");
+    const int baseW = w, baseH = h;
+    g_scale = ChooseScale(w, h);
+    if (g_sharp && g_scale > 1) {
+        // Laid out at the scale's own pixels and dpi, rather than magnified by it.
+        ScreenSetSize(w * g_scale, h * g_scale, ScreenDpi() * g_scale);
+        w *= g_scale;
+        h *= g_scale;
+        g_scale = 1;
+    }
     g_width = w;
     g_height = h;
-    g_scale = ChooseScale(w, h);
-    g_fullScreen = PortraitSmallDesktop(w, h);
+    g_fullScreen = PortraitSmallDesktop(baseW, baseH);
     g_window = SDL_CreateWindow("Pendrall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * g_scale, h * g_scale,
                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
                                     (g_fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
@@ -186,8 +233,14 @@ bool Open(int w, int h, std::string* error) {
         g_driver.wait = SurfaceWait;
         g_driver.wake = WakeBySdlEvent;
     }
-    // The window's own size stays the screen at its scale; the window manager may still maximise it.
-    SDL_SetWindowMinimumSize(g_window, w * g_scale, h * g_scale);
+    // The window's own size stays the screen at its scale; the window manager may still maximise it. A sharp
+    // screen follows the window down to the handheld's own size.
+    if (g_sharp)
+        SDL_SetWindowMinimumSize(g_window, baseW, baseH);
+    else
+        SDL_SetWindowMinimumSize(g_window, w * g_scale, h * g_scale);
+    g_windowedW = w * g_scale;
+    g_windowedH = h * g_scale;
     g_placement = Placement{};
     g_placement.scale = g_scale;
     g_placementChanged = true;
@@ -235,12 +288,14 @@ void SetIcon(const std::vector<Surface>& images) {
 }
 
 ScreenMemory WindowScreenMemory(int w, int h) {
+    if (g_window && g_sharp) AdoptScreenSize(w, h);
     if (!g_window || w != g_width || h != g_height) return {};
     return g_driver.screenMemory(g_window, w, h, g_placement);
 }
 
 void Present(const PixelRows& screen, const RECT* rects, int count) {
     if (!g_window || Lost()) return;  // the program is ending: nothing shows any more
+    if (g_sharp) AdoptScreenSize(screen.width, screen.height);
     if (!g_shown) {
         g_shown = true;
         SDL_ShowWindow(g_window);
@@ -266,12 +321,20 @@ void Wake() { g_driver.wake(); }
 
 void SetFullScreen(bool on) {
     if (!g_window || Lost()) return;
+    if (on && !g_fullScreen && !(SDL_GetWindowFlags(g_window) & SDL_WINDOW_MAXIMIZED))
+        g_driver.windowSize(g_window, &g_windowedW, &g_windowedH);
     g_fullScreen = on;
     if (!on && (SDL_GetWindowFlags(g_window) & SDL_WINDOW_MAXIMIZED)) SDL_RestoreWindow(g_window);
     SDL_SetWindowFullscreen(g_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    if (!on) SDL_SetWindowSize(g_window, g_width * g_scale, g_height * g_scale);
+    if (!on) {
+        if (g_sharp)
+            SDL_SetWindowSize(g_window, g_windowedW, g_windowedH);
+        else
+            SDL_SetWindowSize(g_window, g_width * g_scale, g_height * g_scale);
+    }
     UpdatePlacement();
     ScreenMarkAllDirty();
+    FollowWindowSize();
 }
 
 // The driver SDL's video will start with where it is named (the first of a list); empty when SDL chooses.
@@ -323,6 +386,22 @@ void SdlWindowResized() {
     ++g_windowPixelsGeneration;  // SDL makes the window's pixels anew at its next look, perhaps where they were
     UpdatePlacement();
     ScreenMarkAllDirty();
+    FollowWindowSize();
+}
+
+void SdlSharpScreenFor(int w, int h, int* screenW, int* screenH, int* dpi) {
+    constexpr int kW = 240, kH = 320, kDpi = 96;
+    if (w > h && h >= kH / 2) {
+        const int n = std::max(1, h / kH);
+        *screenW = std::min(w, 4096);
+        *screenH = std::min(h, 4096);
+        *dpi = kDpi * n;
+        return;
+    }
+    const int n = std::max(1, std::min(w / kW, h / kH));
+    *screenW = kW * n;
+    *screenH = kH * n;
+    *dpi = kDpi * n;
 }
 
 bool SdlToScreen(int wx, int wy, int* sx, int* sy) {

@@ -35,8 +35,8 @@ def icon_entry(size):
 
 
 def write_larger_pictures():
-    """The knights and the heart at twice and three times their size, for screens of 192 and 288 dpi."""
-    for k in (2, 3):
+    """The knights and the heart at two, three and four times their size, for screens of 192, 288 and 384 dpi."""
+    for k in (2, 3, 4):
         for name, light in (("knight_light", True), ("knight_dark", False)):
             palette, rows = pictures.knight(light, k)
             formats.write_bmp(out("%s_%dx.bmp" % (name, k)), 61 * k, 112 * k, 4, palette, rows, 16)

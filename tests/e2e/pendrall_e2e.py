@@ -35,6 +35,7 @@ from scenarios_game import *  # noqa: F401,F403
 from scenarios_languages import *  # noqa: F401,F403
 from scenarios_session import *  # noqa: F401,F403
 from scenarios_access import *  # noqa: F401,F403
+from scenarios_table import *  # noqa: F401,F403
 
 
 SCENARIOS = {
@@ -65,6 +66,7 @@ SCENARIOS = {
     "language_c": scenario_language_c,
     "contrast_screens": scenario_contrast_screens,
     "speaking_clock": scenario_speaking_clock,
+    "table_sizes": scenario_table_sizes,
 }
 
 
@@ -92,7 +94,12 @@ def main():
     os.makedirs(args.work)
     # The magnified 480 x 640 screen needs a taller desktop.
     tall = ("exit_menu", "crisp_default", "window_sizes", "private_window_memory")
-    session = Session(args, 1100, 1400) if args.scenario in tall else Session(args)
+    if args.scenario in tall:
+        session = Session(args, 1100, 1400)
+    elif args.scenario == "table_sizes":
+        session = Session(args, 1920, 1080)  # a desktop's full HD screen, for full screen on it
+    else:
+        session = Session(args)
     try:
         if args.wayland:
             session.compositor = Weston(session.desktop)
