@@ -14,6 +14,7 @@
 #include "surface/surface_driver.h"
 #include "surface/texture_present.h"
 #include "user/input.h"
+#include "wayland/own_driver.h"
 #include "wayland/wayland.h"
 #include "wayland/wayland_present.h"
 
@@ -122,6 +123,8 @@ bool Open(SDL_Window* window, int w, int h, int scale, WindowDriver* driver, std
 
 }  // namespace
 
-const WindowDriverBootstrap kWaylandBootstrap{"wayland", &kWaylandDriver, nullptr, Prepare, Open};
+// The window of our own comes first; SDL's window, with the parts above, where it cannot open.
+const WindowDriverBootstrap kWaylandBootstrap{"wayland", &kWaylandDriver, OwnWaylandScale, Prepare,
+                                              Open,      OwnWaylandDesktop, OwnWaylandOpen};
 
 }  // namespace plat

@@ -134,6 +134,7 @@ bool Open(SDL_Window* window, int w, int h, int scale, WindowDriver* driver, std
 }  // namespace
 
 // SDL's connection is open once its video has started: ours, made for the desktop's dpi, goes.
-const WindowDriverBootstrap kX11Bootstrap{"x11", &kX11Driver, DesktopScale, X11ReleaseOwnConnection, Open};
+const WindowDriverBootstrap kX11Bootstrap{"x11", &kX11Driver, DesktopScale, X11ReleaseOwnConnection, Open, nullptr,
+                                           nullptr};
 
 }  // namespace plat
