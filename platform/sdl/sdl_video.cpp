@@ -9,6 +9,7 @@
 #include "sdl_backend.h"
 #include "gdi/screen.h"
 #include "kernel/host.h"
+#include "kernel/instance.h"
 #include "formats/utf.h"
 #include "sdl_fd_watch.h"
 #include "sdl_quiet_start.h"
@@ -320,12 +321,18 @@ void Wait(WaitList& list) {
     if (SdlSignalsTake()) InputPush(InputEvent{InputEvent::CloseRequest});
 }
 
+// A second start's launcher token, when it passed one, lets the window take the focus in its stead.
 void Raise() {
-    if (g_own && !Lost()) g_driver.raise(nullptr);
-    if (!g_window || Lost()) return;  // SDL would wait for ever for the window to be mapped
+    const InstanceActivation activation = InstanceTakeActivation();
+    if (!Opened() || Lost()) return;  // SDL would wait for ever for the window to be mapped
+    if (g_own) {
+        g_driver.raise(activation.kind == InstanceActivation::Wayland ? activation.token.c_str() : nullptr);
+        return;
+    }
     SDL_RestoreWindow(g_window);
     SDL_ShowWindow(g_window);
     SDL_RaiseWindow(g_window);
+    if (g_driver.raise && activation.kind == InstanceActivation::X11) g_driver.raise(activation.token.c_str());
 }
 
 void Wake() { g_driver.wake(); }

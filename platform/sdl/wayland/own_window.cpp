@@ -247,6 +247,21 @@ const xdg_activation_token_v1_listener kTokenListener{
     },
 };
 
+// libdecor says on stderr when it finds no plugin to draw a title bar with, and then goes on without one: that
+// is a choice of the installed packages (the README says which), not something for every start to print.
+libdecor* QuietLibdecorNew(wl_display* display) {
+    std::fflush(stderr);
+    const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    libdecor* decor = libdecor_new(display, &kDecorInterface);
+    std::fflush(stderr);
+    if (saved >= 0 && null >= 0) dup2(saved, STDERR_FILENO);
+    if (null >= 0) close(null);
+    if (saved >= 0) close(saved);
+    return decor;
+}
+
 }  // namespace
 
 bool OwnWindowOpen(int w, int h) {
@@ -255,7 +270,7 @@ bool OwnWindowOpen(int w, int h) {
     Window& win = g_window;
     win.floatW = w;
     win.floatH = h;
-    win.decor = libdecor_new(d->display, &kDecorInterface);
+    win.decor = QuietLibdecorNew(d->display);
     if (!win.decor) return false;
     win.surface = wl_compositor_create_surface(d->compositor);
     wl_surface_add_listener(win.surface, &kSurfaceListener, nullptr);

@@ -113,6 +113,7 @@ const WindowDriver kX11Driver{
     .lost = X11Lost,
     .close = X11PutClose,
     .release = Release,
+    .raise = X11ActivateWithStartupId,
 };
 
 // Whole factors only: a desktop at 144 dpi keeps the 96-dpi screen, magnified as before. SDL takes X11 wherever
