@@ -73,6 +73,7 @@ class Compositor:
     scale = 1
     bus = None          # the compositor's own session bus, where it needs one
     screenshots = False
+    idle_protocol = True  # whether it offers the idle-inhibit protocol
 
     def __init__(self, session, layout):
         self.session = session
@@ -298,6 +299,7 @@ class Phoc(Wlroots):
 
     name = "phoc"
     scale = 2
+    idle_protocol = False
 
     def __init__(self, session):
         need("phoc", "grim", "wtype")
@@ -471,6 +473,7 @@ class Trace:
         acknowledging it: [(configured w, h, committed w, h or None)]. The geometry is the one the program set
         (set_window_geometry), or else its buffer's size over its buffer scale."""
         ids = self.window_surface()
+        self.committed = None
         if not ids:
             return []
         surface, xdg, toplevel = ids
@@ -498,14 +501,21 @@ class Trace:
                 attached = buffers.get(m.group(1)) if m else None
             elif iface == "wl_surface" and obj == surface and out and req == "set_buffer_scale":
                 buffer_scale = int(args)
-            elif iface == "wl_surface" and obj == surface and out and req == "commit" and waiting:
+            elif iface == "wl_surface" and obj == surface and out and req == "commit":
                 size = geometry or (attached and (attached[0] // buffer_scale, attached[1] // buffer_scale))
+                if size:
+                    self.committed = size
                 for configured in waiting:
                     results.append(configured + (size,))
                 waiting = []
         for configured in waiting + list(by_serial.values()):
             results.append(configured + (None,))
         return results
+
+    def window_size(self):
+        """The window's size as last committed (its geometry), or None before its first buffer."""
+        self.configures_answered()
+        return self.committed
 
     def inhibitors(self):
         """The idle inhibitors made, in order, each with whether it was destroyed again."""

@@ -6,7 +6,7 @@ from e2e_checks import *  # noqa: F401,F403
 from e2e_desktop import *  # noqa: F401,F403
 from e2e_compositors import *  # noqa: F401,F403
 from e2e_states import games_recorded, seed_settings
-from scenarios_session import KEEP_AWAKE_SETTINGS
+from scenarios_session import KEEP_AWAKE_SETTINGS, ScreenSaverStub
 
 KEY_F2 = 60  # evdev codes
 APP_ID = "io.github.pendrall.Pendrall"
@@ -27,9 +27,8 @@ class Board:
     def wait_shown(self, timeout=30):
         def shown():
             self.p.check_alive()
-            t = self.trace()
-            return t.window_surface() and any(size for *_, size in t.configures_answered())
-        wait_for(shown, timeout, "the program's window to be committed", 0.1)
+            return self.trace().window_size()
+        wait_for(shown, timeout, "the program's window to be committed with a buffer", 0.1)
         if self.comp.screenshots:
             wait_for(lambda: self.side_box("A") and self.side_box("B"), 10, "the board in both sides' colours", 0.1)
 
@@ -65,7 +64,7 @@ class Board:
         window laid out as the program lays out its screen (title strip, the two halves, the strip below
         side B and the menu bar, 26 pixels each at 96 dpi)."""
         t = self.trace()
-        width, height = [size for *_, size in t.configures_answered() if size][-1]
+        width, height = t.window_size()
         w, h = self.comp.layout
         for x, y in ((w // 2, h // 2), (w // 3, h // 3), (2 * w // 3, 2 * h // 3)):
             since = len(self.trace().calls)
@@ -98,7 +97,9 @@ def check_configures(trace, name):
 
 
 def check_quiet(p):
-    said = Trace(p.stderr()).others()
+    # SDL's disk audio driver, which captures the sounds here, announces itself; a desktop has a real one.
+    said = [l for l in Trace(p.stderr()).others()
+            if not l.startswith(("CRITICAL: You are using the SDL disk", "CRITICAL:  Writing to file"))]
     check(not said, "%s said on stderr: %r" % (p.name, said[:10]))
 
 
@@ -141,6 +142,12 @@ def play_on(session, which):
 def run_game(session, comp):
     seed_settings(session, KEEP_AWAKE_SETTINGS % 1)
     env = dict(comp.client_env(), WAYLAND_DEBUG="client", PENDRALL_SCALE=None)
+    stub = None
+    if not comp.idle_protocol:
+        # Without the idle-inhibit protocol (phoc: the phone's shell inhibits over the session bus) the inhibit
+        # goes to the session bus's screen saver: a stand-in one on a private bus.
+        stub = ScreenSaverStub(session)
+        env["DBUS_SESSION_BUS_ADDRESS"] = stub.address
     p = session.start("first", env)
     board = Board(comp, p, session.audio)
     board.wait_shown()
@@ -166,8 +173,11 @@ def run_game(session, comp):
     log("sounds heard:", session.sounds.names(session.audio))
 
     # Keep-awake holds the compositor's idle inhibitor from its first reset (2 s after the start tap) on.
-    wait_for(lambda: [i for i in board.trace().inhibitors() if not i[1]], max(1, 6 - (time.monotonic() - tapped)),
-             "the idle inhibitor to be held during the game")
+    if stub:
+        stub.wait_call("Inhibit", max(1, 6 - (time.monotonic() - tapped)))
+    else:
+        wait_for(lambda: [i for i in board.trace().inhibitors() if not i[1]], max(1, 6 - (time.monotonic() - tapped)),
+                 "the idle inhibitor to be held during the game")
     if isinstance(comp, Sway):
         wait_for(lambda: comp.window(p.process.pid)["inhibit_idle"], 5, "sway to show the window inhibiting idle")
     if comp.scale == 2:
@@ -175,8 +185,11 @@ def run_game(session, comp):
 
     # The new game lets it go.
     comp.key(KEY_F2, "F2")
-    wait_for(lambda: board.trace().inhibitors() and all(i[1] for i in board.trace().inhibitors()), 5,
-             "the idle inhibitor to be let go at the new game")
+    if stub:
+        stub.wait_call("UnInhibit", 5)
+    else:
+        wait_for(lambda: board.trace().inhibitors() and all(i[1] for i in board.trace().inhibitors()), 5,
+                 "the idle inhibitor to be let go at the new game")
     if isinstance(comp, Sway):
         wait_for(lambda: not comp.window(p.process.pid)["inhibit_idle"], 5, "sway to show the window no longer inhibiting idle")
     records = wait_for(lambda: games_recorded(p.desktop), 5, "the game's record")
