@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -69,6 +70,9 @@ struct Window {
     int committedScale = 0;           // the buffer scale or viewport size last committed
     int committedW = 0, committedH = 0;
     bool configured = false, mapped = false, fullScreen = false, maximized = false;
+    // Full screen asked before the first configure: libdecor makes the toplevel only once its own start on the
+    // connection is over, and asks it nothing before.
+    bool fullScreenPending = false, fullScreenWanted = false;
     std::array<Buffer, 2> buffers;
     Buffer* shown = nullptr;
     bool failed = false;  // a buffer could not be made; said once
@@ -184,6 +188,7 @@ void Configure(libdecor_frame* frame, libdecor_configuration* configuration, voi
     w.logicalW = lw;
     w.logicalH = lh;
     w.configured = true;
+    if (std::exchange(w.fullScreenPending, false) && w.fullScreenWanted) libdecor_frame_set_fullscreen(frame, nullptr);
     SdlWindowResized();  // the next present draws the new size whole and commits it
 }
 
@@ -318,6 +323,15 @@ void OwnWindowSetTitle(const char* utf8) {
 void OwnWindowSetFullScreen(bool on, int w, int h) {
     if (!Open()) return;
     Window& win = g_window;
+    if (!win.configured) {
+        win.fullScreenPending = true;
+        win.fullScreenWanted = on;
+        if (!on) {
+            win.floatW = w;
+            win.floatH = h;
+        }
+        return;
+    }
     if (on) {
         libdecor_frame_set_fullscreen(win.frame, nullptr);
         return;
@@ -329,7 +343,10 @@ void OwnWindowSetFullScreen(bool on, int w, int h) {
     libdecor_frame_unset_fullscreen(win.frame);
 }
 
-bool OwnWindowFullScreen() { return Open() && (g_window.fullScreen || g_window.maximized); }
+bool OwnWindowFullScreen() {
+    const Window& w = g_window;
+    return Open() && (w.fullScreenPending ? w.fullScreenWanted : w.fullScreen || w.maximized);
+}
 
 void OwnWindowActivate(const char* token) {
     OwnDisplay* d = OwnDisplayGet();
