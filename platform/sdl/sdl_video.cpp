@@ -326,13 +326,13 @@ void Raise() {
     const InstanceActivation activation = InstanceTakeActivation();
     if (!Opened() || Lost()) return;  // SDL would wait for ever for the window to be mapped
     if (g_own) {
-        g_driver.raise(activation.kind == InstanceActivation::Wayland ? activation.token.c_str() : nullptr);
+        g_driver.raise(activation.kind == InstanceActivation::XdgActivation ? activation.token.c_str() : nullptr);
         return;
     }
     SDL_RestoreWindow(g_window);
     SDL_ShowWindow(g_window);
     SDL_RaiseWindow(g_window);
-    if (g_driver.raise && activation.kind == InstanceActivation::X11) g_driver.raise(activation.token.c_str());
+    if (g_driver.raise && activation.kind == InstanceActivation::StartupId) g_driver.raise(activation.token.c_str());
 }
 
 void Wake() { g_driver.wake(); }

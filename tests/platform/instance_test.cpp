@@ -171,9 +171,9 @@ TEST(ParseInstanceRequest, TakesOneWellFormedLauncherToken) {
     };
     const std::string longest(plat::kInstanceMaxToken, 't');
     const Case cases[] = {
-        {"PENDRALL RAISE 1 XDG_ACTIVATION_TOKEN=abc-123_x\n", true, Kind::Wayland, "abc-123_x"},
-        {"PENDRALL RAISE 1 DESKTOP_STARTUP_ID=host-42-0_TIME1234\n", true, Kind::X11, "host-42-0_TIME1234"},
-        {"PENDRALL RAISE 1 XDG_ACTIVATION_TOKEN=" + longest + "\n", true, Kind::Wayland, longest},
+        {"PENDRALL RAISE 1 XDG_ACTIVATION_TOKEN=abc-123_x\n", true, Kind::XdgActivation, "abc-123_x"},
+        {"PENDRALL RAISE 1 DESKTOP_STARTUP_ID=host-42-0_TIME1234\n", true, Kind::StartupId, "host-42-0_TIME1234"},
+        {"PENDRALL RAISE 1 XDG_ACTIVATION_TOKEN=" + longest + "\n", true, Kind::XdgActivation, longest},
         {"PENDRALL RAISE 1\n", true, Kind::None, ""},
         {"PENDRALL RAISE 1 XDG_ACTIVATION_TOKEN=" + longest + "t\n", false, Kind::None, ""},
         {"PENDRALL RAISE 1 XDG_ACTIVATION_TOKEN=\n", false, Kind::None, ""},
@@ -189,7 +189,7 @@ TEST(ParseInstanceRequest, TakesOneWellFormedLauncherToken) {
     for (const Case& c : cases) {
         auto bytes = std::span(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
         plat::InstanceActivation activation;
-        activation.kind = Kind::X11;
+        activation.kind = Kind::StartupId;
         activation.token = "left over";
         ASSERT_EQ(plat::ParseInstanceRequest(bytes, &activation), c.accepted) << '"' << c.bytes << '"';
         if (!c.accepted) continue;
@@ -249,7 +249,7 @@ TEST_F(InstanceTest, TheSecondStartsTokenReachesTheRaise) {
     unsetenv("XDG_ACTIVATION_TOKEN");
     EXPECT_EQ(g_raises, 1);
     plat::InstanceActivation activation = plat::InstanceTakeActivation();
-    EXPECT_EQ(activation.kind, plat::InstanceActivation::Wayland);
+    EXPECT_EQ(activation.kind, plat::InstanceActivation::XdgActivation);
     EXPECT_EQ(activation.token, "launcher-token-7");
     EXPECT_EQ(plat::InstanceTakeActivation().kind, plat::InstanceActivation::None) << "taken once";
     EXPECT_TRUE(plat::InstanceRaiseRemote(proxy));

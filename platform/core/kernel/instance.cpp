@@ -39,8 +39,8 @@ std::atomic<int> g_readTimeoutMs{0};
 std::mutex g_activationLock;
 InstanceActivation g_activation;  // the last request's token, for the raise it asked for
 
-constexpr std::string_view kWaylandTokenField = " XDG_ACTIVATION_TOKEN=";
-constexpr std::string_view kX11TokenField = " DESKTOP_STARTUP_ID=";
+constexpr std::string_view kActivationTokenField = " XDG_ACTIVATION_TOKEN=";
+constexpr std::string_view kStartupIdField = " DESKTOP_STARTUP_ID=";
 
 // A token goes on to the compositor or the window manager as it is: printable ASCII with no spaces only.
 bool WellFormedToken(std::string_view token) {
@@ -393,12 +393,12 @@ bool ParseInstanceRequest(std::span<const uint8_t> bytes, InstanceActivation* ac
     if (!text.starts_with(head) || !text.ends_with('\n')) return false;
     std::string_view field = text.substr(head.size(), text.size() - head.size() - 1);
     InstanceActivation found;
-    if (field.starts_with(kWaylandTokenField)) {
-        found.kind = InstanceActivation::Wayland;
-        field.remove_prefix(kWaylandTokenField.size());
-    } else if (field.starts_with(kX11TokenField)) {
-        found.kind = InstanceActivation::X11;
-        field.remove_prefix(kX11TokenField.size());
+    if (field.starts_with(kActivationTokenField)) {
+        found.kind = InstanceActivation::XdgActivation;
+        field.remove_prefix(kActivationTokenField.size());
+    } else if (field.starts_with(kStartupIdField)) {
+        found.kind = InstanceActivation::StartupId;
+        field.remove_prefix(kStartupIdField.size());
     } else {
         return false;
     }
@@ -411,9 +411,9 @@ bool ParseInstanceRequest(std::span<const uint8_t> bytes, InstanceActivation* ac
 std::string InstanceRequestFor(const char* xdgActivationToken, const char* desktopStartupId) {
     const std::string_view head = kInstanceRequest.substr(0, kInstanceRequest.size() - 1);
     if (xdgActivationToken && WellFormedToken(xdgActivationToken))
-        return std::string(head) + std::string(kWaylandTokenField) + xdgActivationToken + "\n";
+        return std::string(head) + std::string(kActivationTokenField) + xdgActivationToken + "\n";
     if (desktopStartupId && WellFormedToken(desktopStartupId))
-        return std::string(head) + std::string(kX11TokenField) + desktopStartupId + "\n";
+        return std::string(head) + std::string(kStartupIdField) + desktopStartupId + "\n";
     return std::string(kInstanceRequest);
 }
 

@@ -20,11 +20,12 @@ inline constexpr std::string_view kInstanceRequest = "PENDRALL RAISE 1\n";
 inline constexpr std::string_view kInstanceReply = "OK\n";
 inline constexpr size_t kInstanceMaxToken = 255;
 
-// The launcher's token a raise request carried: for Wayland's xdg-activation, or X11's startup notification.
+// The launcher's token a raise request carried: an xdg-activation token, or a startup notification's id.
 struct InstanceActivation {
-    enum Kind { None, Wayland, X11 } kind = None;
+    enum Kind { None, XdgActivation, StartupId } kind = None;
     std::string token;
 };
+
 // How long the listener waits for a connected peer's request, and a client for the connection and reply.
 inline constexpr int kInstanceReadTimeoutMs = 500;
 inline constexpr int kInstanceClientTimeoutMs = 1000;
