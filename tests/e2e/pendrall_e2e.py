@@ -81,6 +81,8 @@ def main():
                         help="the scenario's Xvfb without its shared-memory extension")
     parser.add_argument("--separate-ipc", action="store_true",
                         help="the scenario's Xvfb in an IPC namespace of its own, where the program's memory is not")
+    parser.add_argument("--sdl-window", action="store_true",
+                        help="with --wayland: the program in SDL's own Wayland window, its fall-back")
     parser.add_argument("--pointer", help="the input helper for Wayland compositors (e2e_pointer)")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     args = parser.parse_args()
@@ -99,6 +101,8 @@ def main():
     try:
         if args.wayland:
             session.compositor = Weston(session.desktop)
+            if args.sdl_window:
+                session.compositor.program_env["PENDRALL_SDL_WINDOW"] = "1"
         SCENARIOS[args.scenario](session)
     except Skipped as reason:
         print("skipped: %s" % reason)

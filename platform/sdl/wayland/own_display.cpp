@@ -4,6 +4,8 @@
 // outputs' scale (as the desktop's dpi lays it out on X11), and kept for the window.
 #include "wayland/own_wayland.h"
 
+#include "kernel/host.h"
+
 #include "fractional-scale-v1-client-protocol.h"
 #include "idle-inhibit-unstable-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
@@ -89,8 +91,11 @@ void GlobalRemove(void* data, wl_registry*, uint32_t id) {
 const wl_registry_listener kRegistryListener{Global, GlobalRemove};
 
 // Whether SDL's choice of video would be Wayland: named first in SDL_VIDEODRIVER, or, with nothing named, no
-// X display to prefer (SDL takes X11 wherever DISPLAY is set).
+// X display to prefer (SDL takes X11 wherever DISPLAY is set); and the user did not ask for SDL's window.
 bool WaylandWanted() {
+    // SDL's own window instead, where the user asks for it.
+    if (auto sdl = HostNumberSetting("PENDRALL_SDL_WINDOW", 0, 1, "the program's own window"); sdl && *sdl == 1)
+        return false;
     const char* named = std::getenv("SDL_VIDEODRIVER");
     if (named && *named) {
         std::string first(named);
