@@ -129,10 +129,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (activation.token.size() > plat::kInstanceMaxToken) std::abort();
         for (char c : activation.token)
             if (c <= 0x20 || c >= 0x7F) std::abort();
-        if (plat::InstanceRequestFor(activation.kind == plat::InstanceActivation::XdgActivation ? activation.token.c_str()
-                                                                                           : nullptr,
-                                     activation.token.c_str()) != std::string(reinterpret_cast<const char*>(data), size))
-            std::abort();
+        const bool xdg = activation.kind == plat::InstanceActivation::XdgActivation;
+        const std::string again = plat::InstanceRequestFor(xdg ? activation.token.c_str() : nullptr,
+                                                           activation.token.c_str());
+        if (again != std::string(reinterpret_cast<const char*>(data), size)) std::abort();
     }
 
     if (size == 0) return 0;

@@ -39,13 +39,17 @@ const char* OwnIdleDescription(bool sessionBus) {
     OwnDisplay* d = OwnDisplayGet();
     const bool protocol = d && d->idleInhibit;
     const bool bus = sessionBus && SessionBusScreenSaverOwned();
-    if (protocol && bus) return "holding the compositor's idle inhibitor on the window and the session bus's screen-saver inhibit";
+    if (protocol && bus)
+        return "holding the compositor's idle inhibitor on the window and the session bus's screen-saver inhibit";
     if (protocol)
-        return sessionBus ? "holding the compositor's idle inhibitor on the window (the session bus has no screen saver)"
+        return sessionBus ? "holding the compositor's idle inhibitor on the window (the session bus has no screen "
+                            "saver)"
                           : "no session bus; holding the compositor's idle inhibitor on the window";
     if (bus) return "no idle-inhibit protocol in the compositor; holding the session bus's screen-saver inhibit";
-    return sessionBus ? "no idle-inhibit protocol in the compositor and no screen saver on the session bus: the desktop is not kept awake"
-                      : "no session bus and no idle-inhibit protocol in the compositor: the desktop is not kept awake";
+    return sessionBus ? "no idle-inhibit protocol in the compositor and no screen saver on the session bus: the "
+                        "desktop is not kept awake"
+                      : "no session bus and no idle-inhibit protocol in the compositor: the desktop is not kept "
+                        "awake";
 }
 
 }  // namespace plat

@@ -10,6 +10,7 @@
 #include "window_driver.h"
 
 #include "sdl_font.h"
+#include "sdl_session_bus.h"
 #include "sdl_video.h"
 #include "sdl_wake.h"
 #include "surface/surface_driver.h"
@@ -95,10 +96,16 @@ void Wait(WaitList& list) {
     }
 }
 
+// SDL asks the bus's screen saver first and the compositor's protocol where the bus has none to ask: what holds
+// is said as it is. (SDL never lets go of the protocol's inhibitor before exit: the program's own window does.)
 const char* HoldDescription(bool sessionBus) {
-    if (sessionBus) return "asking the session bus's screen saver for an idle inhibit";
-    if (WaylandHasGlobal("zwp_idle_inhibit_manager_v1"))
-        return "no session bus; holding the compositor's idle inhibitor on the window";
+    if (sessionBus && SessionBusScreenSaverOwned()) return "asking the session bus's screen saver for an idle inhibit";
+    const bool protocol = WaylandHasGlobal("zwp_idle_inhibit_manager_v1");
+    if (sessionBus)
+        return protocol ? "the session bus has no screen saver; holding the compositor's idle inhibitor on the window"
+                        : "no screen saver on the session bus and no idle-inhibit protocol in the compositor: the "
+                          "desktop is not kept awake";
+    if (protocol) return "no session bus; holding the compositor's idle inhibitor on the window";
     return "no session bus and no idle-inhibit protocol in the compositor: the desktop is not kept awake";
 }
 
