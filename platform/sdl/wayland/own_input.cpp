@@ -231,6 +231,29 @@ SDL_Scancode PlaceOf(uint32_t code) {
     return SDL_SCANCODE_UNKNOWN;
 }
 
+// The keypad's keys by their place, whatever Num Lock and the layout make of them, as SDL names them.
+SDL_Keycode KeypadOf(uint32_t code) {
+    switch (code) {
+    case KEY_KP0: return SDLK_KP_0;
+    case KEY_KP1: return SDLK_KP_1;
+    case KEY_KP2: return SDLK_KP_2;
+    case KEY_KP3: return SDLK_KP_3;
+    case KEY_KP4: return SDLK_KP_4;
+    case KEY_KP5: return SDLK_KP_5;
+    case KEY_KP6: return SDLK_KP_6;
+    case KEY_KP7: return SDLK_KP_7;
+    case KEY_KP8: return SDLK_KP_8;
+    case KEY_KP9: return SDLK_KP_9;
+    case KEY_KPDOT: return SDLK_KP_PERIOD;
+    case KEY_KPSLASH: return SDLK_KP_DIVIDE;
+    case KEY_KPASTERISK: return SDLK_KP_MULTIPLY;
+    case KEY_KPMINUS: return SDLK_KP_MINUS;
+    case KEY_KPPLUS: return SDLK_KP_PLUS;
+    case KEY_KPENTER: return SDLK_KP_ENTER;
+    default: return SDLK_UNKNOWN;
+    }
+}
+
 // SDL's name for a key the layout gives the keysym `sym` at its first level: a character key is its
 // (lower-case) character, the others their SDL names.
 SDL_Keycode KeycodeOf(xkb_keysym_t sym) {
@@ -352,7 +375,8 @@ void KeyEvent(uint32_t code, bool down, bool repeat) {
     const xkb_layout_index_t layout = xkb_state_key_get_layout(in.state, keycode);
     const xkb_keysym_t* syms = nullptr;
     int n = xkb_keymap_key_get_syms_by_level(in.keymap, keycode, layout == XKB_LAYOUT_INVALID ? 0 : layout, 0, &syms);
-    SDL_Keycode sym = n > 0 ? KeycodeOf(syms[0]) : SDLK_UNKNOWN;
+    SDL_Keycode sym = KeypadOf(code);
+    if (sym == SDLK_UNKNOWN && n > 0) sym = KeycodeOf(syms[0]);
     if (Uint16 side = SideOf(sym)) in.sides = down ? Uint16(in.sides | side) : Uint16(in.sides & ~side);
     in.lastCharacter = xkb_state_key_get_utf32(in.state, keycode);
     SDL_Event e{};
@@ -527,5 +551,30 @@ void OwnInputRepeat() {
 uint32_t OwnInputLastSerial() { return g_input.lastSerial; }
 
 char32_t OwnInputLayoutCharacter(int32_t, uint16_t) { return g_input.lastCharacter; }
+
+bool OwnInputKeymapForTest(const char* layout, const char* variant) {
+    Input& in = g_input;
+    if (!in.context) in.context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (!in.context) return false;
+    const xkb_rule_names names{"evdev", "pc105", layout, variant, nullptr};
+    xkb_keymap* keymap = xkb_keymap_new_from_names(in.context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    xkb_state* state = keymap ? xkb_state_new(keymap) : nullptr;
+    if (!state) {
+        if (keymap) xkb_keymap_unref(keymap);
+        return false;
+    }
+    if (in.state) xkb_state_unref(in.state);
+    if (in.keymap) xkb_keymap_unref(in.keymap);
+    in.keymap = keymap;
+    in.state = state;
+    return true;
+}
+
+void OwnInputKeyForTest(uint32_t code, bool down) {
+    Input& in = g_input;
+    if (!in.state) return;
+    KeyEvent(code, down, false);
+    xkb_state_update_key(in.state, code + 8, down ? XKB_KEY_DOWN : XKB_KEY_UP);
+}
 
 }  // namespace plat

@@ -84,10 +84,6 @@ int OwnWindowScale120();
 // Shows the screen's rectangles at `x, y` magnified `scale` times; with `whole`, the fill around and all of it
 // go again. False when the window has nothing to show them in yet (not configured), so that the next goes whole.
 bool OwnWindowPresent(const PixelRows& screen, const RECT* rects, int count, int x, int y, int scale, bool whole);
-// Dispatches what libdecor's frame asks for after events were read (a configure is drawn at the next present).
-void OwnWindowAfterDispatch();
-// Whether a close was asked for; cleared by the asking.
-bool OwnWindowTakeClose();
 
 // The seat's devices, made as the seat announces them; events go to SdlHandleEvent as SDL's would.
 void OwnInputSeat(wl_seat* seat);
@@ -99,6 +95,11 @@ void OwnInputRepeat();
 uint32_t OwnInputLastSerial();
 // The character the last key typed on the layout with its modifiers (for the key's virtual-key mapping).
 char32_t OwnInputLayoutCharacter(int32_t sym, uint16_t modifiers);
+
+// Test hooks: a keymap compiled from the layout's names in place of the compositor's (false where xkbcommon has
+// no such layout), and a key as the compositor sends it (evdev's code), with the modifiers following it.
+bool OwnInputKeymapForTest(const char* layout, const char* variant);
+void OwnInputKeyForTest(uint32_t code, bool down);
 
 // The compositor's idle inhibitor on the window, and the session bus's inhibit where a bus is there.
 void OwnIdleHold(bool hold);
