@@ -9,9 +9,9 @@
 #include "sdl_video.h"
 
 #include <SDL.h>
+#include <X11/Xcursor/Xcursor.h>
 #include <linux/input-event-codes.h>
 #include <wayland-client.h>
-#include <wayland-cursor.h>
 #include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -38,10 +38,10 @@ struct Input {
     double pointerX = 0, pointerY = 0;  // window pixels
     bool leftDown = false;
     uint32_t lastSerial = 0;
-    // The arrow over the window, from the desktop's cursor theme.
-    wl_cursor_theme* cursorTheme = nullptr;
+    // The arrow over the window, from the desktop's cursor theme, made for the window's scale.
+    wl_buffer* cursorBuffer = nullptr;
     wl_surface* cursorSurface = nullptr;
-    int cursorScale = 0;
+    int cursorScale = 0, cursorW = 0, cursorH = 0, cursorHotX = 0, cursorHotY = 0;
     // Keys.
     xkb_context* context = nullptr;
     xkb_keymap* keymap = nullptr;
@@ -63,34 +63,60 @@ double ToWindowPixels(wl_fixed_t v) { return wl_fixed_to_double(v) * OwnWindowSc
 
 // ---- The pointer.
 
+// The arrow over the window, read alone from the desktop's cursor theme: libwayland-cursor would load every
+// cursor of the theme (an animated one has dozens of pictures) for the one the window shows.
+wl_buffer* ArrowBuffer(int size, int* w, int* h, int* hotX, int* hotY) {
+    XcursorImage* image = XcursorLibraryLoadImage("left_ptr", std::getenv("XCURSOR_THEME"), size);
+    if (!image) image = XcursorLibraryLoadImage("default", std::getenv("XCURSOR_THEME"), size);
+    if (!image) return nullptr;
+    wl_buffer* buffer = nullptr;
+    const size_t bytes = size_t(image->width) * image->height * 4;
+    int fd = memfd_create("pendrall-cursor", MFD_CLOEXEC);
+    void* map = MAP_FAILED;
+    if (fd >= 0 && bytes > 0 && bytes < (1u << 24) && ftruncate(fd, off_t(bytes)) == 0)
+        map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (map != MAP_FAILED) {
+        std::memcpy(map, image->pixels, bytes);  // premultiplied ARGB, as wl_shm takes it
+        munmap(map, bytes);
+        wl_shm_pool* pool = wl_shm_create_pool(OwnDisplayGet()->shm, fd, int32_t(bytes));
+        buffer = wl_shm_pool_create_buffer(pool, 0, int32_t(image->width), int32_t(image->height),
+                                           int32_t(image->width * 4), WL_SHM_FORMAT_ARGB8888);
+        wl_shm_pool_destroy(pool);
+        *w = int(image->width);
+        *h = int(image->height);
+        *hotX = int(image->xhot);
+        *hotY = int(image->yhot);
+    }
+    if (fd >= 0) close(fd);
+    XcursorImageDestroy(image);
+    return buffer;
+}
+
 void SetCursor(uint32_t serial) {
     Input& in = g_input;
     OwnDisplay* d = OwnDisplayGet();
     const int scale = std::max(1, OwnWindowScale120() / 120);
-    if (!in.cursorTheme || in.cursorScale != scale) {
-        if (in.cursorTheme) wl_cursor_theme_destroy(in.cursorTheme);
+    if (in.cursorScale != scale) {
+        if (in.cursorBuffer) wl_buffer_destroy(in.cursorBuffer);
         const char* size = std::getenv("XCURSOR_SIZE");
         int px = size ? std::atoi(size) : 0;
-        in.cursorTheme = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), (px > 0 ? px : 24) * scale, d->shm);
+        in.cursorBuffer = ArrowBuffer((px > 0 && px <= 256 ? px : 24) * scale, &in.cursorW, &in.cursorH,
+                                      &in.cursorHotX, &in.cursorHotY);
         in.cursorScale = scale;
     }
-    wl_cursor* cursor = nullptr;
-    if (in.cursorTheme) {
-        cursor = wl_cursor_theme_get_cursor(in.cursorTheme, "left_ptr");
-        if (!cursor) cursor = wl_cursor_theme_get_cursor(in.cursorTheme, "default");
-    }
-    if (!cursor || cursor->image_count == 0) {
+    if (!in.cursorBuffer) {
         wl_pointer_set_cursor(in.pointer, serial, nullptr, 0, 0);
         return;
     }
-    wl_cursor_image* image = cursor->images[0];
     if (!in.cursorSurface) in.cursorSurface = wl_compositor_create_surface(d->compositor);
-    wl_surface_set_buffer_scale(in.cursorSurface, scale);
-    wl_surface_attach(in.cursorSurface, wl_cursor_image_get_buffer(image), 0, 0);
+    // A buffer scale must divide the picture's size.
+    const int bufferScale = in.cursorW % scale == 0 && in.cursorH % scale == 0 ? scale : 1;
+    wl_surface_set_buffer_scale(in.cursorSurface, bufferScale);
+    wl_surface_attach(in.cursorSurface, in.cursorBuffer, 0, 0);
     wl_surface_damage(in.cursorSurface, 0, 0, INT32_MAX, INT32_MAX);
     wl_surface_commit(in.cursorSurface);
-    wl_pointer_set_cursor(in.pointer, serial, in.cursorSurface, int32_t(image->hotspot_x) / scale,
-                          int32_t(image->hotspot_y) / scale);
+    wl_pointer_set_cursor(in.pointer, serial, in.cursorSurface, in.cursorHotX / bufferScale,
+                          in.cursorHotY / bufferScale);
 }
 
 void MouseButton(bool down) {
@@ -522,7 +548,7 @@ void OwnInputClose() {
     if (in.keyboard) wl_keyboard_release(in.keyboard);
     if (in.touch) wl_touch_release(in.touch);
     if (in.cursorSurface) wl_surface_destroy(in.cursorSurface);
-    if (in.cursorTheme) wl_cursor_theme_destroy(in.cursorTheme);
+    if (in.cursorBuffer) wl_buffer_destroy(in.cursorBuffer);
     if (in.compose) xkb_compose_state_unref(in.compose);
     if (in.composeTable) xkb_compose_table_unref(in.composeTable);
     if (in.state) xkb_state_unref(in.state);
