@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The Wayland window of the program's own, with no SDL window or video behind it: the connection and its
 // globals (own_display.cpp), the toplevel with libdecor's frame and its shared-memory buffers
-// (own_window.cpp), the seat's input turned into SDL's events (own_input.cpp) and the idle inhibit
-// (own_idle.cpp). Everything runs on the main thread, on libwayland's default queue, which libdecor shares.
+// (own_window.cpp), the seat's input turned into SDL's events (own_input.cpp, own_keynames.cpp) and the idle
+// inhibit (own_idle.cpp). Everything runs on the main thread, on libwayland's default queue, which libdecor shares.
 #pragma once
 
 #include "formats/surface.h"
 #include "kernel/wait_sources.h"
+
+#include <SDL.h>
 
 #include <cstdint>
 #include <list>
@@ -95,6 +97,13 @@ void OwnInputRepeat();
 uint32_t OwnInputLastSerial();
 // The character the last key typed on the layout with its modifiers (for the key's virtual-key mapping).
 char32_t OwnInputLayoutCharacter(int32_t sym, uint16_t modifiers);
+
+// SDL's names of a key (own_keynames.cpp): its place from evdev's code, for the letters, the digit row and the
+// punctuation keys (SDL_SCANCODE_UNKNOWN for the others); its name from the code and the keysym the layout
+// gives it at its first level; and the side bit (KMOD_LSHIFT...) of a modifier key's name, 0 for other keys.
+SDL_Scancode OwnKeyPlace(uint32_t code);
+SDL_Keycode OwnKeyName(uint32_t code, uint32_t firstLevelSym);
+Uint16 OwnModifierSide(SDL_Keycode key);
 
 // Test hooks: a keymap compiled from the layout's names in place of the compositor's (false where xkbcommon has
 // no such layout), and a key as the compositor sends it (evdev's code), with the modifiers following it.
