@@ -140,6 +140,10 @@ def scenario_shared_buffers(session):
     if not session.compositor:
         raise Skipped("a Wayland scenario: run it with --wayland")
     p = session.start_and_wait_board(extra_env={"WAYLAND_DEBUG": "client"})
+    # The libraries of a GL driver the process has mapped (libwayland-egl, which SDL links, is a stub of no driver).
+    driver = re.compile(r"/lib(GL|GLdispatch|EGL|GLX|LLVM|gallium|glapi)[-._]|_dri\.so")
+    with open("/proc/%d/maps" % p.process.pid) as f:
+        gl = sorted({line.split()[-1] for line in f if driver.search(line)})
     # Full screen (F11) the window fills weston's output: the screen stands in its middle, the backdrop's grey
     # around it, and a tap lands where the screen shows.
     weston = session.compositor
@@ -186,6 +190,8 @@ def scenario_shared_buffers(session):
     small = [d for d in damaged if d[2] * d[3] * 8 <= width * height]
     check(small, "no commit damaged less than an eighth of the %dx%d screen: %r" % (width, height, damaged[:8]))
     if surface == window.group(1):
+        # The program's own window loads no GL driver, as SDL's does.
+        check(not gl, "the program's own window has GL libraries mapped: %r" % gl)
         # The window's own surface: while the clock runs, commit after commit damages only what changed.
         longest = run = 0
         for commit in re.split(r"wl_surface@%s\.commit\(\)" % surface, trace)[1:-1]:
