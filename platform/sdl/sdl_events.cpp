@@ -173,7 +173,7 @@ void Text(const char* utf8) {
 
 void Finger(const SDL_TouchFingerEvent& f) {
     int w = 0, h = 0;
-    if (SDL_Window* window = SdlMainWindow()) SDL_GetWindowSize(window, &w, &h);
+    ActiveWindowDriver().windowSize(SdlMainWindow(), &w, &h);
     int x = 0, y = 0;
     bool inside = SdlToScreen(int(f.x * float(w)), int(f.y * float(h)), &x, &y);
     InputEvent e{f.type == SDL_FINGERDOWN ? InputEvent::FingerDown

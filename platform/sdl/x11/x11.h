@@ -34,6 +34,9 @@ bool X11IdleTimeout(uint32_t* seconds);
 void X11SetWindowIcons(const std::vector<Surface>& images);
 // Restarts the X server's idle countdown; nothing without an X server.
 void X11ResetIdle();
+// Asks the window manager to activate the main window with the time a launcher's startup id carries
+// (_NET_ACTIVE_WINDOW); nothing for an id without one, or without an X server.
+void X11ActivateWithStartupId(const char* startupId);
 
 // The character that the key SDL names `sym` (its keycode on the layout, unshifted) types on the desktop's
 // current layout under `sdlModifiers` (Shift, Caps Lock, AltGr, Num Lock); 0 when the key types none (a dead key)

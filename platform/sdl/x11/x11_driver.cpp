@@ -113,6 +113,7 @@ const WindowDriver kX11Driver{
     .lost = X11Lost,
     .close = X11PutClose,
     .release = Release,
+    .raise = X11ActivateWithStartupId,
 };
 
 // Whole factors only: a desktop at 144 dpi keeps the 96-dpi screen, magnified as before. SDL takes X11 wherever
@@ -134,6 +135,7 @@ bool Open(SDL_Window* window, int w, int h, int scale, WindowDriver* driver, std
 }  // namespace
 
 // SDL's connection is open once its video has started: ours, made for the desktop's dpi, goes.
-const WindowDriverBootstrap kX11Bootstrap{"x11", &kX11Driver, DesktopScale, X11ReleaseOwnConnection, Open};
+const WindowDriverBootstrap kX11Bootstrap{"x11", &kX11Driver, DesktopScale, X11ReleaseOwnConnection, Open, nullptr,
+                                           nullptr};
 
 }  // namespace plat
