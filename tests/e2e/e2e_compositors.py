@@ -28,6 +28,7 @@ class LineTool:
     def __init__(self, argv, env, log_path):
         self.process = subprocess.Popen(argv, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=open(log_path, "wb"), text=True, bufsize=1)
+        self.last = "(start)"
         first = self._line(20)
         if not first.startswith("ready"):
             raise CheckFailed("%s did not start: %r (see %s)" % (argv[0], first, log_path))
@@ -36,7 +37,7 @@ class LineTool:
     def _line(self, timeout):
         ready, _, _ = select.select([self.process.stdout], [], [], timeout)
         if not ready:
-            raise CheckFailed("the input helper gave no answer in %.0f s" % timeout)
+            raise CheckFailed("the input helper gave no answer in %.0f s to %r" % (timeout, self.last))
         line = self.process.stdout.readline()
         if not line:
             raise CheckFailed("the input helper ended (exit code %r)" % self.process.poll())
@@ -44,6 +45,7 @@ class LineTool:
 
     def send(self, command, timeout=10):
         """Sends one command; returns the lines before its "ok"."""
+        self.last = command
         self.process.stdin.write(command + "\n")
         self.process.stdin.flush()
         lines = []
@@ -126,9 +128,18 @@ class Compositor:
         self.input.send("key %d" % evdev_code)
 
     def token(self):
-        """An activation token, as a launcher gets one for the program it starts, or None."""
-        tool = self.input if getattr(self.input, "kind", "") in ("wlr", "kwin", "none") else self.pointer_tool()
-        lines = tool.send("token")
+        """An activation token, as a launcher gets one for the program it starts, or None where the compositor
+        gives none (to a client without a window, as the helper is)."""
+        if not self.session.args.pointer or not os.path.exists(self.session.args.pointer):
+            return None
+        tool = self.pointer_tool()
+        try:
+            lines = tool.send("token", timeout=5)
+        except CheckFailed as e:
+            log("no activation token: %s" % e)
+            return None
+        finally:
+            tool.process.kill()
         value = lines[0].split(" ", 1)[1] if lines else "none"
         return None if value == "none" else value
 
@@ -349,13 +360,6 @@ class Mutter(Compositor):
         self.input = LineTool([python, os.path.join(os.path.dirname(os.path.abspath(__file__)), "mutter_input.py")],
                               dict(env, DBUS_SESSION_BUS_ADDRESS=self.bus), os.path.join(self.work, "input.log"))
         self.tools.append(self.input)
-
-    def token(self):
-        if not self.session.args.pointer or not os.path.exists(self.session.args.pointer):
-            return None
-        lines = self.pointer_tool().send("token")
-        value = lines[0].split(" ", 1)[1] if lines else "none"
-        return None if value == "none" else value
 
     def close(self):
         super().close()

@@ -175,7 +175,8 @@ int main(void) {
                 wl_proxy_add_listener(t, (void (**)(void))&token_listener, NULL);
                 wl_proxy_marshal_flags(t, 1, NULL, 1, 0, "io.github.pendrall.Pendrall");
                 wl_proxy_marshal_flags(t, 3, NULL, 1, 0);
-                while (!token[0] && wl_display_roundtrip(display) >= 0) {
+                // The compositor answers at once or never (it may refuse a token to a client with no surface).
+                for (int i = 0; i < 20 && !token[0] && wl_display_roundtrip(display) >= 0; i++) {
                 }
                 wl_proxy_marshal_flags(t, 4, NULL, 1, WL_MARSHAL_FLAG_DESTROY);
             }

@@ -78,13 +78,17 @@ class Board:
             return int(x - local[0] + width // 2), int(y - local[1] + target_y)
         raise CheckFailed("the pointer found the program's window nowhere on the output")
 
-    def tap(self, side, sounds_before):
+    def loud(self):
+        """How many samples of sound the program has played: a tap's click adds some (two clicks in quick
+        succession may count as one sound, so the samples are counted, not the sounds)."""
+        return sum(1 for samples in self.audio.sessions_samples() for v in samples if v)
+
+    def tap(self, side):
+        before = self.loud()
         x, y = self.point(side)
         log("tap side %s at %d,%d" % (side, x, y))
         self.comp.click(x, y)
-        wait_for(lambda: len(self.audio.sounds()) > sounds_before, 5,
-                 "the sound of the tap on side %s" % side)
-        return len(self.audio.sounds())
+        wait_for(lambda: self.loud() > before, 5, "the sound of the tap on side %s" % side)
 
 
 def check_configures(trace, name):
@@ -166,10 +170,10 @@ def run_game(session, comp):
         wait_for(lambda: board.side_box("A") and board.side_box("B"), 10, "the board in its tile", 0.1)
 
     # A short game, with clicks: the start tap on side B, then side A's and side B's moves.
-    heard = board.tap("B", 0)
+    board.tap("B")
     tapped = time.monotonic()
-    heard = board.tap("A", heard)
-    heard = board.tap("B", heard)
+    board.tap("A")
+    board.tap("B")
     log("sounds heard:", session.sounds.names(session.audio))
 
     # Keep-awake holds the compositor's idle inhibitor from its first reset (2 s after the start tap) on.
@@ -204,7 +208,8 @@ def run_game(session, comp):
     token = comp.token()
     log("activation token:", token)
     second = session.start("second", dict(env, XDG_ACTIVATION_TOKEN=token), capture_audio=False)
-    check(second.wait_exit(15) == 0, "the second start did not end with exit code 0")
+    code = second.wait_exit(15)
+    check(code == 0, "the second start ended with exit code %d, not 0" % code)
     wait_for(lambda: board.trace().keyboard_focus()[-1:] == ["enter"], 10,
              "the first window to get the keyboard back after the second start")
     if isinstance(comp, Sway):
