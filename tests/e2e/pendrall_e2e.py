@@ -35,6 +35,7 @@ from scenarios_compositors import *  # noqa: F401,F403
 from scenarios_desktop import *  # noqa: F401,F403
 from scenarios_files import *  # noqa: F401,F403
 from scenarios_game import *  # noqa: F401,F403
+from scenarios_quiet import *  # noqa: F401,F403
 from scenarios_session import *  # noqa: F401,F403
 
 
@@ -62,6 +63,8 @@ SCENARIOS = {
     "private_window_memory": scenario_private_window_memory,
     "held_settings_lock": scenario_held_settings_lock,
     "time_control_digits": scenario_time_control_digits,
+    "no_sound_device": scenario_no_sound_device,
+    "compose_edit_field": scenario_compose_edit_field,
     "compositor_sway": scenario_compositor_sway,
     "compositor_phoc": scenario_compositor_phoc,
     "compositor_mutter": scenario_compositor_mutter,
