@@ -70,6 +70,7 @@ SCENARIOS = {
     "compositor_mutter": scenario_compositor_mutter,
     "compositor_kwin": scenario_compositor_kwin,
     "compositor_weston": scenario_compositor_weston,
+    "compositor_first_frame": scenario_compositor_first_frame,
 }
 
 

@@ -248,3 +248,36 @@ def scenario_compositor_kwin(session):
 def scenario_compositor_weston(session):
     """weston 10 (on the scenario's Xvfb) with libdecor's plugin installed."""
     play_on(session, "weston")
+
+
+def first_frame(session, comp, name, env):
+    """Seconds from the program's start to its first committed buffer, read from its protocol trace as it
+    grows; the program is ended again."""
+    started = time.monotonic()
+    p = session.start(name, dict(env, WAYLAND_DEBUG="client"), capture_audio=False)
+    wait_for(lambda: Trace(p.stderr()).window_size(), 20, "the first frame of %s" % name, 0.005)
+    took = time.monotonic() - started
+    p.process.send_signal(signal.SIGTERM)
+    check(p.wait_exit(10) == 0, "SIGTERM did not end %s with exit code 0" % name)
+    return took
+
+
+def scenario_compositor_first_frame(session):
+    """How long the first frame waits on sway with a session bus (a private one, with the services a desktop's
+    bus can start, the desktop portal among them where it is installed) and without one. A measurement, logged:
+    a time limit belongs to the benchmark, not to a test on a loaded machine; each start must show a frame."""
+    comp = Sway(session)
+    try:
+        stub = ScreenSaverStub(session)
+        base = dict(comp.client_env(), PENDRALL_SCALE=None)
+        times = {"without a session bus": [], "on a session bus": []}
+        for i in range(3):
+            times["without a session bus"].append(first_frame(session, comp, "nobus-%d" % i,
+                                                              dict(base, DBUS_SESSION_BUS_ADDRESS=None)))
+            times["on a session bus"].append(first_frame(session, comp, "bus-%d" % i,
+                                                         dict(base, DBUS_SESSION_BUS_ADDRESS=stub.address)))
+        for what, spans in times.items():
+            log("first frame %s: median %.0f ms of %s" % (what, sorted(spans)[1] * 1000,
+                                                          ", ".join("%.0f" % (t * 1000) for t in spans)))
+    finally:
+        comp.close()
