@@ -28,6 +28,7 @@ class LineTool:
     def __init__(self, argv, env, log_path):
         self.process = subprocess.Popen(argv, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=open(log_path, "wb"), text=True, bufsize=1)
+        self.process.own_group = False
         self.last = "(start)"
         first = self._line(20)
         if not first.startswith("ready"):
@@ -89,10 +90,13 @@ class Compositor:
         return {"WAYLAND_DISPLAY": self.socket, "SDL_VIDEODRIVER": "wayland", "DISPLAY": None,
                 "DBUS_SESSION_BUS_ADDRESS": self.bus}
 
-    def spawn(self, argv, log_name, env, **kw):
-        process = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL,
-                                   stderr=open(os.path.join(self.work, log_name), "wb"), **kw)
+    def spawn(self, argv, log_name, env, own_group=False):
+        process = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, start_new_session=own_group,
+                                   stderr=open(os.path.join(self.work, log_name), "wb"))
+        process.own_group = own_group
         self.processes.append(process)
+        # Should the compositor not come up whole, the session still ends what was started of it.
+        self.session.extra_processes.append(GroupEnder(process))
         return process
 
     def wait_socket(self, process, path, log_name, timeout=30):
@@ -164,6 +168,29 @@ class Compositor:
             stop_process(process)
 
 
+class GroupEnder:
+    """What Session.close asks of an extra process (poll, kill, wait), for a process that may lead a group
+    of its own (dbus-run-session with its bus daemon)."""
+
+    def __init__(self, process):
+        self.process = process
+
+    def poll(self):
+        return self.process.poll()
+
+    def kill(self):
+        try:
+            if self.process.own_group:
+                os.killpg(self.process.pid, signal.SIGKILL)
+            else:
+                self.process.kill()
+        except ProcessLookupError:
+            pass
+
+    def wait(self):
+        return self.process.wait()
+
+
 def stop_process(process):
     if process.poll() is None:
         try:
@@ -233,7 +260,6 @@ class Sway(Wlroots):
     def __init__(self, session, layout=(720, 480)):
         need("sway", "swaymsg", "grim", "wtype")
         super().__init__(session, layout)
-        self.made_user = False
         runtime = tempfile.mkdtemp(prefix="pendrall-e2e-sway-")
         self.runtime = runtime
         # In the runtime folder, which the account can read whoever made it.
@@ -242,27 +268,53 @@ class Sway(Wlroots):
             f.write("output HEADLESS-1 resolution %dx%d position 0 0\ndefault_border none\n" % layout)
         os.chmod(config, 0o644)
         launcher = []
+        self.account_lock = None
         if os.geteuid() == 0:
-            if not shutil.which("useradd") or not shutil.which("setpriv"):
-                raise Skipped("sway refuses root, and useradd or setpriv is missing to run it as another account")
+            account = self.take_account()
+            os.chown(runtime, account.pw_uid, account.pw_gid)
+            launcher = ["setpriv", "--reuid=%d" % account.pw_uid, "--regid=%d" % account.pw_gid, "--clear-groups"]
+        try:
+            env = self.wlr_env(runtime, runtime)
+            process = self.spawn(launcher + ["sway", "-c", config], "sway.log", env)
+            self.wait_socket(process, os.path.join(runtime, "wayland-1"), "sway.log")
+            wait_for(lambda: glob.glob(os.path.join(runtime, "sway-ipc.*.sock")), 10, "sway's IPC socket")
+            self.ipc = glob.glob(os.path.join(runtime, "sway-ipc.*.sock"))[0]
+            self.start_input()
+        except BaseException:
+            self.close()  # the account goes with it
+            raise
+
+    def take_account(self):
+        """The account sway runs as, made when missing. Scenarios running at once share it: each holds a shared
+        lock on it while its sway runs, and the last to end removes it."""
+        if not shutil.which("useradd") or not shutil.which("setpriv"):
+            raise Skipped("sway refuses root, and useradd or setpriv is missing to run it as another account")
+        self.account_lock = open("/tmp/%s.lock" % self.USER, "w")
+        fcntl.flock(self.account_lock, fcntl.LOCK_EX)
+        try:
             try:
-                pwd.getpwnam(self.USER)
+                return pwd.getpwnam(self.USER)
             except KeyError:
                 result = subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin",
                                          self.USER], capture_output=True)
                 if result.returncode != 0:
                     raise Skipped("sway refuses root, and the account %s cannot be made here: %s"
                                   % (self.USER, result.stderr.decode(errors="replace").strip()))
-                self.made_user = True
-            account = pwd.getpwnam(self.USER)
-            os.chown(runtime, account.pw_uid, account.pw_gid)
-            launcher = ["setpriv", "--reuid=%d" % account.pw_uid, "--regid=%d" % account.pw_gid, "--clear-groups"]
-        env = self.wlr_env(runtime, runtime)
-        process = self.spawn(launcher + ["sway", "-c", config], "sway.log", env)
-        self.wait_socket(process, os.path.join(runtime, "wayland-1"), "sway.log")
-        wait_for(lambda: glob.glob(os.path.join(runtime, "sway-ipc.*.sock")), 10, "sway's IPC socket")
-        self.ipc = glob.glob(os.path.join(runtime, "sway-ipc.*.sock"))[0]
-        self.start_input()
+                return pwd.getpwnam(self.USER)
+        finally:
+            fcntl.flock(self.account_lock, fcntl.LOCK_SH)
+
+    def give_back_account(self):
+        if not self.account_lock:
+            return
+        try:
+            fcntl.flock(self.account_lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except OSError:
+            pass  # another scenario's sway still runs as it
+        else:
+            subprocess.run(["userdel", self.USER], capture_output=True)
+        self.account_lock.close()
+        self.account_lock = None
 
     def msg(self, *args, kind=None):
         argv = ["swaymsg", "-s", self.ipc] + (["-t", kind] if kind else []) + list(args)
@@ -301,8 +353,7 @@ class Sway(Wlroots):
     def close(self):
         super().close()
         shutil.rmtree(self.runtime, ignore_errors=True)
-        if self.made_user:
-            subprocess.run(["userdel", self.USER], capture_output=True)
+        self.give_back_account()
 
 
 class Phoc(Wlroots):
@@ -352,8 +403,7 @@ class Mutter(Compositor):
         process = self.spawn(["dbus-run-session", "--", "sh", "-c",
                               'echo "$DBUS_SESSION_BUS_ADDRESS" > "$0"; exec mutter --headless --virtual-monitor '
                               '720x480 --wayland --no-x11 --wayland-display=mutter-e2e', bus_file],
-                             "mutter.log", env, start_new_session=True)
-        process.own_group = True
+                             "mutter.log", env, own_group=True)
         self.wait_socket(process, os.path.join(runtime, "mutter-e2e"), "mutter.log")
         with open(bus_file) as f:
             self.bus = f.read().strip()
@@ -391,8 +441,7 @@ class KWin(Compositor):
         process = self.spawn(["dbus-run-session", "--", "sh", "-c",
                               'echo "$DBUS_SESSION_BUS_ADDRESS" > "$0"; exec "$1" --virtual --width 720 --height 480 '
                               '--no-lockscreen --no-global-shortcuts --no-kactivities --socket kwin-e2e',
-                              bus_file, binary], "kwin.log", env, start_new_session=True)
-        process.own_group = True
+                              bus_file, binary], "kwin.log", env, own_group=True)
         self.wait_socket(process, os.path.join(runtime, "kwin-e2e"), "kwin.log")
         with open(bus_file) as f:
             self.bus = f.read().strip()
