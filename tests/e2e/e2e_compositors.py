@@ -28,6 +28,7 @@ class LineTool:
     def __init__(self, argv, env, log_path):
         self.process = subprocess.Popen(argv, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=open(log_path, "wb"), text=True, bufsize=1)
+        self.pending = b""  # read from the helper, not yet taken line by line
         self.process.own_group = False
         self.last = "(start)"
         first = self._line(20)
@@ -36,13 +37,19 @@ class LineTool:
         self.kind = first.split()[1] if len(first.split()) > 1 else ""
 
     def _line(self, timeout):
-        ready, _, _ = select.select([self.process.stdout], [], [], timeout)
-        if not ready:
-            raise CheckFailed("the input helper gave no answer in %.0f s to %r" % (timeout, self.last))
-        line = self.process.stdout.readline()
-        if not line:
-            raise CheckFailed("the input helper ended (exit code %r)" % self.process.poll())
-        return line.strip()
+        # Read from the descriptor itself: a buffered reader may hold the next line where select cannot see it.
+        deadline = time.monotonic() + timeout
+        fd = self.process.stdout.fileno()
+        while b"\n" not in self.pending:
+            ready, _, _ = select.select([fd], [], [], max(0, deadline - time.monotonic()))
+            if not ready:
+                raise CheckFailed("the input helper gave no answer in %.0f s to %r" % (timeout, self.last))
+            chunk = os.read(fd, 4096)
+            if not chunk:
+                raise CheckFailed("the input helper ended (exit code %r)" % self.process.poll())
+            self.pending += chunk
+        line, self.pending = self.pending.split(b"\n", 1)
+        return line.decode(errors="replace").strip()
 
     def send(self, command, timeout=10):
         """Sends one command; returns the lines before its "ok"."""
@@ -158,8 +165,12 @@ class Compositor:
         return self.session.start(name, dict(self.client_env(), XDG_RUNTIME_DIR=runtime), capture_audio=False)
 
     def take_focus(self):
-        """Gives the keyboard to another window, so that a second start has something to bring back."""
+        """Gives the focus to another window, so that a second start has something to bring back."""
         self.start_other("focus-window")
+
+    def has_focus(self, p, trace):
+        """Whether the program `p` (its trace given) has the focus: its window the keyboard's."""
+        return trace.keyboard_focus()[-1:] == ["enter"]
 
     def close(self):
         for tool in self.tools:
@@ -349,6 +360,11 @@ class Sway(Wlroots):
 
     def take_focus(self):
         self.msg("workspace", "2")
+
+    def has_focus(self, p, trace):
+        # Headless, the seat has no keyboard (the program gets no keyboard focus to see): the tree says.
+        w = self.window(p.process.pid)
+        return bool(w and w["focused"] and w["visible"])
 
     def close(self):
         super().close()

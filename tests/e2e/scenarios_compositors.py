@@ -78,6 +78,36 @@ class Board:
             return int(x - local[0] + width // 2), int(y - local[1] + target_y)
         raise CheckFailed("the pointer found the program's window nowhere on the output")
 
+    def new_game_by_menu(self):
+        """NewGame ▸ Play Setup Game, clicked: the menu bar's first button, right below side B's colour, then
+        the popup's first item: the popup opens upwards from the bar, over the button."""
+        s = self.comp.scale
+        b = self.side_box("B")
+        k = (b[2] - b[0]) / 240.0  # output pixels per pixel of the 96-dpi screen, which is 240 wide
+        x, bar = int(b[0] + 30 * k), int(b[3] + 13 * k)
+        before = self.comp.screenshot()
+        log("NewGame button at %d,%d" % (x // s, bar // s))
+        self.comp.click(x // s, bar // s)
+
+        def changed(img, row):
+            left, right = int(x - 10 * k), int(x + 10 * k)
+            at = row * img.width * 3
+            return img.data[at + left * 3:at + right * 3] != before.data[at + left * 3:at + right * 3]
+
+        def popup():
+            img = self.comp.screenshot()
+            row = int(b[3]) - 2
+            if not changed(img, row):
+                return None
+            while row > 0 and changed(img, row - 1):
+                row -= 1
+            return row
+        top = wait_for(popup, 5, "the NewGame popup")
+        self.comp.screenshot().save_ppm(os.path.join(self.comp.work, "newgame-popup.ppm"))  # for a failure
+        item = int(top + 12 * k)
+        log("the popup's top at %d; its first item at %d,%d" % (top // s, x // s, item // s))
+        self.comp.click(x // s, item // s)
+
     def loud(self):
         """How many samples of sound the program has played: a tap's click adds some (two clicks in quick
         succession may count as one sound, so the samples are counted, not the sounds)."""
@@ -187,34 +217,37 @@ def run_game(session, comp):
     if comp.scale == 2:
         check_sharp(comp, board)
 
-    # The new game lets it go.
-    comp.key(KEY_F2, "F2")
+    # The new game lets it go: from the menu, clicked, where the screen can be seen, else by its key (F2). (On
+    # wlroots a key comes from wtype's virtual keyboard, whose keymap arrives with the press, which sway 1.7 then
+    # reports as held at the focus, not as pressed.)
+    if isinstance(comp, Wlroots):
+        board.new_game_by_menu()
+    else:
+        comp.key(KEY_F2, "F2")
+    records = wait_for(lambda: games_recorded(p.desktop), 5, "the game's record")
     if stub:
         stub.wait_call("UnInhibit", 5)
     else:
         wait_for(lambda: board.trace().inhibitors() and all(i[1] for i in board.trace().inhibitors()), 5,
                  "the idle inhibitor to be let go at the new game")
     if isinstance(comp, Sway):
-        wait_for(lambda: not comp.window(p.process.pid)["inhibit_idle"], 5, "sway to show the window no longer inhibiting idle")
-    records = wait_for(lambda: games_recorded(p.desktop), 5, "the game's record")
+        wait_for(lambda: not comp.window(p.process.pid)["inhibit_idle"], 5,
+                 "sway to show the window no longer inhibiting idle")
     with open(os.path.join(p.desktop.env["XDG_DATA_HOME"], "pendrall", "games", records[-1])) as f:
         lines = f.read().split("\n")
     presses = lines[lines.index("Move,Side,Used,Left,Note") + 1:]
     check(len([l for l in presses if l.strip()]) == 3, "the record holds %r, not the game's three presses" % presses)
 
-    # A second start brings the first to the front: its window gets the keyboard back.
+    # A second start brings the first to the front: its window gets the focus back.
     comp.take_focus()
-    wait_for(lambda: board.trace().keyboard_focus()[-1:] == ["leave"], 10, "the window to lose the keyboard")
+    wait_for(lambda: not comp.has_focus(p, board.trace()), 10, "the window to lose the focus")
     token = comp.token()
     log("activation token:", token)
     second = session.start("second", dict(env, XDG_ACTIVATION_TOKEN=token), capture_audio=False)
     code = second.wait_exit(15)
     check(code == 0, "the second start ended with exit code %d, not 0" % code)
-    wait_for(lambda: board.trace().keyboard_focus()[-1:] == ["enter"], 10,
-             "the first window to get the keyboard back after the second start")
+    wait_for(lambda: comp.has_focus(p, board.trace()), 10, "the first window to have the focus after the second start")
     if isinstance(comp, Sway):
-        wait_for(lambda: comp.window(p.process.pid)["focused"] and comp.window(p.process.pid)["visible"], 5,
-                 "sway to show the first window, focused")
         check(not comp.window(p.process.pid)["urgent"], "sway marked the window urgent instead of activating it")
 
     p.process.send_signal(signal.SIGTERM)
