@@ -145,7 +145,9 @@ class Compositor:
             return None
         tool = self.pointer_tool()
         try:
-            lines = tool.send("token", timeout=5)
+            # Bound to a click on a window of the helper's own, at the output's middle, where a new window goes.
+            w, h = self.layout
+            lines = tool.send("token %d %d %d %d" % (w // 2, h // 2, w, h), timeout=10)
         except CheckFailed as e:
             log("no activation token: %s" % e)
             return None
