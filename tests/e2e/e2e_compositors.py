@@ -83,7 +83,7 @@ class Compositor:
     scale = 1
     bus = None          # the compositor's own session bus, where it needs one
     screenshots = False
-    idle_protocol = True  # whether it offers the idle-inhibit protocol
+    idle_protocol = True  # whether it offers the idle-inhibit protocol; where not, the bus's screen saver is asked
 
     def __init__(self, session, layout):
         self.session = session
@@ -405,6 +405,7 @@ class Mutter(Compositor):
     desktop session. It makes no screenshots without PipeWire: the program's place is found by the pointer."""
 
     name = "mutter"
+    idle_protocol = False  # GNOME inhibits over the session bus (its shell owns the screen saver's name)
 
     def __init__(self, session):
         need("mutter", "dbus-run-session")
@@ -476,6 +477,7 @@ class WestonOnX(Compositor):
 
     name = "weston"
     screenshots = True
+    idle_protocol = False  # weston 10 offers none
 
     def __init__(self, session):
         super().__init__(session, (session.desktop.width, session.desktop.height - Weston.BELOW))

@@ -9,6 +9,7 @@ from e2e_states import games_recorded, seed_settings
 from scenarios_session import KEEP_AWAKE_SETTINGS, ScreenSaverStub
 
 KEY_F2 = 60  # evdev codes
+KEY_LEFT_CTRL = 29
 APP_ID = "io.github.pendrall.Pendrall"
 
 
@@ -178,8 +179,8 @@ def run_game(session, comp):
     env = dict(comp.client_env(), WAYLAND_DEBUG="client", PENDRALL_SCALE=None)
     stub = None
     if not comp.idle_protocol:
-        # Without the idle-inhibit protocol (phoc: the phone's shell inhibits over the session bus) the inhibit
-        # goes to the session bus's screen saver: a stand-in one on a private bus.
+        # Without the idle-inhibit protocol (phoc, mutter, weston: their shells inhibit over the session bus)
+        # the inhibit goes to the session bus's screen saver: a stand-in one on a private bus.
         stub = ScreenSaverStub(session)
         env["DBUS_SESSION_BUS_ADDRESS"] = stub.address
     p = session.start("first", env)
@@ -223,6 +224,10 @@ def run_game(session, comp):
     if isinstance(comp, Wlroots):
         board.new_game_by_menu()
     else:
+        # A virtual keyboard may come into being with its first key, which then only brings the keyboard's
+        # focus: a Ctrl (which does nothing alone) first, until the window has the keyboard.
+        comp.key(KEY_LEFT_CTRL, "Control_L")
+        wait_for(lambda: board.trace().keyboard_focus()[-1:] == ["enter"], 5, "the window to have the keyboard")
         comp.key(KEY_F2, "F2")
     records = wait_for(lambda: games_recorded(p.desktop), 5, "the game's record")
     if stub:
