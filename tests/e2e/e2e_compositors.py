@@ -278,7 +278,10 @@ class Sway(Wlroots):
         # In the runtime folder, which the account can read whoever made it.
         config = os.path.join(runtime, "sway.conf")
         with open(config, "w") as f:
-            f.write("output HEADLESS-1 resolution %dx%d position 0 0\ndefault_border none\n" % layout)
+            # sway's default for a window asking to be activated is to mark it urgent; a user whose launcher should
+            # raise the program sets this, and then the window must come to the front.
+            f.write("output HEADLESS-1 resolution %dx%d position 0 0\ndefault_border none\n"
+                    "focus_on_window_activation focus\n" % layout)
         os.chmod(config, 0o644)
         launcher = []
         self.account_lock = None
@@ -406,6 +409,24 @@ class Mutter(Compositor):
 
     name = "mutter"
     idle_protocol = False  # GNOME inhibits over the session bus (its shell owns the screen saver's name)
+
+    def token(self):
+        """A token bound to a click, as on the others, the click coming from the remote desktop."""
+        if not self.session.args.pointer or not os.path.exists(self.session.args.pointer):
+            return None
+        tool = self.pointer_tool()
+        try:
+            w, h = self.layout
+            tool.send("show %d %d" % (w, h), timeout=10)
+            self.click(w // 2, h // 2)
+            lines = tool.send("token", timeout=10)
+        except CheckFailed as e:
+            log("no activation token: %s" % e)
+            return None
+        finally:
+            tool.process.kill()
+        value = lines[0].split(" ", 1)[1] if lines else "none"
+        return None if value == "none" else value
 
     def __init__(self, session):
         need("mutter", "dbus-run-session")

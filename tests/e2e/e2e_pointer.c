@@ -9,6 +9,8 @@
 //   token         an activation token from the compositor, as a launcher gets one: "token TEXT" or "token none"
 //   token X Y W H the same, bound to a click as a launcher's is: the helper shows a window of its own, clicks it at
 //                 X,Y of the W x H layout (where the compositor puts a new window) and asks with that click's serial
+//   show W H      only shows that window, for a click from elsewhere (mutter's remote desktop); a "token" after it
+//                 is bound to that click
 // It starts by printing "ready wlr", "ready kwin", or "ready none" where neither is offered (then only tokens).
 // The protocols' interfaces are declared here: those two come with no Debian package's headers, and
 // xdg-activation's generated code would be the only other thing the helper needs from wayland-protocols.
@@ -189,9 +191,9 @@ static uint32_t now_ms(void) {
     return (uint32_t)(ts.tv_sec * 1000 + ts.tv_nsec / 1000000);
 }
 
-// Shows a window of the helper's own, grey, the size of the layout, and clicks it at x,y; the click's serial is
-// left in click_serial. Returns the window's surface.
-static struct wl_surface* ClickOwnWindow(struct wl_display* display, double x, double y, double w, double h) {
+// Shows a window of the helper's own, grey, the size of the layout; the serial of a click on it is left in
+// click_serial. Returns the window's surface.
+static struct wl_surface* ShowOwnWindow(struct wl_display* display, double w, double h) {
     struct wl_pointer* seat_pointer = wl_seat_get_pointer(seat);
     wl_pointer_add_listener(seat_pointer, &pointer_listener, NULL);
     struct wl_surface* surface = wl_compositor_create_surface(compositor);
@@ -223,6 +225,12 @@ static struct wl_surface* ClickOwnWindow(struct wl_display* display, double x, d
     wl_surface_commit(surface);
     wl_display_roundtrip(display);
     wl_display_roundtrip(display);
+    return surface;
+}
+
+// Shows the helper's window and clicks it at x,y.
+static struct wl_surface* ClickOwnWindow(struct wl_display* display, double x, double y, double w, double h) {
+    struct wl_surface* surface = ShowOwnWindow(display, w, h);
     for (int step = 0; step < 2; step++) {
         if (pointer) {
             wl_proxy_marshal_flags(pointer, 1, NULL, 2, 0, now_ms(), (uint32_t)x, (uint32_t)y, (uint32_t)w,
@@ -263,10 +271,11 @@ int main(void) {
     wl_display_roundtrip(display);
 
     char line[256];
+    struct wl_surface* shown = NULL;  // the window "show" put up
     while (fgets(line, sizeof line, stdin)) {
         double x, y, w, h;  // also the helper window's click
         int ok = 1;
-        if (!pointer && !fake && strncmp(line, "token", 5) != 0) {
+        if (!pointer && !fake && strncmp(line, "token", 5) != 0 && strncmp(line, "show", 4) != 0) {
             ok = 0;
         } else if (sscanf(line, "abs %lf %lf %lf %lf", &x, &y, &w, &h) == 4) {
             if (pointer) {
@@ -303,16 +312,20 @@ int main(void) {
             wl_proxy_marshal_flags(fake, 10, NULL, wl_proxy_get_version(fake), 0, (uint32_t)x, 1u);
             wl_display_roundtrip(display);
             wl_proxy_marshal_flags(fake, 10, NULL, wl_proxy_get_version(fake), 0, (uint32_t)x, 0u);
+        } else if (sscanf(line, "show %lf %lf", &w, &h) == 2) {
+            if (!shown && compositor && shm && wm_base && seat) shown = ShowOwnWindow(display, w, h);
         } else if (strncmp(line, "token", 5) == 0) {
             token[0] = 0;
-            click_serial = 0;
-            struct wl_surface* window = NULL;
-            if (sscanf(line, "token %lf %lf %lf %lf", &x, &y, &w, &h) == 4 && compositor && shm && wm_base && seat &&
-                (pointer || fake))
+            struct wl_surface* window = shown;
+            shown = NULL;
+            if (!window) click_serial = 0;
+            if (!window && sscanf(line, "token %lf %lf %lf %lf", &x, &y, &w, &h) == 4 && compositor && shm &&
+                wm_base && seat && (pointer || fake))
                 window = ClickOwnWindow(display, x, y, w, h);
             if (activation) {
                 struct wl_proxy* t = wl_proxy_marshal_flags(activation, 1, &tok_interface, 1, 0, NULL);
                 if (click_serial) wl_proxy_marshal_flags(t, 0, NULL, 1, 0, click_serial, seat);
+                if (window) wl_proxy_marshal_flags(t, 2, NULL, 1, 0, window);
                 wl_proxy_add_listener(t, (void (**)(void))&token_listener, NULL);
                 wl_proxy_marshal_flags(t, 1, NULL, 1, 0, "io.github.pendrall.Pendrall");
                 wl_proxy_marshal_flags(t, 3, NULL, 1, 0);
