@@ -148,6 +148,13 @@ def check_sharp(comp, board):
     log("the board is %d of the output's %d pixels wide" % (width, img.width))
     check(width >= img.width * 9 // 10, "the board fills %d of the output's %d pixels: not the full width"
           % (width, img.width))
+    check_glyph_edges(img, (left, top, right, bottom))
+
+
+def check_glyph_edges(img, box):
+    """Along the glyph edges inside `box`, at least a quarter of the output's 2x2 blocks are not uniform (a
+    picture blown up 2x2 has none; a sharp one has many, though a straight edge on the grid leaves some)."""
+    left, top, right, bottom = box
     edge = split = 0
     for y in range(top - top % 2, bottom - 2, 2):
         for x in range(left - left % 2, right - 2, 2):
