@@ -258,7 +258,11 @@ def run_game(session, comp):
     second = session.start("second", dict(env, XDG_ACTIVATION_TOKEN=token), capture_audio=False)
     code = second.wait_exit(15)
     check(code == 0, "the second start ended with exit code %d, not 0" % code)
-    wait_for(lambda: comp.has_focus(p, board.trace()), 10, "the first window to have the focus after the second start")
+    if '"xdg_activation_v1"' in p.stderr():
+        wait_for(lambda: comp.has_focus(p, board.trace()), 10,
+                 "the first window to have the focus after the second start")
+    else:
+        log("%s offers no activation protocol: no client can bring a window to the front there" % comp.name)
     if isinstance(comp, Sway):
         check(not comp.window(p.process.pid)["urgent"], "sway marked the window urgent instead of activating it")
 
