@@ -125,7 +125,10 @@ class Board:
 def check_configures(trace, name):
     answered = trace.configures_answered()
     log("%s: configures and the sizes committed: %r" % (name, answered))
-    check(answered, "%s: no configure with a size was answered" % name)
+    if not answered:
+        # A floating window on weston: every configure leaves the size to the program (0 x 0).
+        check(re.search(r"xdg_toplevel@\d+\.configure\(0, 0,", trace.text), "%s: no configure came" % name)
+        log("%s: every configure left the size to the program" % name)
     wrong = [a for a in answered if a[2] != (a[0], a[1])]
     check(not wrong, "%s: the window's committed size does not match the configure: %r (configured w, h, "
                      "committed)" % (name, wrong))
