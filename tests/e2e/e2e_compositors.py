@@ -215,6 +215,18 @@ def stop_process(process):
             except ProcessLookupError:
                 pass
             process.wait()
+    if getattr(process, "own_group", False):
+        # The bus's activated services (the desktop portals) are in the group too, and may still write into the
+        # runtime folder: the group is waited for until it is empty.
+        deadline = time.monotonic() + 3
+        while True:
+            try:
+                os.killpg(process.pid, signal.SIGKILL if time.monotonic() > deadline else 0)
+            except ProcessLookupError:
+                break
+            if time.monotonic() > deadline + 2:
+                break  # what is left cannot be ended
+            time.sleep(0.05)
 
 
 def last_line(path):
