@@ -19,7 +19,7 @@ plugin), with input through the helper --pointer names.
 Exit status 0 on success, 1 on a failed check, 77 when a tool the scenarios need is missing.
 
 The scenarios live in scenarios_*.py by what they try (games, the desktop, files, the session around the
-program); what they share in e2e_*.py (checks and pictures, sounds, desktops and the program, what a player
+program, its languages); what they share in e2e_*.py (checks and pictures, sounds, desktops and the program, what a player
 does, the program's states).
 """
 
@@ -36,6 +36,7 @@ from scenarios_desktop import *  # noqa: F401,F403
 from scenarios_files import *  # noqa: F401,F403
 from scenarios_game import *  # noqa: F401,F403
 from scenarios_quiet import *  # noqa: F401,F403
+from scenarios_languages import *  # noqa: F401,F403
 from scenarios_session import *  # noqa: F401,F403
 
 
@@ -71,6 +72,8 @@ SCENARIOS = {
     "compositor_kwin": scenario_compositor_kwin,
     "compositor_weston": scenario_compositor_weston,
     "compositor_first_frame": scenario_compositor_first_frame,
+    "languages": scenario_languages,
+    "language_c": scenario_language_c,
 }
 
 
