@@ -13,7 +13,7 @@ run|test|bench|deb) ;;
 esac
 
 build_packages="g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev libxext-dev libxi-dev libwayland-dev fonts-dejavu-core fonts-liberation2 llvm clang wayland-protocols libxkbcommon-dev libxcursor-dev libdecor-0-dev libdbus-1-dev"
-test_packages="libgtest-dev python3 xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick sox desktop-file-utils appstream man-db dpkg-dev debhelper xz-utils file libclang-rt-14-dev librsvg2-bin lintian devscripts dbus python3-dbus python3-gi weston openbox wmctrl libdecor-0-plugin-1-cairo sway phoc mutter kwin-wayland grim wtype"
+test_packages="libgtest-dev python3 xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick sox desktop-file-utils appstream man-db dpkg-dev debhelper xz-utils file libclang-rt-14-dev librsvg2-bin lintian devscripts dbus python3-dbus python3-gi weston openbox wmctrl libdecor-0-plugin-1-cairo sway phoc mutter kwin-wayland grim wtype xdg-desktop-portal"
 bench_packages="libbenchmark-dev python3 xvfb xauth xdotool x11-apps"
 
 packages=$build_packages

@@ -277,6 +277,10 @@ bool Open(int w, int h, std::string* error) {
     // that a timer's expiry costs one system call rather than a round of SDL's event pumping, and so that a
     // signal's byte in the pipe wakes it whichever thread took the signal. Without a pipe SDL's own wait serves.
     const bool pipe = WakeOpen();
+    // Off from the start, whatever SDL's default; before the driver serves, so that the X11 one opens no input
+    // method for it.
+    SdlSetTextInput(true);
+    SdlSetTextInput(false);
     if (!bootstrap.open(g_window, w, h, g_scale, &g_driver, error)) {
         WakeClose();
         g_driver = kSurfaceDriver;
@@ -304,9 +308,7 @@ bool Open(int w, int h, std::string* error) {
     g_placement.scale = g_scale;
     g_placementChanged = true;
     UpdatePlacement();
-    SdlSetTextInput(true);  // off from the start, whatever SDL's default
-    SdlSetTextInput(false);
-    EndVideoStart();  // the window's input context exists, with its empty Compose table
+    EndVideoStart();
     return true;
 }
 

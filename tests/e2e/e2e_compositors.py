@@ -6,14 +6,14 @@ socket, real pointer input (wlroots' virtual pointer, KWin's fake input, mutter'
 pointer under weston), keys where it takes them, and screenshots where it can make them (grim on wlroots, the
 Xvfb under weston). A compositor that cannot run here raises Skipped with the reason.
 
-What the program says to the compositor is read from its own protocol trace (WAYLAND_DEBUG=client): the
-configures and the sizes it answers them with, its idle inhibitors, its keyboard focus."""
+What the program says to the compositor is read from its own protocol trace (e2e_trace)."""
 
 import glob
 import pwd
 
 from e2e_checks import *  # noqa: F401,F403
 from e2e_desktop import *  # noqa: F401,F403
+from e2e_trace import *  # noqa: F401,F403
 from scenarios_session import dbus_python
 
 
@@ -28,22 +28,32 @@ class LineTool:
     def __init__(self, argv, env, log_path):
         self.process = subprocess.Popen(argv, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=open(log_path, "wb"), text=True, bufsize=1)
+        self.pending = b""  # read from the helper, not yet taken line by line
+        self.process.own_group = False
+        self.last = "(start)"
         first = self._line(20)
         if not first.startswith("ready"):
             raise CheckFailed("%s did not start: %r (see %s)" % (argv[0], first, log_path))
         self.kind = first.split()[1] if len(first.split()) > 1 else ""
 
     def _line(self, timeout):
-        ready, _, _ = select.select([self.process.stdout], [], [], timeout)
-        if not ready:
-            raise CheckFailed("the input helper gave no answer in %.0f s" % timeout)
-        line = self.process.stdout.readline()
-        if not line:
-            raise CheckFailed("the input helper ended (exit code %r)" % self.process.poll())
-        return line.strip()
+        # Read from the descriptor itself: a buffered reader may hold the next line where select cannot see it.
+        deadline = time.monotonic() + timeout
+        fd = self.process.stdout.fileno()
+        while b"\n" not in self.pending:
+            ready, _, _ = select.select([fd], [], [], max(0, deadline - time.monotonic()))
+            if not ready:
+                raise CheckFailed("the input helper gave no answer in %.0f s to %r" % (timeout, self.last))
+            chunk = os.read(fd, 4096)
+            if not chunk:
+                raise CheckFailed("the input helper ended (exit code %r)" % self.process.poll())
+            self.pending += chunk
+        line, self.pending = self.pending.split(b"\n", 1)
+        return line.decode(errors="replace").strip()
 
     def send(self, command, timeout=10):
         """Sends one command; returns the lines before its "ok"."""
+        self.last = command
         self.process.stdin.write(command + "\n")
         self.process.stdin.flush()
         lines = []
@@ -73,7 +83,7 @@ class Compositor:
     scale = 1
     bus = None          # the compositor's own session bus, where it needs one
     screenshots = False
-    idle_protocol = True  # whether it offers the idle-inhibit protocol
+    idle_protocol = True  # whether it offers the idle-inhibit protocol; where not, the bus's screen saver is asked
 
     def __init__(self, session, layout):
         self.session = session
@@ -87,10 +97,13 @@ class Compositor:
         return {"WAYLAND_DISPLAY": self.socket, "SDL_VIDEODRIVER": "wayland", "DISPLAY": None,
                 "DBUS_SESSION_BUS_ADDRESS": self.bus}
 
-    def spawn(self, argv, log_name, env, **kw):
-        process = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL,
-                                   stderr=open(os.path.join(self.work, log_name), "wb"), **kw)
+    def spawn(self, argv, log_name, env, own_group=False):
+        process = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, start_new_session=own_group,
+                                   stderr=open(os.path.join(self.work, log_name), "wb"))
+        process.own_group = own_group
         self.processes.append(process)
+        # Should the compositor not come up whole, the session still ends what was started of it.
+        self.session.extra_processes.append(GroupEnder(process))
         return process
 
     def wait_socket(self, process, path, log_name, timeout=30):
@@ -126,9 +139,20 @@ class Compositor:
         self.input.send("key %d" % evdev_code)
 
     def token(self):
-        """An activation token, as a launcher gets one for the program it starts, or None."""
-        tool = self.input if getattr(self.input, "kind", "") in ("wlr", "kwin", "none") else self.pointer_tool()
-        lines = tool.send("token")
+        """An activation token, as a launcher gets one for the program it starts, or None where the compositor
+        gives none (to a client without a window, as the helper is)."""
+        if not self.session.args.pointer or not os.path.exists(self.session.args.pointer):
+            return None
+        tool = self.pointer_tool()
+        try:
+            # Bound to a click on a window of the helper's own, at the output's middle, where a new window goes.
+            w, h = self.layout
+            lines = tool.send("token %d %d %d %d" % (w // 2, h // 2, w, h), timeout=10)
+        except CheckFailed as e:
+            log("no activation token: %s" % e)
+            return None
+        finally:
+            tool.process.kill()
         value = lines[0].split(" ", 1)[1] if lines else "none"
         return None if value == "none" else value
 
@@ -143,14 +167,41 @@ class Compositor:
         return self.session.start(name, dict(self.client_env(), XDG_RUNTIME_DIR=runtime), capture_audio=False)
 
     def take_focus(self):
-        """Gives the keyboard to another window, so that a second start has something to bring back."""
+        """Gives the focus to another window, so that a second start has something to bring back."""
         self.start_other("focus-window")
+
+    def has_focus(self, p, trace):
+        """Whether the program `p` (its trace given) has the focus: its window the keyboard's."""
+        return trace.keyboard_focus()[-1:] == ["enter"]
 
     def close(self):
         for tool in self.tools:
             tool.close()
         for process in reversed(self.processes):
             stop_process(process)
+
+
+class GroupEnder:
+    """What Session.close asks of an extra process (poll, kill, wait), for a process that may lead a group
+    of its own (dbus-run-session with its bus daemon)."""
+
+    def __init__(self, process):
+        self.process = process
+
+    def poll(self):
+        return self.process.poll()
+
+    def kill(self):
+        try:
+            if self.process.own_group:
+                os.killpg(self.process.pid, signal.SIGKILL)
+            else:
+                self.process.kill()
+        except ProcessLookupError:
+            pass
+
+    def wait(self):
+        return self.process.wait()
 
 
 def stop_process(process):
@@ -164,6 +215,18 @@ def stop_process(process):
             except ProcessLookupError:
                 pass
             process.wait()
+    if getattr(process, "own_group", False):
+        # The bus's activated services (the desktop portals) are in the group too, and may still write into the
+        # runtime folder: the group is waited for until it is empty.
+        deadline = time.monotonic() + 3
+        while True:
+            try:
+                os.killpg(process.pid, signal.SIGKILL if time.monotonic() > deadline else 0)
+            except ProcessLookupError:
+                break
+            if time.monotonic() > deadline + 2:
+                break  # what is left cannot be ended
+            time.sleep(0.05)
 
 
 def last_line(path):
@@ -222,36 +285,64 @@ class Sway(Wlroots):
     def __init__(self, session, layout=(720, 480)):
         need("sway", "swaymsg", "grim", "wtype")
         super().__init__(session, layout)
-        self.made_user = False
         runtime = tempfile.mkdtemp(prefix="pendrall-e2e-sway-")
         self.runtime = runtime
         # In the runtime folder, which the account can read whoever made it.
         config = os.path.join(runtime, "sway.conf")
         with open(config, "w") as f:
-            f.write("output HEADLESS-1 resolution %dx%d position 0 0\ndefault_border none\n" % layout)
+            # sway's default for a window asking to be activated is to mark it urgent; a user whose launcher should
+            # raise the program sets this, and then the window must come to the front.
+            f.write("output HEADLESS-1 resolution %dx%d position 0 0\ndefault_border none\n"
+                    "focus_on_window_activation focus\n" % layout)
         os.chmod(config, 0o644)
         launcher = []
+        self.account_lock = None
         if os.geteuid() == 0:
-            if not shutil.which("useradd") or not shutil.which("setpriv"):
-                raise Skipped("sway refuses root, and useradd or setpriv is missing to run it as another account")
+            account = self.take_account()
+            os.chown(runtime, account.pw_uid, account.pw_gid)
+            launcher = ["setpriv", "--reuid=%d" % account.pw_uid, "--regid=%d" % account.pw_gid, "--clear-groups"]
+        try:
+            env = self.wlr_env(runtime, runtime)
+            process = self.spawn(launcher + ["sway", "-c", config], "sway.log", env)
+            self.wait_socket(process, os.path.join(runtime, "wayland-1"), "sway.log")
+            wait_for(lambda: glob.glob(os.path.join(runtime, "sway-ipc.*.sock")), 10, "sway's IPC socket")
+            self.ipc = glob.glob(os.path.join(runtime, "sway-ipc.*.sock"))[0]
+            self.start_input()
+        except BaseException:
+            self.close()  # the account goes with it
+            raise
+
+    def take_account(self):
+        """The account sway runs as, made when missing. Scenarios running at once share it: each holds a shared
+        lock on it while its sway runs, and the last to end removes it."""
+        if not shutil.which("useradd") or not shutil.which("setpriv"):
+            raise Skipped("sway refuses root, and useradd or setpriv is missing to run it as another account")
+        self.account_lock = open("/tmp/%s.lock" % self.USER, "w")
+        fcntl.flock(self.account_lock, fcntl.LOCK_EX)
+        try:
             try:
-                pwd.getpwnam(self.USER)
+                return pwd.getpwnam(self.USER)
             except KeyError:
                 result = subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin",
                                          self.USER], capture_output=True)
                 if result.returncode != 0:
                     raise Skipped("sway refuses root, and the account %s cannot be made here: %s"
                                   % (self.USER, result.stderr.decode(errors="replace").strip()))
-                self.made_user = True
-            account = pwd.getpwnam(self.USER)
-            os.chown(runtime, account.pw_uid, account.pw_gid)
-            launcher = ["setpriv", "--reuid=%d" % account.pw_uid, "--regid=%d" % account.pw_gid, "--clear-groups"]
-        env = self.wlr_env(runtime, runtime)
-        process = self.spawn(launcher + ["sway", "-c", config], "sway.log", env)
-        self.wait_socket(process, os.path.join(runtime, "wayland-1"), "sway.log")
-        wait_for(lambda: glob.glob(os.path.join(runtime, "sway-ipc.*.sock")), 10, "sway's IPC socket")
-        self.ipc = glob.glob(os.path.join(runtime, "sway-ipc.*.sock"))[0]
-        self.start_input()
+                return pwd.getpwnam(self.USER)
+        finally:
+            fcntl.flock(self.account_lock, fcntl.LOCK_SH)
+
+    def give_back_account(self):
+        if not self.account_lock:
+            return
+        try:
+            fcntl.flock(self.account_lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except OSError:
+            pass  # another scenario's sway still runs as it
+        else:
+            subprocess.run(["userdel", self.USER], capture_output=True)
+        self.account_lock.close()
+        self.account_lock = None
 
     def msg(self, *args, kind=None):
         argv = ["swaymsg", "-s", self.ipc] + (["-t", kind] if kind else []) + list(args)
@@ -287,11 +378,15 @@ class Sway(Wlroots):
     def take_focus(self):
         self.msg("workspace", "2")
 
+    def has_focus(self, p, trace):
+        # Headless, the seat has no keyboard (the program gets no keyboard focus to see): the tree says.
+        w = self.window(p.process.pid)
+        return bool(w and w["focused"] and w["visible"])
+
     def close(self):
         super().close()
         shutil.rmtree(self.runtime, ignore_errors=True)
-        if self.made_user:
-            subprocess.run(["userdel", self.USER], capture_output=True)
+        self.give_back_account()
 
 
 class Phoc(Wlroots):
@@ -325,6 +420,25 @@ class Mutter(Compositor):
     desktop session. It makes no screenshots without PipeWire: the program's place is found by the pointer."""
 
     name = "mutter"
+    idle_protocol = False  # GNOME inhibits over the session bus (its shell owns the screen saver's name)
+
+    def token(self):
+        """A token bound to a click, as on the others, the click coming from the remote desktop."""
+        if not self.session.args.pointer or not os.path.exists(self.session.args.pointer):
+            return None
+        tool = self.pointer_tool()
+        try:
+            w, h = self.layout
+            tool.send("show %d %d" % (w, h), timeout=10)
+            self.click(w // 2, h // 2)
+            lines = tool.send("token", timeout=10)
+        except CheckFailed as e:
+            log("no activation token: %s" % e)
+            return None
+        finally:
+            tool.process.kill()
+        value = lines[0].split(" ", 1)[1] if lines else "none"
+        return None if value == "none" else value
 
     def __init__(self, session):
         need("mutter", "dbus-run-session")
@@ -341,21 +455,13 @@ class Mutter(Compositor):
         process = self.spawn(["dbus-run-session", "--", "sh", "-c",
                               'echo "$DBUS_SESSION_BUS_ADDRESS" > "$0"; exec mutter --headless --virtual-monitor '
                               '720x480 --wayland --no-x11 --wayland-display=mutter-e2e', bus_file],
-                             "mutter.log", env, start_new_session=True)
-        process.own_group = True
+                             "mutter.log", env, own_group=True)
         self.wait_socket(process, os.path.join(runtime, "mutter-e2e"), "mutter.log")
         with open(bus_file) as f:
             self.bus = f.read().strip()
         self.input = LineTool([python, os.path.join(os.path.dirname(os.path.abspath(__file__)), "mutter_input.py")],
                               dict(env, DBUS_SESSION_BUS_ADDRESS=self.bus), os.path.join(self.work, "input.log"))
         self.tools.append(self.input)
-
-    def token(self):
-        if not self.session.args.pointer or not os.path.exists(self.session.args.pointer):
-            return None
-        lines = self.pointer_tool().send("token")
-        value = lines[0].split(" ", 1)[1] if lines else "none"
-        return None if value == "none" else value
 
     def close(self):
         super().close()
@@ -387,8 +493,7 @@ class KWin(Compositor):
         process = self.spawn(["dbus-run-session", "--", "sh", "-c",
                               'echo "$DBUS_SESSION_BUS_ADDRESS" > "$0"; exec "$1" --virtual --width 720 --height 480 '
                               '--no-lockscreen --no-global-shortcuts --no-kactivities --socket kwin-e2e',
-                              bus_file, binary], "kwin.log", env, start_new_session=True)
-        process.own_group = True
+                              bus_file, binary], "kwin.log", env, own_group=True)
         self.wait_socket(process, os.path.join(runtime, "kwin-e2e"), "kwin.log")
         with open(bus_file) as f:
             self.bus = f.read().strip()
@@ -405,6 +510,7 @@ class WestonOnX(Compositor):
 
     name = "weston"
     screenshots = True
+    idle_protocol = False  # weston 10 offers none
 
     def __init__(self, session):
         super().__init__(session, (session.desktop.width, session.desktop.height - Weston.BELOW))
@@ -436,148 +542,3 @@ class WestonOnX(Compositor):
 
 
 COMPOSITORS = {"sway": Sway, "phoc": Phoc, "mutter": Mutter, "kwin": KWin, "weston": WestonOnX}
-
-
-class Trace:
-    """The program's protocol trace (libwayland's WAYLAND_DEBUG=client lines on its stderr), read in order."""
-
-    LINE = re.compile(r"^\[\s*\d+\.\d+\]\s+(->\s+)?(\S+?)@(\d+)\.(\w+)\((.*)\)\s*$")
-
-    def __init__(self, text):
-        self.text = text
-        self.lines = text.splitlines()
-        self.calls = []
-        for line in self.lines:
-            m = self.LINE.match(line)
-            if m:
-                self.calls.append((bool(m.group(1)), m.group(2), m.group(3), m.group(4), m.group(5)))
-
-    def others(self):
-        """stderr's lines that are not the trace: what the program itself said."""
-        return [l for l in self.lines if l.strip() and not re.match(r"^\[\s*\d+\.\d+\]", l)]
-
-    def window_surface(self):
-        """The wl_surface of the program's toplevel (the last one made), its xdg_surface and xdg_toplevel."""
-        found = None
-        for out, iface, obj, req, args in self.calls:
-            if out and iface == "xdg_wm_base" and req == "get_xdg_surface":
-                m = re.match(r"new id xdg_surface@(\d+), wl_surface@(\d+)", args)
-                if m:
-                    found = [m.group(2), m.group(1), None]
-            if out and found and iface == "xdg_surface" and obj == found[1] and req == "get_toplevel":
-                found[2] = re.search(r"@(\d+)", args).group(1)
-        return tuple(found) if found and found[2] else None
-
-    def configures_answered(self):
-        """Each configure of the toplevel with a size, and the window geometry the program committed after
-        acknowledging it: [(configured w, h, committed w, h or None)]. The geometry is the one the program set
-        (set_window_geometry), or else its buffer's size over its buffer scale."""
-        ids = self.window_surface()
-        self.committed = None
-        if not ids:
-            return []
-        surface, xdg, toplevel = ids
-        buffers, geometry, attached, buffer_scale = {}, None, None, 1
-        pending_size, by_serial, waiting, results = None, {}, [], []
-        for out, iface, obj, req, args in self.calls:
-            if iface == "wl_shm_pool" and req == "create_buffer":
-                m = re.match(r"new id wl_buffer@(\d+), \d+, (\d+), (\d+)", args)
-                if m:
-                    buffers[m.group(1)] = (int(m.group(2)), int(m.group(3)))
-            elif iface == "xdg_toplevel" and obj == toplevel and req == "configure" and not out:
-                w, h = [int(v) for v in args.split(",")[:2]]
-                pending_size = (w, h)
-            elif iface == "xdg_surface" and obj == xdg and req == "configure" and not out:
-                if pending_size and pending_size != (0, 0):
-                    by_serial[args.strip()] = pending_size
-                pending_size = None
-            elif iface == "xdg_surface" and obj == xdg and req == "ack_configure" and out:
-                if args.strip() in by_serial:
-                    waiting.append(by_serial.pop(args.strip()))
-            elif iface == "xdg_surface" and obj == xdg and req == "set_window_geometry" and out:
-                geometry = tuple(int(v) for v in args.split(",")[2:4])
-            elif iface == "wl_surface" and obj == surface and out and req == "attach":
-                m = re.match(r"wl_buffer@(\d+)", args)
-                attached = buffers.get(m.group(1)) if m else None
-            elif iface == "wl_surface" and obj == surface and out and req == "set_buffer_scale":
-                buffer_scale = int(args)
-            elif iface == "wl_surface" and obj == surface and out and req == "commit":
-                size = geometry or (attached and (attached[0] // buffer_scale, attached[1] // buffer_scale))
-                if size:
-                    self.committed = size
-                for configured in waiting:
-                    results.append(configured + (size,))
-                waiting = []
-        for configured in waiting + list(by_serial.values()):
-            results.append(configured + (None,))
-        return results
-
-    def window_size(self):
-        """The window's size as last committed (its geometry), or None before its first buffer."""
-        self.configures_answered()
-        return self.committed
-
-    def inhibitors(self):
-        """The idle inhibitors made, in order, each with whether it was destroyed again."""
-        made = []
-        for out, iface, obj, req, args in self.calls:
-            if out and req == "create_inhibitor":
-                m = re.search(r"new id zwp_idle_inhibitor_v1@(\d+)", args)
-                if m:
-                    made.append([m.group(1), False])
-            elif out and iface == "zwp_idle_inhibitor_v1" and req == "destroy":
-                for entry in made:
-                    if entry[0] == obj and not entry[1]:
-                        entry[1] = True
-        return made
-
-    def keyboard_focus(self):
-        """The window surface's keyboard enters and leaves, in order: a list of "enter" and "leave"."""
-        ids = self.window_surface()
-        out = []
-        for _, iface, obj, req, args in self.calls:
-            if iface == "wl_keyboard" and req == "enter" and ids and "wl_surface@%s," % ids[0] in args:
-                out.append("enter")
-            elif iface == "wl_keyboard" and req == "leave" and ids and "wl_surface@%s" % ids[0] in args:
-                out.append("leave")
-        return out
-
-    def pointer_at(self, since=0):
-        """Where the pointer last was over one of the program's surfaces, in the window surface's coordinates
-        (a sub-surface's place added), after the `since`-th call of the trace, or None."""
-        ids = self.window_surface()
-        if not ids:
-            return None
-        parent, offset = {}, {}
-        current, last = None, None
-        for index, (out, iface, obj, req, args) in enumerate(self.calls):
-            if out and iface == "wl_subcompositor" and req == "get_subsurface":
-                m = re.match(r"new id wl_subsurface@(\d+), wl_surface@(\d+), wl_surface@(\d+)", args)
-                if m:
-                    parent[m.group(2)] = (m.group(3), m.group(1))
-            elif out and iface == "wl_subsurface" and req == "set_position":
-                offset[obj] = tuple(int(v) for v in args.split(","))
-            elif not out and iface == "wl_pointer" and req == "enter":
-                m = re.match(r"\d+, wl_surface@(\d+), ([-\d.]+), ([-\d.]+)", args)
-                if m:
-                    current = m.group(1)
-                    last = (current, float(m.group(2)), float(m.group(3))) if index >= since else None
-            elif not out and iface == "wl_pointer" and req == "leave":
-                current = None
-                last = None
-            elif not out and iface == "wl_pointer" and req == "motion" and current:
-                m = re.match(r"\d+, ([-\d.]+), ([-\d.]+)", args)
-                if m and index >= since:
-                    last = (current, float(m.group(1)), float(m.group(2)))
-        if not last:
-            return None
-        surface, x, y = last
-        seen = set()
-        while surface != ids[0]:
-            if surface not in parent or surface in seen:
-                return None
-            seen.add(surface)
-            up, sub = parent[surface]
-            dx, dy = offset.get(sub, (0, 0))
-            x, y, surface = x + dx, y + dy, up
-        return x, y

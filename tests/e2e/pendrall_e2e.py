@@ -35,6 +35,7 @@ from scenarios_compositors import *  # noqa: F401,F403
 from scenarios_desktop import *  # noqa: F401,F403
 from scenarios_files import *  # noqa: F401,F403
 from scenarios_game import *  # noqa: F401,F403
+from scenarios_quiet import *  # noqa: F401,F403
 from scenarios_languages import *  # noqa: F401,F403
 from scenarios_session import *  # noqa: F401,F403
 from scenarios_access import *  # noqa: F401,F403
@@ -70,11 +71,14 @@ SCENARIOS = {
     "contrast_screens": scenario_contrast_screens,
     "speaking_clock": scenario_speaking_clock,
     "table_sizes": scenario_table_sizes,
+    "no_sound_device": scenario_no_sound_device,
+    "compose_edit_field": scenario_compose_edit_field,
     "compositor_sway": scenario_compositor_sway,
     "compositor_phoc": scenario_compositor_phoc,
     "compositor_mutter": scenario_compositor_mutter,
     "compositor_kwin": scenario_compositor_kwin,
     "compositor_weston": scenario_compositor_weston,
+    "compositor_first_frame": scenario_compositor_first_frame,
 }
 
 

@@ -90,6 +90,12 @@ const char* HoldDescription(bool sessionBus) {
                       : "no session bus; resetting the X server's idle countdown and suspending its screen saver";
 }
 
+// The input context is the window's: it goes first.
+void Close() {
+    X11ComposeClose();
+    X11PutClose();
+}
+
 // The watch ends once SDL's window is destroyed, and what was kept of the connection goes with it.
 void Release() {
     X11UnwatchConnection();
@@ -109,9 +115,11 @@ const WindowDriver kX11Driver{
     .holdDescription = HoldDescription,
     .layoutCharacter = X11LayoutCharacter,
     .layoutChanged = X11LayoutChanged,
+    .textInput = X11ComposeInput,
+    .systemText = X11ComposedText,
     .windowHidden = X11CheckWindow,
     .lost = X11Lost,
-    .close = X11PutClose,
+    .close = Close,
     .release = Release,
     .raise = X11ActivateWithStartupId,
 };
