@@ -9,6 +9,15 @@ from e2e_player import *  # noqa: F401,F403
 from e2e_states import *  # noqa: F401,F403
 
 
+
+def read_header_file(record):
+    """The lines of the PGN header file beside a game record, [] when it has none."""
+    try:
+        with open(record[:-4] + ".pgn", encoding="utf-8") as f:
+            return f.read().split("\n")
+    except OSError:
+        return []
+
 def scenario_whole_game(session):
     """A 1-minute game played to its end: the play time set through the dialog, the game started with
     "&Play Setup Game", both sides moving, a pause and a resume, the game-over state and its sound."""
@@ -242,29 +251,32 @@ def scenario_game_record(session):
     with open(os.path.join(games, records[0]), encoding="utf-8") as f:
         lines = f.read().split("\n")
     log("record:", lines)
-    check(lines[0] == "Pendrall game record", "the record's first line is %r" % lines[0])
-    check("Result,unfinished" in lines, "the record does not say the game was unfinished")
-    body = lines[lines.index("Move,Side,Used,Left,Note") + 1:]
+    check(lines[0] == "move,side,colour,used_ms,left_ms,clock,note", "the record's first line is %r" % lines[0])
+    header = read_header_file(os.path.join(games, records[0]))
+    check('[Termination "unterminated"]' in header, "the header file does not say the game was unfinished: %r"
+          % header)
+    body = lines[1:]
     check(body[-1] == "", "the record does not end with a line break")
     every = [row.split(",") for row in body[:-1]]
     # The undone press stays where it was made, marked; the presses that stand are the others.
-    check([r[:2] + [r[4]] for r in every if r[4] == "undone"] == [["1", "B", "undone"]] and every[2][4] == "undone",
+    check([r[:2] + [r[6]] for r in every if r[6] == "undone"] == [["1", "B", "undone"]] and every[2][6] == "undone",
           "the undone press is not marked in its place: %r" % every)
-    rows = [r for r in every if r[4] != "undone"]
-    check([r[:2] for r in rows] == [["0", "B"], ["1", "A"], ["1", "B"]],
+    rows = [r for r in every if r[6] != "undone"]
+    check([r[:3] for r in rows] == [["0", "B", "black"], ["1", "A", "white"], ["1", "B", "black"]],
           "the presses that stand in the record are %r" % rows)
-    check(rows[0][4] == "start" and rows[1][4] == "" and rows[2][4] == "", "notes %r" % [r[4] for r in rows])
+    check(rows[0][6] == "start" and rows[1][6] == "" and rows[2][6] == "", "notes %r" % [r[6] for r in rows])
 
     def seconds(text):
         h, m, s = text.split(":")
         return int(h) * 3600 + int(m) * 60 + float(s)
-    used_a, used_b = seconds(rows[1][2]), seconds(rows[2][2])
+    used_a, used_b = int(rows[1][3]) / 1000, int(rows[2][3]) / 1000
     # Side B's move ran from its start, through the undone press, to its last press.
     check(abs(used_a - (t_a - t_start)) < 0.6, "side A's move took %.3f s, the record says %.3f" % (t_a - t_start, used_a))
     check(1.8 < used_b < 3.5, "side B's move (1 s, 0.5 s undone, 0.5 s) is recorded as %.3f s" % used_b)
-    check(abs(seconds(rows[1][3]) - (300 - used_a)) < 1.01, "side A's time left %r" % rows[1][3])
-    check(all(re.match(r"\d+:\d{2}:\d{2}\.\d{3}$", r[2]) and re.match(r"\d+:\d{2}:\d{2}\.\d{3}$", r[3])
-              for r in rows), "the times are not h:mm:ss.mmm: %r" % rows)
+    check(abs(int(rows[1][4]) / 1000 - (300 - used_a)) < 1.01, "side A's time left %r" % rows[1][4])
+    check(all(re.match(r"\d+$", r[3]) and re.match(r"\d+$", r[4]) and re.match(r"\d+:\d{2}:\d{2}$", r[5])
+              and seconds(r[5]) == int(r[4]) // 1000 for r in rows),
+          "the times are not ms with the clock's h:mm:ss: %r" % rows)
 
 
 def _all_zero(p, img, zero, colon):
@@ -362,14 +374,16 @@ def scenario_record_interrupted(session):
     with open(os.path.join(games, records[0]), encoding="utf-8") as f:
         lines = f.read().split("\n")
     log("record:", lines)
-    check(lines[0] == "Pendrall game record" and "Result,interrupted" in lines,
-          "the record is not marked interrupted: %r" % lines[:9])
-    check(lines[1].replace("-", "").replace(":", "").replace(" ", "_")[8:] == records[0][:-4].replace("-", ""),
-          "the record's name %r is not its start time %r" % (records[0], lines[1]))
-    body = lines[lines.index("Move,Side,Used,Left,Note") + 1:]
+    header = read_header_file(os.path.join(games, records[0]))
+    check(lines[0] == "move,side,colour,used_ms,left_ms,clock,note" and '[Termination "emergency"]' in header,
+          "the record is not marked interrupted: %r %r" % (lines[:3], header))
+    stamp = [t for t in header if t.startswith("[Date ")] + [t for t in header if t.startswith("[Time ")]
+    check(len(stamp) == 2 and (stamp[0][7:17].replace(".", "-") + "_" + stamp[1][7:15].replace(":", ""))
+          == records[0][:-4], "the record's name %r is not its start time %r" % (records[0], stamp))
+    body = lines[1:]
     check(body[-1] == "", "the record does not end with a line break")
     rows = [row.split(",") for row in body[:-1]]
-    check([r[:2] + [r[4]] for r in rows] == [["0", "B", "start"], ["1", "A", ""], ["1", "B", "undone"],
+    check([r[:2] + [r[6]] for r in rows] == [["0", "B", "start"], ["1", "A", ""], ["1", "B", "undone"],
                                               ["1", "B", ""]], "the presses in the record are %r" % rows)
     check("kept the game record" in again.stderr(), "the next start did not say it kept the record: %r"
           % again.stderr())
