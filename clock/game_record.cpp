@@ -11,6 +11,7 @@
 #include "game_record_files.h"
 #include "settings_store.h"
 #include "time_control.h"
+#include "control_text.h"
 
 static TextFile recordOut;
 
@@ -72,6 +73,13 @@ static void WriteHeader(TextFile& out, const GameState& start, const SYSTEMTIME&
     PutRecordLine(out, line);
     wsprintfW(line, u"Time control,%s", modeNames[start.timeControl & 3]);
     PutRecordLine(out, line);
+    // A control of stages is named whole, in the PGN form a TimeControl tag carries.
+    WCHAR control[CONTROL_LINE_SIZE];
+    WCHAR controlLine[CONTROL_LINE_SIZE + 16];
+    if (start.planned && FormatPgnControl(&gamePlan, control, CONTROL_LINE_SIZE)) {
+        wsprintfW(controlLine, u"Control,%s", control);
+        PutRecordLine(out, controlLine);
+    }
     if (start.timeControl != TC_SUDDEN_DEATH) {
         wsprintfW(line, u"Increment or delay,%i s", start.incrementMs / 1000);
         PutRecordLine(out, line);
@@ -84,10 +92,10 @@ static void WriteHeader(TextFile& out, const GameState& start, const SYSTEMTIME&
         wsprintfW(line, u"Second stage,+%i min after move %i", start.stage2Ms / 60000, start.stage2Moves);
         PutRecordLine(out, line);
     }
-    FormatMs(time, start.timeControl ? start.exactA : start.remainingA * 1000);
+    FormatMs(time, start.timeControl || start.planned ? start.exactA : start.remainingA * 1000);
     wsprintfW(line, u"Side A start,%s", time);
     PutRecordLine(out, line);
-    FormatMs(time, start.timeControl ? start.exactB : start.remainingB * 1000);
+    FormatMs(time, start.timeControl || start.planned ? start.exactB : start.remainingB * 1000);
     wsprintfW(line, u"Side B start,%s", time);
     PutRecordLine(out, line);
     // What the finished record's header file needs and the lines above do not say.
@@ -108,7 +116,7 @@ static void FormatCorrectionNote(WCHAR* note, const PressEntry& entry)
 {
     const GameState& b = entry.before;
     WCHAR old[24];
-    INT oldMs = b.timeControl != TC_SUDDEN_DEATH ? (entry.side ? b.exactA : b.exactB)
+    INT oldMs = b.timeControl != TC_SUDDEN_DEATH || b.planned ? (entry.side ? b.exactA : b.exactB)
                                                  : (entry.side ? b.remainingA : b.remainingB) * 1000;
     FormatMs(old, oldMs);
     wsprintfW(note, u"correction from move %i at %s", entry.side ? b.moveNumberA : b.moveNumberB, old);

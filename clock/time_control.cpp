@@ -8,7 +8,7 @@
 
 BOOL IsExactControl(void)
 {
-    return gameState.timeControl != TC_SUDDEN_DEATH;
+    return gameState.planned || gameState.timeControl != TC_SUDDEN_DEATH;
 }
 
 // Whole seconds rounded up, so a clock reads 0:00:00 only once its time is used up.
@@ -25,6 +25,15 @@ static INT AddClamped(INT ms, int64_t gain)
 
 void SetUpTimeControl(void)
 {
+    gameState.delayLeft = 0;
+    gameState.turnUsed = 0;
+    gameState.turnWaited = 0;
+    gameState.incrementFromMove1 = gameState.nextIncrementFromMove1;
+    gameState.planned = 0;
+    if (gameState.nextPlanned) {
+        SetUpPlannedControl();
+        return;
+    }
     INT minutesB = gameState.playMinutesB > 0 ? gameState.playMinutesB : gameState.playMinutes;
     gameState.timeControl = gameState.nextTimeControl;
     // Sudden death plays no increment, whatever is stored for the other modes.
@@ -46,6 +55,11 @@ void SetUpTimeControl(void)
 void ChangeTimeControl(BYTE mode, INT incrementMs)
 {
     if (mode == gameState.timeControl && incrementMs == gameState.incrementMs) {
+        return;
+    }
+    if (gameState.planned) {
+        ChangePlannedMode(mode, incrementMs);
+        gameState.controlShown = 1;
         return;
     }
     if (!IsExactControl()) {
@@ -74,6 +88,10 @@ void ChargeExactTime(DWORD now)
         gameState.turnWaited += (INT)waited;
         elapsed -= waited;
     }
+    if (gameState.planned) {
+        ChargePlannedTime(elapsed);
+        return;
+    }
     INT& exact = gameState.activeSide ? gameState.exactA : gameState.exactB;
     INT charged = elapsed >= (DWORD)exact ? exact : (INT)elapsed;
     if (exact <= 0) {
@@ -87,11 +105,18 @@ void ChargeExactTime(DWORD now)
 
 BOOL RunningTimeUsedUp(void)
 {
+    if (gameState.planned) {
+        return PlannedTimeUsedUp(gameState.activeSide ? gameState.exactA : gameState.exactB);
+    }
     return (gameState.activeSide ? gameState.exactA : gameState.exactB) <= 0;
 }
 
 void CreditPress(void)
 {
+    if (gameState.planned) {
+        CreditPlannedPress();
+        return;
+    }
     BOOL sideA = gameState.activeSide == 1;
     // The move this press ends is the side's own move number, also after a correction of either number.
     INT presses = sideA ? gameState.moveNumberA : gameState.moveNumberB;
@@ -123,11 +148,19 @@ void BeginTurn(void)
 {
     gameState.turnUsed = 0;
     gameState.turnWaited = 0;
+    if (gameState.planned) {
+        gameState.delayLeft = PlannedTurnDelay();
+        return;
+    }
     gameState.delayLeft = gameState.timeControl == TC_SIMPLE_DELAY ? gameState.incrementMs : 0;
 }
 
 void CreditTurnStart(void)
 {
+    if (gameState.planned) {
+        CreditPlannedTurnStart();
+        return;
+    }
     if (gameState.timeControl != TC_FISCHER || !gameState.incrementFromMove1 || gameState.incrementMs == 0) {
         return;
     }
