@@ -33,32 +33,19 @@ static LPCWSTR SideName(BYTE side)
 
 static const WCHAR* const modeNames[] = {u"Sudden death", u"Fischer", u"Bronstein", u"Simple delay"};
 
-// One side's part of the PGN TimeControl tag, in seconds: "300", "300+2", with the delays as "300d5" (simple) and
-// "300b5" (Bronstein), and a second stage as "40/5400+30:1800+30".
-static INT FormatSideControl(WCHAR* text, const GameState& start, INT startMs)
+// The game's control in the PGN form, with each side's starting time as set up (Adjust clocks may have set it
+// before the start tap).
+static void FormatRecordControl(WCHAR* text, INT size, const GameState& start)
 {
-    static const WCHAR* const joins[] = {u"", u"+", u"b", u"d"};
-    WCHAR extra[24];
-    extra[0] = 0;
-    if (start.timeControl != TC_SUDDEN_DEATH) {
-        wsprintfW(extra, u"%s%i", joins[start.timeControl & 3], start.incrementMs / 1000);
+    ControlPlan plan = gamePlan;
+    if (!start.planned) {
+        PlanFromStoredValues(&plan, start.timeControl, start.playMinutes, start.playMinutesB,
+                             start.incrementMs / 1000, start.stage2Moves, start.stage2Ms / 60000);
+        plan.stages[0].msA = (start.timeControl ? start.exactA + 999 : start.remainingA * 1000) / 1000 * 1000;
+        plan.stages[0].msB = (start.timeControl ? start.exactB + 999 : start.remainingB * 1000) / 1000 * 1000;
     }
-    INT seconds = (startMs + 999) / 1000;
-    if (start.stage2Moves > 0) {
-        return wsprintfW(text, u"%i/%i%s:%i%s", start.stage2Moves, seconds, extra, start.stage2Ms / 1000, extra);
-    }
-    return wsprintfW(text, u"%i%s", seconds, extra);
-}
-
-// The game's control in the PGN form; side B's own times after '|' when they differ.
-static void FormatRecordControl(WCHAR* text, const GameState& start)
-{
-    INT a = start.timeControl ? start.exactA : start.remainingA * 1000;
-    INT b = start.timeControl ? start.exactB : start.remainingB * 1000;
-    INT length = FormatSideControl(text, start, a);
-    if ((a + 999) / 1000 != (b + 999) / 1000) {
-        text[length++] = u'|';
-        FormatSideControl(text + length, start, b);
+    if (!FormatPgnControl(&plan, text, size)) {
+        wsprintfW(text, u"?");
     }
 }
 
@@ -99,13 +86,12 @@ static void WriteHeader(TextFile& out, const GameState& start, const SYSTEMTIME&
     wsprintfW(line, u"Side B start,%s", time);
     PutRecordLine(out, line);
     // What the finished record's header file needs and the lines above do not say.
-    if (start.timeControl != TC_SUDDEN_DEATH && start.showTenths) {
+    if ((start.timeControl != TC_SUDDEN_DEATH || start.planned) && start.showTenths) {
         PutRecordLine(out, u"Tenths,yes");
     }
-    WCHAR control[LINE_SIZE / 2];
-    FormatRecordControl(control, start);
-    wsprintfW(line, u"PGN TimeControl,%s", control);
-    PutRecordLine(out, line);
+    FormatRecordControl(control, CONTROL_LINE_SIZE, start);
+    wsprintfW(controlLine, u"PGN TimeControl,%s", control);
+    PutRecordLine(out, controlLine);
     PutRecordLine(out, u"Result,unfinished");
     PutRecordLine(out, u"");
     PutRecordLine(out, u"Move,Side,Used,Left,Note");

@@ -4,7 +4,7 @@
 
 #include <win/platform.h>
 
-#define LINE_SIZE 160
+#define LINE_SIZE 192  // room for the longest line of a journal: "PGN TimeControl," and a control's text
 #define RECORD_BUFFER_SIZE 4096
 // Names tried for a journal, or for the records of one start second, before the folder counts as unusable.
 #define MAX_NAME_TRIES 100000

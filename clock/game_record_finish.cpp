@@ -184,7 +184,9 @@ static void ReadFacts(LineReader& in, JournalFacts* facts)
         } else if (StartsWith(line, "Side B start,")) {
             facts->startB = ParseJournalMs(line + 13, (INT)RecordByteLength(line + 13));
         } else if (StartsWith(line, "Time control,")) {
-            facts->exact = !SameBytes(line + 13, "Sudden death");
+            facts->exact = facts->exact || !SameBytes(line + 13, "Sudden death");
+        } else if (StartsWith(line, "Control,")) {
+            facts->exact = TRUE;  // a control of stages charges milliseconds
         } else if (SameBytes(line, "Tenths,yes")) {
             facts->tenths = TRUE;
         } else if (SameBytes(line, "Increment from move 1,yes")) {
