@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The launcher: answers --help and --version, opens the display, and runs the program's WinMain.
+#include "formats/utf.h"
 #include "kernel/module.h"
 #include "user/startup.h"
 
@@ -10,7 +11,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+
+// The program's merge of a game record into a player's PGN game (clock/merge_clock.cpp).
+BOOL MergeClockFiles(const WCHAR* record, const WCHAR* pgn, std::string* output, std::string* note,
+                     std::string* why);
 
 #ifndef PENDRALL_VERSION
 #define PENDRALL_VERSION "1.0.0"
@@ -21,7 +27,11 @@ namespace {
 void PrintHelp() {
     std::printf(
         "Usage: pendrall [--help] [--version]\n"
+        "       pendrall --merge-clock RECORD GAME.pgn\n"
         "A two-player game clock: tap your half of the screen to stop your clock and start your opponent's.\n"
+        "\n"
+        "--merge-clock writes GAME.pgn to standard output with the times of the game record RECORD (a .csv of\n"
+        "the games folder) as {[%%clk h:mm:ss] [%%emt h:mm:ss]} after each move, its TimeControl and result.\n"
         "\n"
         "Keys:\n"
         "  Left Shift, A   side A's move (a tap on the top half)\n"
@@ -48,9 +58,37 @@ int Written(const char* what) {
     return 1;
 }
 
+// --merge-clock RECORD GAME.pgn: the merged game on stdout, one line on stderr for what went wrong.
+int MergeClock(const char* record, const char* game) {
+    // The program opens absolute paths only; a relative one is taken from the working folder, its "." and ".."
+    // parts resolved by name (a link at the last step is still refused when it is opened).
+    auto absolute = [](const char* path) {
+        std::error_code error;
+        std::filesystem::path whole = std::filesystem::absolute(path, error).lexically_normal();
+        return plat::Utf8ToUtf16Lenient(error ? std::string(path) : whole.string());
+    };
+    std::u16string recordPath = absolute(record);
+    std::u16string gamePath = absolute(game);
+    std::string output, note, why;
+    if (!MergeClockFiles(recordPath.c_str(), gamePath.c_str(), &output, &note, &why)) {
+        std::fprintf(stderr, "pendrall: %s\n", why.c_str());
+        return 1;
+    }
+    if (!note.empty()) std::fprintf(stderr, "pendrall: %s\n", note.c_str());
+    std::fwrite(output.data(), 1, output.size(), stdout);
+    return Written("the merged game");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && !std::strcmp(argv[1], "--merge-clock")) {
+        if (argc != 4) {
+            std::fprintf(stderr, "pendrall: --merge-clock takes a game record and a PGN game (try --help)\n");
+            return 2;
+        }
+        return MergeClock(argv[2], argv[3]);
+    }
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
             PrintHelp();
