@@ -506,6 +506,13 @@ static void PutToken(PgnOut& out, const std::string& next)
 
 static void PutComment(PgnOut& out, const std::string& comment)
 {
+    // A ';' comment may hold a '}', which no brace comment can: it is written as it was read, to its line's end.
+    if (comment.find('}') != std::string::npos) {
+        PutToken(out, ";" + comment);
+        out.text.push_back('\n');
+        out.lineStart = out.text.size();
+        return;
+    }
     // A comment's own line breaks are kept as spaces, so that the lines stay within their width where they can.
     std::string token = "{";
     for (char c : comment) {
