@@ -20,6 +20,8 @@
 #define IDD_TIME_CONTROL 160
 #define IDD_ADJUST_CLOCKS 161
 #define IDD_MOVE_TIMES 162
+#define IDD_GAMES 200
+#define IDD_EXPORT_PGN 201
 
 // Menu and menu-bar data (one number for both)
 #define IDR_MENUBAR 110
@@ -72,6 +74,15 @@
 #define IDC_ON_MOVE_A 1048
 #define IDC_ON_MOVE_B 1049
 #define IDC_MOVE_LIST 1050
+#define IDC_GAMES_LIST 1300
+#define IDC_GAMES_NEWER 1301
+#define IDC_GAMES_OLDER 1302
+#define IDC_GAMES_PICTURE 1303
+#define IDC_GAMES_EXPORT 1304
+#define IDC_GAMES_DELETE 1305
+#define IDC_GAMES_FOLDER 1306
+#define IDC_EXPORT_GAME 1310
+#define IDC_EXPORT_TO 1311
 
 // Commands: menu items, menu-bar buttons and accelerators
 #define IDM_CLOSE 40002
@@ -95,6 +106,18 @@
 #define IDM_UNDO_PRESS 40055
 #define IDM_ADJUST_CLOCKS 40056
 #define IDM_MOVE_TIMES 40057
+#define IDM_GAMES 40400
+
+// Strings of the games window
+#define IDS_GAMES_NONE 2400
+#define IDS_GAMES_DELETE_AGAIN 2401
+#define IDS_GAMES_EXPORTED 2402
+#define IDS_GAMES_CANNOT_EXPORT 2403
+#define IDS_GAMES_CANNOT_READ 2404
+#define IDS_GAMES_DELETE 2405
+#define IDS_GAMES_CANNOT_DELETE 2406
+#define IDS_GAMES_NO_FOLDER 2407
+#define IDS_GAMES_ERROR 2408
 
 // Commands of the keyboard alone (accelerators only, no menu item); a range of their own
 #define IDM_PRESS_SIDE_A 40100

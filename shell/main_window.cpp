@@ -34,6 +34,7 @@ static const CommandRoute commandRoutes[] = {
     {IDM_UNDO_PRESS, OnUndoPress},
     {IDM_ADJUST_CLOCKS, OnAdjustClocks},
     {IDM_MOVE_TIMES, OnMoveTimes},
+    {IDM_GAMES, OnGames},
 };
 
 // Only the low word names the command, so a menu item, a button and an accelerator with one id act alike.
