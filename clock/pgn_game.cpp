@@ -104,7 +104,8 @@ static BOOL ReadComment(PgnReader& in, std::string* comment)
         return Fail(in, start, "a comment that is not closed with '}'");
     }
     comment->assign(in.text + from, in.at - from);
-    if (comment->size() > 0 && comment->back() == '\r') {
+    // A ';' comment ends with its line, a CR before the line break included.
+    while (close == '\n' && comment->size() > 0 && comment->back() == '\r') {
         comment->pop_back();
     }
     if (in.at < in.length) {

@@ -422,3 +422,51 @@ def scenario_time_control_digits(session):
                         ("Stage2Minutes", 150)):
         check(session.stored(name) == value, "%s was stored as %r, not %r" % (name, session.stored(name), value))
     p.check_alive()
+
+
+def scenario_games_export(session):
+    """A game played, then Tools > Games...: Export PGN merges the clock's times into the player's game, which
+    chess.js (checking every move) reads back with a clock comment after each move."""
+    modules = os.path.join(os.path.dirname(os.path.abspath(session.args.binary)), "npm", "node_modules")
+    if not shutil.which("node") or not os.path.isdir(os.path.join(modules, "chess.js")):
+        raise Skipped("node or chess.js is not installed (./dev.sh test installs them)")
+    data = session.desktop.env["XDG_DATA_HOME"]
+    games = os.path.join(data, "pendrall", "games")
+    mine = os.path.join(data, "mine.pgn")
+    with open(mine, "w") as f:
+        f.write('[Event "Club"]\n\n1. e4 {my move} e5 *\n')
+    p = session.start_and_wait_board()
+    _record_game(session, p)
+    # A new game finishes the played one's record.
+    choose(p, "NewGame", "5")
+    records = wait_for(lambda: sorted(n for n in os.listdir(games) if n.endswith(".csv")) or None, 10,
+                       "the game's record")
+    out = os.path.join(games, records[0][:-4] + "-with-clock.pgn")
+    started = time.monotonic()
+    choose(p, "Tools", "g")
+    caption, img = wait_dialog(p)
+    log("the games window opened in %.2f s" % (time.monotonic() - started))
+    session.keep(img, "games-window")
+    left, top, right, bottom = caption
+    # "Export PGN..." at dialog units (35, 122); 1.5 pixels a unit at 96 dpi, below the caption in a 3-pixel frame.
+    p.tap(left + 3 + int(35 * 1.5), bottom + int(122 * 1.5))
+    p.wait_shot(lambda img: find_caption(img, p.px(TASKBAR_HEIGHT)) not in (None, caption), 5,
+                "the Export PGN dialog")
+    # The player's game goes into the first field, which has the focus; the second names a new file already.
+    p.type(mine)
+    p.keys("Return")
+    wait_for(lambda: os.path.exists(out) or None, 10, "the exported game %s" % out)
+    p.keys("Return")  # the message that says where it went
+    with open(out) as f:
+        merged = f.read()
+    log("exported:", merged)
+    read = subprocess.run(["node", os.path.join(session.args.source, "tests", "pgn", "read_back.js"), out],
+                          capture_output=True, text=True, timeout=60, env=dict(os.environ, NODE_PATH=modules))
+    back = json.loads(read.stdout)
+    check("error" not in back, "chess.js refused the export: %r" % back)
+    comments = back["comments"]
+    check(len(comments) == 2 and all(re.match(r"\[%clk 0:0[45]:\d\d\] \[%emt 0:00:0\d\]", c) for c in comments)
+          and comments[0].endswith(" my move"), "the clock comments read back are %r" % comments)
+    check(back["headers"].get("TimeControl") == "300", "the TimeControl tag is %r" % back["headers"])
+    p.keys("Escape")
+    p.check_alive()
