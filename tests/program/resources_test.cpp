@@ -185,7 +185,8 @@ TEST(Menu, TwoPopupsWithTheirItemsSeparatorsAndEndMarks) {
         {0x00, 0, u"", 1},
         {0x00, IDM_TIME_CONTROL, u"Time &control...", 1},
         {0x00, IDM_ADJUST_CLOCKS, u"&Adjust clocks...", 1},
-        {0x80, IDM_MOVE_TIMES, u"&Move times", 1},
+        {0x00, IDM_MOVE_TIMES, u"&Move times", 1},
+        {0x80, IDM_GAMES, u"&Games...", 1},
     };
     ASSERT_EQ(items.size(), expected.size());
     for (size_t i = 0; i < items.size(); ++i) {
