@@ -9,6 +9,13 @@
 #define IDS_CLASS_NAME 3
 #define IDS_TOOLS 40022
 #define IDS_NEWGAME 40039
+// Refusals of the time control's line of text.
+#define IDS_CONTROL_UNREADABLE 2300
+#define IDS_CONTROL_RANGE 2301
+#define IDS_CONTROL_STAGES 2302
+#define IDS_CONTROL_SIDES 2303
+#define IDS_CONTROL_EMPTY 2304
+#define IDS_CONTROL_END 2305
 
 // Accelerator table
 #define IDA_MAIN 3
@@ -72,6 +79,8 @@
 #define IDC_ON_MOVE_A 1048
 #define IDC_ON_MOVE_B 1049
 #define IDC_MOVE_LIST 1050
+// The time control's line of text.
+#define IDC_CONTROL_LINE 1200
 
 // Commands: menu items, menu-bar buttons and accelerators
 #define IDM_CLOSE 40002
