@@ -5,6 +5,7 @@
 
 #include "app_run.h"
 #include "clock/game_state.h"
+#include "clock/control_text.h"
 #include "clock/time_control.h"
 #include "settings/settings_store.h"
 
@@ -28,13 +29,14 @@ bool Checked(HWND dialog, int id) {
     return SendMessageW(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-// Types `text` into the line of text as a person would, after emptying it.
-void TypeLine(HWND dialog, const std::u16string& text) {
-    HWND line = GetDlgItem(dialog, IDC_CONTROL_LINE);
-    SetFocus(line);
-    SetDlgItemTextW(dialog, IDC_CONTROL_LINE, u"");
+// Types `text` into a field as a person would, after emptying it.
+void TypeInto(HWND dialog, int id, const std::u16string& text) {
+    SetFocus(GetDlgItem(dialog, id));
+    SetDlgItemTextW(dialog, id, u"");
     platform_test::TypeText(text);
 }
+
+void TypeLine(HWND dialog, const std::u16string& text) { TypeInto(dialog, IDC_CONTROL_LINE, text); }
 
 std::u16string StoredControl() {
     WCHAR text[CONTROL_LINE_SIZE] = {};
@@ -51,7 +53,10 @@ TEST(ControlLine, FollowsTheFieldsAndTheFieldsFollowIt) {
             HWND d = Dialog();
             ASSERT_NE(d, nullptr);
             atOpen = FieldText(d, IDC_CONTROL_LINE);
-            SetDlgItemTextW(d, IDC_MINUTES_A, u"3");
+            TypeInto(d, IDC_MINUTES_A, u"3");
+        })
+        .Step([&] {
+            HWND d = Dialog();
             afterFields = FieldText(d, IDC_CONTROL_LINE);
             TypeLine(d, u"90/40+30 +30");
         })
@@ -136,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{u"300:60", u"The control has a stage too many at \"60\" (at most 5, only the "
                                              u"last for the rest of the game)."},
                       RefusalCase{u"300|40/300:60", u"Side B's part \"40/300:60\" does not have side A's stages."},
-                      RefusalCase{u"90/40", u"The control ends too soon."}));
+                      RefusalCase{u"300:", u"The control ends too soon."}));
 
 // Fields edited after a line was stored are the control again: the line gives way to them.
 TEST(ControlLine, FieldsEditedLastReplaceAStoredLine) {
@@ -150,9 +155,9 @@ TEST(ControlLine, FieldsEditedLastReplaceAStoredLine) {
             HWND d = Dialog();
             ASSERT_NE(d, nullptr);
             shown = FieldText(d, IDC_CONTROL_LINE);
-            SetDlgItemTextW(d, IDC_MINUTES_A, u"7");
-            PressEnter();
+            TypeInto(d, IDC_MINUTES_A, u"7");
         })
+        .Step(PressEnter)
         .Step([] { PostCommand(IDM_PLAY_SETUP_GAME); })
         .Step([&] { planned = gameState.planned; });
     EXPECT_EQ(run.Run(), 0);
