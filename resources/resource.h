@@ -16,6 +16,18 @@
 #define IDS_CONTROL_SIDES 2303
 #define IDS_CONTROL_EMPTY 2304
 #define IDS_CONTROL_END 2305
+// What the board says of a control of stages.
+#define IDS_SIDE_MOVE 2310
+#define IDS_SIDE_TO_STAGE 2311
+#define IDS_SIDE_PERIODS 2312
+#define IDS_SIDE_BLOCK 2313
+#define IDS_SIDE_PENALTY 2314
+#define IDS_RULE_BYOYOMI 2320
+#define IDS_RULE_CANADIAN 2321
+#define IDS_RULE_HOURGLASS 2322
+#define IDS_RULE_COUNT_UP 2323
+#define IDS_RULE_SCRABBLE 2324
+#define IDS_RULE_STAGES 2325
 
 // Accelerator table
 #define IDA_MAIN 3

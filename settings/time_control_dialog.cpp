@@ -106,7 +106,8 @@ static void ShowFields(HWND dialog);
 // The fields show the stored control, or its defaults, not that of the game in progress.
 static INT_PTR OnTimeControlInit(HWND dialog)
 {
-    if (!PlaceDialog(dialog, 3)) {
+    // Half the spare height above it: with the line of text it stands taller than the other dialogs.
+    if (!PlaceDialog(dialog, 2)) {
         return TRUE;
     }
     syncing = 1;

@@ -162,6 +162,48 @@ TEST(PlannedBoard, TimeOverAndCountUpAreShown) {
     EXPECT_GT(CountDrawn(u"-0:00:12", false) + CountDrawn(u"-0:00:12", true), 0);
 }
 
+// Before the start the control's line and rule; in the game each side's move number and where it stands.
+TEST(PlannedBoard, ControlMovesToGoPeriodsAndBlocks) {
+    ProgramRun run;
+    PlayControl(run, u"2/60:1/30:20+5");
+    int line = 0, rule = 0, idleMove = 0, toStage = 0;
+    run.Step([&] {
+        line = CountDrawn(u"2/60:1/30:20+5", false);
+        rule = CountDrawn(u"3 stages", false);
+    });
+    run.Step(StartTap).Advance(1000).Step(Press).Advance(500).Step([&] {
+        idleMove = CountDrawn(u"No. 1", true);
+        toStage = CountDrawn(u"1 to stage 2", true);
+    });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_GT(line, 0);
+    EXPECT_GT(rule, 0);
+    EXPECT_GT(idleMove, 0) << "the waiting side's move number";
+    EXPECT_GT(toStage, 0) << "its moves left in the stage";
+}
+
+TEST(PlannedBoard, PeriodsLeftInByoyomi) {
+    int periods = 0, rule = 0;
+    ProgramRun run;
+    PlayControl(run, u"10:b3x10");
+    run.Step([&] { rule = CountDrawn(u"Byo-yomi 3 x 10 s", false); });
+    run.Step(StartTap).Advance(12000, 250).Step([&] { periods = CountDrawn(u"3 x 10 s", true); });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_GT(rule, 0);
+    EXPECT_GT(periods, 0);
+}
+
+TEST(PlannedBoard, MovesLeftInTheCanadianBlock) {
+    int block = 0;
+    ProgramRun run;
+    PlayControl(run, u"10:c5/60");
+    run.Step(StartTap).Advance(12000, 250).Step(Press).Advance(500).Step([&] {
+        block = CountDrawn(u"4 in block", true);
+    });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_GT(block, 0);
+}
+
 // Undo across a stage's end, a byo-yomi period and a Canadian block puts the side back where it stood.
 struct UndoCase {
     const char* name;
