@@ -59,6 +59,7 @@ SCENARIOS = {
     "private_window_memory": scenario_private_window_memory,
     "held_settings_lock": scenario_held_settings_lock,
     "time_control_digits": scenario_time_control_digits,
+    "control_line_games": scenario_control_line_games,
 }
 
 

@@ -408,3 +408,80 @@ def scenario_time_control_digits(session):
                         ("Stage2Minutes", 150)):
         check(session.stored(name) == value, "%s was stored as %r, not %r" % (name, session.stored(name), value))
     p.check_alive()
+
+
+def _type_control(session, p, text):
+    """Types `text` into the Time control dialog's line of text and confirms it; checks that it was stored."""
+    choose(p, "Tools", "c")
+    caption, _ = wait_dialog(p)
+    left, top, right, bottom = caption
+    # The line of text is the template's last row (36, 121, 98 x 12); units are 1.5 pixels at 96 dpi.
+    p.tap(left + 3 + int(80 * 1.5), bottom + int(127 * 1.5))
+    p.keys("End", *["BackSpace"] * 12)
+    p.type(text)
+    session.keep(p.shot(), "control-" + text.replace("/", "_").replace(":", "-"))
+    tap_caption_ok(p, caption)
+    wait_no_dialog(p)
+    with open(session.settings_path(), encoding="utf-8", errors="replace") as f:
+        stored = re.search(r'"Control"="([^"]*)"', f.read())
+    check(stored and stored.group(1) == text, "the control was stored as %r, not %r"
+          % (stored and stored.group(1), text))
+
+
+def _play_to_flag(session, p, games, presses, limit):
+    """Starts the stored control, makes `presses` quick presses and lets the running side's time run out;
+    returns the new record's lines once the flag has ended the game and the record is written."""
+    before = set(n for n in os.listdir(games) if n.endswith(".csv")) if os.path.isdir(games) else set()
+    new_setup_game(p)
+    time.sleep(0.5)
+    b = p.half("B")
+    p.tap(p.width // 2, (b[1] + b[3]) // 2)
+    p.wait_shot(lambda img: len(p.time_glyphs(img, "A")) == 7 and not p.time_glyphs(img, "B"), 3,
+                "side A's clock to run")
+    side = "B"
+    for _ in range(presses):
+        hand_over(p, side)
+        side = "A" if side == "B" else "B"
+
+    def finished():
+        return [n for n in os.listdir(games) if n.endswith(".csv") and n not in before]
+    wait_for(lambda: finished(), limit, "the flag to end the game and its record to be written")
+    with open(os.path.join(games, finished()[0]), encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    log("record:", lines)
+    return lines
+
+
+def scenario_control_line_games(session):
+    """Two controls typed into the Time control dialog's line of text and played to their flags: three stages
+    (2 moves in 6 s, 1 move in 4 s, then 3 s) and byo-yomi (3 s, then 2 periods of 2 s); each record names its
+    control and the side whose time ran out, the flag's press last."""
+    games = os.path.join(session.desktop.env["XDG_DATA_HOME"], "pendrall", "games")
+    p = session.start_and_wait_board()
+
+    _type_control(session, p, "2/6:1/4:3")
+    lines = _play_to_flag(session, p, games, 6, 40)
+    check("Control,2/6:1/4:3" in lines, "the record does not name the three stages")
+    result = [l for l in lines if l.startswith("Result,")]
+    check(result == ["Result,Side A's time ran out"], "the three-stage game's result is %r" % result)
+    body = lines[lines.index("Move,Side,Used,Left,Note") + 1:-1]
+    rows = [r.split(",") for r in body]
+    check(rows[-1][1] == "A" and rows[-1][4] == "flag" and rows[-1][0] == "4",
+          "the flag is not side A's at its fourth move: %r" % rows[-1])
+    # Side A had 6 + 4 + 3 s; all of it was used when its flag fell.
+    def seconds(text):
+        h, m, s = text.split(":")
+        return int(h) * 3600 + int(m) * 60 + float(s)
+    used_a = sum(seconds(r[2]) for r in rows if r[1] == "A")
+    check(12.9 <= used_a <= 13.1, "side A used %.3f s of its 13 s" % used_a)
+
+    _type_control(session, p, "3:b2x2")
+    lines = _play_to_flag(session, p, games, 2, 30)
+    check("Control,3:b2x2" in lines, "the record does not name the byo-yomi control")
+    result = [l for l in lines if l.startswith("Result,")]
+    check(result == ["Result,Side A's time ran out"], "the byo-yomi game's result is %r" % result)
+    rows = [r.split(",") for r in lines[lines.index("Move,Side,Used,Left,Note") + 1:-1]]
+    check(rows[-1][1] == "A" and rows[-1][4] == "flag", "the byo-yomi game did not end with side A's flag")
+    # Its last turn ran out the main time left and both periods: at least 4 s.
+    check(seconds(rows[-1][2]) >= 4.0, "side A's last turn lasted %r" % rows[-1][2])
+    p.check_alive()
