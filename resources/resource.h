@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Every resource, command and control id of Pendrall, shared by the C++ code and pendrall.rc.
 // The resource compiler reads this file too, so it holds plain #defines only.
-// The sounds are named resources ("IDR_PUSH", "IDR_POP", "IDR_GAMEOVER") and have no number here.
+// The sounds are named resources ("IDR_PUSH", "IDR_POP", "IDR_GAMEOVER", "IDR_LOWTIME") and have no number here.
 #pragma once
 
 // Strings

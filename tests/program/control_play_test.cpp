@@ -204,6 +204,51 @@ TEST(PlannedBoard, MovesLeftInTheCanadianBlock) {
     EXPECT_GT(block, 0);
 }
 
+// LowTimeWarning: a tone as the time falls below a minute and at each of the last ten seconds; in byo-yomi
+// periods at each of the last three; none without the option.
+struct WarningCase {
+    const char* name;
+    const char16_t* control;  // null: today's stored 1-minute sudden death
+    bool on;
+    uint32_t runMs;
+    int tones;
+};
+
+class LowTimeWarning : public ::testing::TestWithParam<WarningCase> {};
+
+TEST_P(LowTimeWarning, SoundsAtTheSecondsItNames) {
+    const WarningCase& c = GetParam();
+    if (c.on) StoreSetting(u"LowTimeWarning", 1);
+    ProgramRun run;
+    if (c.control) {
+        PlayControl(run, c.control);
+    } else {
+        StoreSetting(u"PlayTime", 1);
+        run.Step([] { PostCommand(IDM_PLAY_SETUP_GAME); });
+    }
+    int tones = -1, flags = 0;
+    run.Step(StartTap).Advance(c.runMs, 250).Step([&] {
+        tones = CountSounds(u"IDR_LOWTIME");
+        flags = CountSounds(u"IDR_GAMEOVER");
+    });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(tones, c.tones) << c.name;
+    EXPECT_EQ(flags, 1) << c.name << ": the game-over alarm stays as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tones, LowTimeWarning,
+    ::testing::Values(WarningCase{"sudden-death", nullptr, true, 61000, 11},
+                      WarningCase{"off", nullptr, false, 61000, 0},
+                      WarningCase{"byoyomi", u"20:b2x5", true, 31000, 16},
+                      WarningCase{"stages", u"1/90:30", true, 91000, 11}),
+    [](const ::testing::TestParamInfo<WarningCase>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (ch == '-') ch = '_';
+        return name;
+    });
+
 // Undo across a stage's end, a byo-yomi period and a Canadian block puts the side back where it stood.
 struct UndoCase {
     const char* name;
