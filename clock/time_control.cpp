@@ -41,16 +41,12 @@ void SetUpTimeControl(void)
     gameState.timeControl = gameState.nextTimeControl;
     // Sudden death plays no increment, whatever is stored for the other modes.
     gameState.incrementMs = gameState.timeControl == TC_SUDDEN_DEATH ? 0 : gameState.nextIncrementSeconds * 1000;
-    gameState.incrementFromMove1 = gameState.nextIncrementFromMove1;
     gameState.stage2Moves = gameState.nextStage2Minutes > 0 ? gameState.nextStage2Moves : 0;
     gameState.stage2Ms = gameState.stage2Moves > 0 ? gameState.nextStage2Minutes * 60000 : 0;
     gameState.exactA = gameState.playMinutes * 60000;
     gameState.exactB = minutesB * 60000;
     gameState.remainingA = gameState.playMinutes * 60;
     gameState.remainingB = minutesB * 60;
-    gameState.delayLeft = 0;
-    gameState.turnUsed = 0;
-    gameState.turnWaited = 0;
     gameState.controlShown =
         gameState.timeControl != TC_SUDDEN_DEATH || gameState.stage2Moves > 0 || minutesB != gameState.playMinutes;
 }

@@ -350,6 +350,38 @@ TEST(PlannedCorrection, AMoveNumberMovesTheSideToItsStage) {
     EXPECT_EQ(b.stageEnd, 2);
 }
 
+// Adjust clocks' new mode holds for the rest of the game, in every stage.
+TEST(PlannedCorrection, ANewModeHoldsInEveryStage) {
+    ProgramRun run;
+    PlayControl(run, u"1/60:30");
+    Clocks afterStage{}, inStage2{};
+    run.Step(StartTap).Advance(1000).Step([] { ChangeTimeControl(TC_FISCHER, 5000); });
+    run.Step(Press).Step([&] { afterStage = {gameState.exactA, gameState.exactB}; });
+    run.Advance(2000).Step(Press).Advance(1000).Step(Press).Step([&] {
+        inStage2 = {gameState.exactA, gameState.exactB};
+    });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(afterStage.a, 60000 - 1000 + 5000 + 30000) << "the increment, then the next stage";
+    EXPECT_EQ(inStage2.a, 94000 - 1000 + 5000) << "the second stage gains it too";
+    EXPECT_EQ(inStage2.b, 60000 - 2000 + 5000 + 30000);
+}
+
+// A stored line that cannot be read is left aside: today's values are the control.
+TEST(PlannedSetUp, AnUnreadableLineLeavesTodaysControl) {
+    StoreSetting(u"PlayTime", 7);
+    ProgramRun run;
+    BYTE planned = 9;
+    INT secondsA = 0;
+    PlayControl(run, u"40/7200:xyz");
+    run.Step([&] {
+        planned = gameState.planned;
+        secondsA = gameState.remainingA;
+    });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(planned, 0);
+    EXPECT_EQ(secondsA, 7 * 60);
+}
+
 // The tap and the tick allocate nothing in any rule: after a warm-up that draws every glyph, ten turns are
 // counted, each control chosen so that they cross its boundaries (a stage's end, periods, blocks, time over).
 void OnSoundDevice(bool entering) {
