@@ -58,3 +58,8 @@ LRESULT OnPressSideA(HWND window);
 LRESULT OnPressSideB(HWND window);
 LRESULT OnPressArmed(HWND window);
 LRESULT OnPressPause(HWND window);
+
+// LowTimeWarning: after a tick's charge, a short tone as the running side's time falls below a minute and at
+// each of its last ten seconds (the last three of a byo-yomi period); nothing when the option is off, the clock
+// counts up or the time is past zero.
+void SoundLowTime(void);

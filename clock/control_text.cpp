@@ -492,7 +492,7 @@ BOOL FormatSide(const ControlPlan* plan, BOOL sideB, BOOL dialog, WCHAR* text, I
             }
         }
         INT seconds = ms / 1000;
-        BOOL readsAsMinutes = lone && (seconds < 60 || seconds % 60 != 0);
+        BOOL readsAsMinutes = lone && stage.moves == 0 && (seconds < 60 || seconds % 60 != 0);
         wsprintfW(part, dialog && readsAsMinutes ? u"%is" : u"%i", seconds);
         if (!Append(text, size, length, part)) {
             return FALSE;

@@ -170,6 +170,8 @@ LRESULT OnClockTick(HWND window)
         ChargeWholeSeconds();
     }
 
+    SoundLowTime();
+
     INT* remaining = nullptr;
     INT* exact = nullptr;
     RECT* half = nullptr;

@@ -61,9 +61,10 @@ static void WriteHeader(TextFile& out, const GameState& start, const SYSTEMTIME&
     wsprintfW(line, u"Time control,%s", modeNames[start.timeControl & 3]);
     PutRecordLine(out, line);
     // A control of stages is named whole, in the PGN form a TimeControl tag carries.
-    WCHAR control[CONTROL_LINE_SIZE];
-    WCHAR controlLine[CONTROL_LINE_SIZE + 16];
-    if (start.planned && FormatPgnControl(&gamePlan, control, CONTROL_LINE_SIZE)) {
+    // Only a line the record's reader takes whole: a longer control is left to the lines below.
+    WCHAR control[LINE_SIZE - 10];
+    WCHAR controlLine[LINE_SIZE];
+    if (start.planned && FormatPgnControl(&gamePlan, control, LINE_SIZE - 10)) {
         wsprintfW(controlLine, u"Control,%s", control);
         PutRecordLine(out, controlLine);
     }

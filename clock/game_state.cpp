@@ -52,6 +52,8 @@ GameState gameState = {
     0,  // nextPlanned
     0,  // planned
     {},  // sides
+    0,  // lowTimeWarning
+    {},  // warnedSecond
 };
 
 // A stored DisableGameOverSound of exactly 1 silences this game's end.
@@ -88,6 +90,9 @@ LRESULT ResetGame(HWND window)
     CreateTimeFont(dc, &font);
     ReadSilentGameOver();
     gameState.showTenths = IsOptionStored(u"ShowTenths") ? 1 : 0;
+    gameState.lowTimeWarning = IsOptionStored(u"LowTimeWarning") ? 1 : 0;
+    gameState.warnedSecond[0] = gameState.remainingB;
+    gameState.warnedSecond[1] = gameState.remainingA;
     CreateStatusFont(dc, &font);
     CreateControlFont(dc, &font);
     FitBoardFonts(dc);

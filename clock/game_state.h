@@ -68,6 +68,9 @@ struct GameState {
     BYTE nextPlanned;
     BYTE planned;
     SideControl sides[2];
+    // LowTimeWarning: 1 sounds a tone as a side's time falls below a minute and at each of its last seconds.
+    BYTE lowTimeWarning;
+    INT warnedSecond[2];  // the running side's shown second the warning last looked at, by side (1: A)
 };
 
 extern GameState gameState;

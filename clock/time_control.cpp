@@ -5,6 +5,9 @@
 
 #include "game_state.h"
 #include "time_control.h"
+#include "control_text.h"
+#include "resource.h"
+#include "shell.h"
 
 BOOL IsExactControl(void)
 {
@@ -38,16 +41,12 @@ void SetUpTimeControl(void)
     gameState.timeControl = gameState.nextTimeControl;
     // Sudden death plays no increment, whatever is stored for the other modes.
     gameState.incrementMs = gameState.timeControl == TC_SUDDEN_DEATH ? 0 : gameState.nextIncrementSeconds * 1000;
-    gameState.incrementFromMove1 = gameState.nextIncrementFromMove1;
     gameState.stage2Moves = gameState.nextStage2Minutes > 0 ? gameState.nextStage2Moves : 0;
     gameState.stage2Ms = gameState.stage2Moves > 0 ? gameState.nextStage2Minutes * 60000 : 0;
     gameState.exactA = gameState.playMinutes * 60000;
     gameState.exactB = minutesB * 60000;
     gameState.remainingA = gameState.playMinutes * 60;
     gameState.remainingB = minutesB * 60;
-    gameState.delayLeft = 0;
-    gameState.turnUsed = 0;
-    gameState.turnWaited = 0;
     gameState.controlShown =
         gameState.timeControl != TC_SUDDEN_DEATH || gameState.stage2Moves > 0 || minutesB != gameState.playMinutes;
 }
@@ -175,11 +174,54 @@ DWORD TurnTimeUsed(void)
     return (DWORD)gameState.turnUsed + (DWORD)gameState.turnWaited;
 }
 
+// A control of stages: its line of text (cut short with "..." where longer than the row), then its rule.
+static BOOL DescribePlannedControl(int line, WCHAR* text)
+{
+    if (line == 0) {
+        WCHAR whole[CONTROL_LINE_SIZE];
+        FormatControlText(&gamePlan, whole, CONTROL_LINE_SIZE);
+        INT i = 0;
+        for (; whole[i] && i < CONTROL_TEXT_SIZE - 1; i++) {
+            text[i] = whole[i];
+        }
+        text[i] = 0;
+        if (whole[i]) {
+            text[CONTROL_TEXT_SIZE - 4] = u'.';
+            text[CONTROL_TEXT_SIZE - 3] = u'.';
+            text[CONTROL_TEXT_SIZE - 2] = u'.';
+        }
+        return TRUE;
+    }
+    if (line != 1) {
+        return FALSE;
+    }
+    WCHAR format[CONTROL_TEXT_SIZE];
+    UINT ids[] = {IDS_RULE_STAGES, IDS_RULE_BYOYOMI, IDS_RULE_CANADIAN, IDS_RULE_HOURGLASS, IDS_RULE_COUNT_UP,
+                  IDS_RULE_SCRABBLE, IDS_RULE_COUNT_UP};
+    if (gamePlan.rule == RULE_STAGES && gamePlan.stageCount < 2) {
+        return FALSE;
+    }
+    LoadStringW(appInstance, ids[gamePlan.rule % 7], format, CONTROL_TEXT_SIZE);
+    if (gamePlan.rule == RULE_STAGES) {
+        wsprintfW(text, format, gamePlan.stageCount);
+    } else if (gamePlan.rule == RULE_BYOYOMI) {
+        wsprintfW(text, format, gamePlan.periods, gamePlan.overtimeMs / 1000);
+    } else if (gamePlan.rule == RULE_CANADIAN) {
+        wsprintfW(text, format, gamePlan.blockMoves, gamePlan.overtimeMs / 1000);
+    } else {
+        wsprintfW(text, u"%s", format);
+    }
+    return TRUE;
+}
+
 BOOL DescribeControl(int line, WCHAR* text)
 {
     text[0] = 0;
     if (!gameState.controlShown) {
         return FALSE;
+    }
+    if (gameState.planned) {
+        return DescribePlannedControl(line, text);
     }
     INT seconds = gameState.incrementMs / 1000;
     if (line == 0) {

@@ -69,3 +69,7 @@ void ShowStatusNotice(HWND window, LPCWSTR text, UINT milliseconds);
 // Draws a whole bitmap at (x, y), leaving out the key colour, at dpi/96 times its 96-dpi size: its own size
 // divided by `loadedScale`, the multiple at which it was loaded.
 BOOL DrawKeyedBitmap(HDC dc, HBITMAP bitmap, int x, int y, COLORREF key, INT loadedScale);
+
+// A control of stages: each side's move number and state on the status rows of the running and the idle half;
+// nothing for the other controls, or before the start tap.
+void PaintControlStatus(HDC dc, const RECT& runningStatus, const RECT& idleStatus);

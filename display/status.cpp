@@ -126,4 +126,7 @@ void PaintStatus(HDC dc)
     if (gameState.gameOver) {
         DrawStatusText(dc, &statusRect, u" Game Over!", 11);
     }
+    RECT idleStatus = {idle->left + statusLeft, idle->top + statusTop, idle->right - BoardPixels(6),
+                       idle->bottom - statusBottom};
+    PaintControlStatus(dc, statusRect, idleStatus);
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Every resource, command and control id of Pendrall, shared by the C++ code and pendrall.rc.
 // The resource compiler reads this file too, so it holds plain #defines only.
-// The sounds are named resources ("IDR_PUSH", "IDR_POP", "IDR_GAMEOVER") and have no number here.
+// The sounds are named resources ("IDR_PUSH", "IDR_POP", "IDR_GAMEOVER", "IDR_LOWTIME") and have no number here.
 #pragma once
 
 // Strings
@@ -9,6 +9,25 @@
 #define IDS_CLASS_NAME 3
 #define IDS_TOOLS 40022
 #define IDS_NEWGAME 40039
+// Refusals of the time control's line of text.
+#define IDS_CONTROL_UNREADABLE 2300
+#define IDS_CONTROL_RANGE 2301
+#define IDS_CONTROL_STAGES 2302
+#define IDS_CONTROL_SIDES 2303
+#define IDS_CONTROL_EMPTY 2304
+#define IDS_CONTROL_END 2305
+// What the board says of a control of stages.
+#define IDS_SIDE_MOVE 2310
+#define IDS_SIDE_TO_STAGE 2311
+#define IDS_SIDE_PERIODS 2312
+#define IDS_SIDE_BLOCK 2313
+#define IDS_SIDE_PENALTY 2314
+#define IDS_RULE_BYOYOMI 2320
+#define IDS_RULE_CANADIAN 2321
+#define IDS_RULE_HOURGLASS 2322
+#define IDS_RULE_COUNT_UP 2323
+#define IDS_RULE_SCRABBLE 2324
+#define IDS_RULE_STAGES 2325
 
 // Accelerator table
 #define IDA_MAIN 3
@@ -83,6 +102,8 @@
 #define IDC_GAMES_FOLDER 1306
 #define IDC_EXPORT_GAME 1310
 #define IDC_EXPORT_TO 1311
+// The time control's line of text.
+#define IDC_CONTROL_LINE 1200
 
 // Commands: menu items, menu-bar buttons and accelerators
 #define IDM_CLOSE 40002

@@ -60,6 +60,7 @@ SCENARIOS = {
     "held_settings_lock": scenario_held_settings_lock,
     "time_control_digits": scenario_time_control_digits,
     "games_export": scenario_games_export,
+    "control_line_games": scenario_control_line_games,
 }
 
 

@@ -469,4 +469,79 @@ def scenario_games_export(session):
           and comments[0].endswith(" my move"), "the clock comments read back are %r" % comments)
     check(back["headers"].get("TimeControl") == "300", "the TimeControl tag is %r" % back["headers"])
     p.keys("Escape")
+def _type_control(session, p, text):
+    """Types `text` into the Time control dialog's line of text and confirms it; checks that it was stored."""
+    choose(p, "Tools", "c")
+    caption, _ = wait_dialog(p)
+    left, top, right, bottom = caption
+    # The line of text is the template's last row (36, 121, 98 x 12); units are 1.5 pixels at 96 dpi.
+    p.tap(left + 3 + int(80 * 1.5), bottom + int(127 * 1.5))
+    p.keys("End", *["BackSpace"] * 12)
+    p.type(text)
+    session.keep(p.shot(), "control-" + text.replace("/", "_").replace(":", "-"))
+    tap_caption_ok(p, caption)
+    wait_no_dialog(p)
+    with open(session.settings_path(), encoding="utf-8", errors="replace") as f:
+        stored = re.search(r'"Control"="([^"]*)"', f.read())
+    check(stored and stored.group(1) == text, "the control was stored as %r, not %r"
+          % (stored and stored.group(1), text))
+
+
+def _play_to_flag(session, p, games, presses, limit):
+    """Starts the stored control, makes `presses` quick presses and lets the running side's time run out;
+    returns the new record's lines once the flag has ended the game and the record is written."""
+    before = set(n for n in os.listdir(games) if n.endswith(".csv")) if os.path.isdir(games) else set()
+    new_setup_game(p)
+    time.sleep(0.5)
+    b = p.half("B")
+    p.tap(p.width // 2, (b[1] + b[3]) // 2)
+    p.wait_shot(lambda img: len(p.time_glyphs(img, "A")) == 7 and not p.time_glyphs(img, "B"), 3,
+                "side A's clock to run")
+    side = "B"
+    for _ in range(presses):
+        hand_over(p, side)
+        side = "A" if side == "B" else "B"
+
+    def finished():
+        return [n for n in os.listdir(games) if n.endswith(".csv") and n not in before]
+    wait_for(lambda: finished(), limit, "the flag to end the game and its record to be written")
+    record = os.path.join(games, finished()[0])
+    with open(record, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    # The header file beside it is written just after the record takes its name.
+    wait_for(lambda: '[Termination "time forfeit"]' in read_header_file(record) or None, 5,
+             "the record's header file")
+    header = read_header_file(record)
+    log("record:", lines, header)
+    return lines, header
+
+
+def scenario_control_line_games(session):
+    """Two controls typed into the Time control dialog's line of text and played to their flags: three stages
+    (2 moves in 6 s, 1 move in 4 s, then 3 s) and byo-yomi (3 s, then 2 periods of 2 s); each record names its
+    control and the side whose time ran out, the flag's press last."""
+    games = os.path.join(session.desktop.env["XDG_DATA_HOME"], "pendrall", "games")
+    p = session.start_and_wait_board()
+
+    _type_control(session, p, "2/6:1/4:3")
+    lines, header = _play_to_flag(session, p, games, 6, 40)
+    check('[TimeControl "2/6:1/4:3"]' in header, "the record does not name the three stages: %r" % header)
+    # Side A moves first, as White: its flag is Black's win.
+    check('[Result "0-1"]' in header, "the three-stage game's result is %r" % header)
+    body = lines[1:-1]
+    rows = [r.split(",") for r in body]
+    check(rows[-1][1] == "A" and rows[-1][6] == "flag" and rows[-1][0] == "4",
+          "the flag is not side A's at its fourth move: %r" % rows[-1])
+    # Side A had 6 + 4 + 3 s; all of it was used when its flag fell.
+    used_a = sum(int(r[3]) / 1000 for r in rows if r[1] == "A" and r[3])
+    check(12.9 <= used_a <= 13.1, "side A used %.3f s of its 13 s" % used_a)
+
+    _type_control(session, p, "3:b2x2")
+    lines, header = _play_to_flag(session, p, games, 2, 30)
+    check('[TimeControl "3:b2x2"]' in header, "the record does not name the byo-yomi control: %r" % header)
+    check('[Result "0-1"]' in header, "the byo-yomi game's result is %r" % header)
+    rows = [r.split(",") for r in lines[1:-1]]
+    check(rows[-1][1] == "A" and rows[-1][6] == "flag", "the byo-yomi game did not end with side A's flag")
+    # Its last turn ran out the main time left and both periods: at least 4 s.
+    check(int(rows[-1][3]) >= 4000, "side A's last turn lasted %r ms" % rows[-1][3])
     p.check_alive()

@@ -98,6 +98,7 @@ const FormCase kForms[] = {
     {u"180+2", Plan({{0, 180, STAGE_FISCHER, 2}}), u"180+2"},
     {u"60+0", Plan({{0, 60, STAGE_FISCHER, 0}}), u"60+0"},
     {u"90s", Plan({{0, 90}}), u"90"},
+    {u"40/90", Plan({{40, 90}}), u"40/90"},
     {u"  300  ", Plan({{0, 300}}), u"300"},
     // Spoken forms: minutes, with increments and delays in seconds; every built-in preset's text.
     {u"1+0", Plan({{0, 60, STAGE_FISCHER, 0}}), u"60+0"},

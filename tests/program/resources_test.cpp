@@ -610,7 +610,8 @@ TEST_P(Waves, AreMono8BitPcmOfTheGivenLength) {
 
 INSTANTIATE_TEST_SUITE_P(Program, Waves,
                          ::testing::Values(WaveCase{u"IDR_PUSH", 22050, 952}, WaveCase{u"IDR_POP", 22050, 1026},
-                                           WaveCase{u"IDR_GAMEOVER", 11025, 27434}));
+                                           WaveCase{u"IDR_GAMEOVER", 11025, 27434},
+                                           WaveCase{u"IDR_LOWTIME", 22050, 1764}));
 
 TEST(Resources, StringNamesAndTypesCompareWithoutCase) {
     HRSRC upper = FindResourceW(plat::ModuleMain(), u"IDR_POP", u"WAVE");
