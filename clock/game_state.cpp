@@ -5,9 +5,12 @@
 #include "game_state.h"
 #include "clock.h"
 #include "display.h"
+#include "palette.h"
 #include "settings_store.h"
 #include "time_control.h"
 #include "press_log.h"
+#include "spoken_clock.h"
+#include "accessible_board.h"
 
 // activeSide and awaitingStart never show at these values: the first set-up overwrites both.
 GameState gameState = {
@@ -86,9 +89,11 @@ LRESULT ResetGame(HWND window)
 
     HDC dc = GetDC(window);
     LayOutHalves(window);
+    ChoosePalette();
     CreateSideBrushes();
     CreateTimeFont(dc, &font);
     ReadSilentGameOver();
+    ReadSpeechOptions();
     gameState.showTenths = IsOptionStored(u"ShowTenths") ? 1 : 0;
     gameState.lowTimeWarning = IsOptionStored(u"LowTimeWarning") ? 1 : 0;
     gameState.warnedSecond[0] = gameState.remainingB;
@@ -98,6 +103,7 @@ LRESULT ResetGame(HWND window)
     FitBoardFonts(dc);
     PaintBoard(dc);
     ReleaseDC(window, dc);
+    PublishHalves(window, TRUE);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "dialogs.h"
 #include "shell.h"
 #include "main_window.h"
+#include "spoken_clock.h"
 
 typedef LRESULT (*CommandHandler)(HWND window);
 
@@ -35,6 +36,9 @@ static const CommandRoute commandRoutes[] = {
     {IDM_ADJUST_CLOCKS, OnAdjustClocks},
     {IDM_MOVE_TIMES, OnMoveTimes},
     {IDM_GAMES, OnGames},
+    {IDM_SAY_TIMES, OnSayTimes},
+    {IDM_SAY_MOVES, OnSayMoves},
+    {IDM_SPEECH_CONTRAST, OnSpeechContrast},
 };
 
 // Only the low word names the command, so a menu item, a button and an accelerator with one id act alike.
