@@ -66,6 +66,8 @@ SCENARIOS = {
     "private_window_memory": scenario_private_window_memory,
     "held_settings_lock": scenario_held_settings_lock,
     "time_control_digits": scenario_time_control_digits,
+    "games_export": scenario_games_export,
+    "control_line_games": scenario_control_line_games,
     "languages": scenario_languages,
     "language_c": scenario_language_c,
     "contrast_screens": scenario_contrast_screens,
