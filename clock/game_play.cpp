@@ -9,6 +9,7 @@
 #include "time_control.h"
 #include "game_record.h"
 #include "press_log.h"
+#include "resource.h"
 
 #define UNDONE_NOTICE_MS 2000
 
@@ -303,7 +304,7 @@ LRESULT OnUndoPress(HWND window)
     PaintBoard(dc);
     ReleaseDC(window, dc);
     // A press taken back is seen by both players.
-    ShowStatusNotice(window, u"Undone", UNDONE_NOTICE_MS);
+    ShowStatusNotice(window, ProgramText(IDS_UNDONE), UNDONE_NOTICE_MS);
     ShowRecordNotice(window);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "display.h"
 #include "shell.h"
 #include "time_control.h"
+#include "resource.h"
 
 INT boardDpi = 96;
 
@@ -229,14 +230,43 @@ static LONG StatusWidth(void)
     return rectA.right - BoardPixels(6) - statusLeft;
 }
 
-// Every status text in the status line's rectangle: the widest move numbers and the longest delay among them.
-static LPCWSTR const statusTexts[] = {u"Press to start", u"Paused!", u" Game Over!", u"Move No. 999", u"No. 99999",
-                                      u"Delay 600 s"};
-#define STATUS_TEXT_COUNT (sizeof(statusTexts) / sizeof(statusTexts[0]))
+// Every status text in the status line's rectangle, in the user's language: the widest move numbers and the
+// longest delay among them, without the spaces the move formats type out.
+#define STATUS_TEXT_COUNT 6
+#define STATUS_TEXT_SIZE 64
+
+static void FormatStatusText(WCHAR* text, UINT formatId, INT number)
+{
+    wsprintfW(text, ProgramText(formatId), number);
+    INT length = 0;
+    while (text[length]) {
+        ++length;
+    }
+    while (length > 0 && text[length - 1] == u' ') {
+        text[--length] = 0;
+    }
+}
+
+static void GatherStatusTexts(LPCWSTR* texts)
+{
+    static WCHAR moveText[STATUS_TEXT_SIZE];
+    static WCHAR shortText[STATUS_TEXT_SIZE];
+    static WCHAR delayText[STATUS_TEXT_SIZE];
+    FormatStatusText(moveText, IDS_MOVE_FORMAT, 999);
+    FormatStatusText(shortText, IDS_MOVE_FORMAT_SHORT, 99999);
+    FormatStatusText(delayText, IDS_DELAY_FORMAT, 600);
+    texts[0] = ProgramText(IDS_PRESS_TO_START);
+    texts[1] = ProgramText(IDS_PAUSED);
+    texts[2] = ProgramText(IDS_GAME_OVER);
+    texts[3] = moveText;
+    texts[4] = shortText;
+    texts[5] = delayText;
+}
 
 static void FitStatusFont(HDC dc)
 {
-    LPCWSTR const* texts = statusTexts;
+    LPCWSTR texts[STATUS_TEXT_COUNT];
+    GatherStatusTexts(texts);
     LONG width = StatusWidth();
     SIZE box = WidestText(dc, statusFont, texts, 1);
     // A half too short for the status line's own rows shares its height: the time above, the status line below,
@@ -279,6 +309,8 @@ static void ChooseStatusLeft(HDC dc)
     DescribeControl(0, first);
     DescribeControl(1, second);
     LPCWSTR control[] = {first, second};
+    LPCWSTR statusTexts[STATUS_TEXT_COUNT];
+    GatherStatusTexts(statusTexts);
     if (!FitsAtSmallest(dc, statusFont, statusTexts, STATUS_TEXT_COUNT, StatusWidth()) ||
         (controlFont && !FitsAtSmallest(dc, controlFont, control, 2, StatusWidth()))) {
         statusLeft = BoardPixels(STATUS_LEFT_NARROW);

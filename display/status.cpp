@@ -5,14 +5,21 @@
 #include "game_state.h"
 #include "display.h"
 #include "shell.h"
+#include "resource.h"
 
 // The move text is typed out one character per call over a cycle of this many calls.
 #define REVEAL_CYCLE 14
 #define MOVE_TEXT_SIZE 50
 
-// The number and 13 spaces, so the reveal count (at most 13) never runs past the text.
-#define MOVE_FORMAT u"Move No. %i             "
-#define MOVE_FORMAT_SHORT u"No. %i             "
+
+static UINT TextLength(LPCWSTR text)
+{
+    UINT length = 0;
+    while (text[length]) {
+        ++length;
+    }
+    return length;
+}
 
 static void DrawStatusText(HDC dc, RECT* statusRect, LPCWSTR text, UINT count)
 {
@@ -39,7 +46,8 @@ static void PaintHeart(HDC dc, const RECT& running, HBRUSH runningBrush)
 // The format follows moveNumberA whichever side runs: it equals the number on screen while B runs.
 static void PaintMoveText(HDC dc, RECT* statusRect)
 {
-    LPCWSTR format = gameState.moveNumberA > 999 ? MOVE_FORMAT_SHORT : MOVE_FORMAT;
+    // Each format ends in 13 spaces, so the reveal count (at most 13) never runs past the text.
+    LPCWSTR format = ProgramText(gameState.moveNumberA > 999 ? IDS_MOVE_FORMAT_SHORT : IDS_MOVE_FORMAT);
     INT number = gameState.activeSide == 1 ? gameState.moveNumberA : gameState.moveNumberB;
     WCHAR text[MOVE_TEXT_SIZE];
     wsprintfW(text, format, number);
@@ -56,7 +64,7 @@ static BOOL DelayShown(void)
 static void PaintDelay(HDC dc, RECT* statusRect)
 {
     WCHAR text[MOVE_TEXT_SIZE];
-    INT count = wsprintfW(text, u"Delay %i s", (gameState.delayLeft + 999) / 1000);
+    INT count = wsprintfW(text, ProgramText(IDS_DELAY_FORMAT), (gameState.delayLeft + 999) / 1000);
     DrawStatusText(dc, statusRect, text, (UINT)count);
     gameState.revealCount = 0;
 }
@@ -113,18 +121,18 @@ void PaintStatus(HDC dc)
     }
     // Paused hides every other text and holds the reveal where it stands.
     if (gameState.paused) {
-        DrawStatusText(dc, &statusRect, u"Paused!", 7);
+        DrawStatusText(dc, &statusRect, ProgramText(IDS_PAUSED), TextLength(ProgramText(IDS_PAUSED)));
         return;
     }
     if (gameState.awaitingStart) {
-        DrawStatusText(dc, &statusRect, u"Press to start", 14);
+        DrawStatusText(dc, &statusRect, ProgramText(IDS_PRESS_TO_START), TextLength(ProgramText(IDS_PRESS_TO_START)));
     } else if (DelayShown()) {
         PaintDelay(dc, &statusRect);
     } else {
         PaintMoveText(dc, &statusRect);
     }
     if (gameState.gameOver) {
-        DrawStatusText(dc, &statusRect, u" Game Over!", 11);
+        DrawStatusText(dc, &statusRect, ProgramText(IDS_GAME_OVER), TextLength(ProgramText(IDS_GAME_OVER)));
     }
     RECT idleStatus = {idle->left + statusLeft, idle->top + statusTop, idle->right - BoardPixels(6),
                        idle->bottom - statusBottom};
