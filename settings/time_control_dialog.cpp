@@ -133,7 +133,8 @@ static INT_PTR OnTimeControlInit(HWND dialog)
     WCHAR line[CONTROL_LINE_SIZE];
     ControlPlan plan;
     lastEdited = EDITED_FIELDS;
-    if (AccessSettingString(nullptr, u"Control", line, CONTROL_LINE_SIZE, 0) && line[0] &&
+    if (GetDlgItem(dialog, IDC_CONTROL_LINE) && AccessSettingString(nullptr, u"Control", line, CONTROL_LINE_SIZE, 0) &&
+        line[0] &&
         ParseControlText(line, &plan, nullptr) && FormatControlText(&plan, line, CONTROL_LINE_SIZE)) {
         SetDlgItemTextW(dialog, IDC_CONTROL_LINE, line);
         lastEdited = EDITED_LINE;
@@ -375,9 +376,11 @@ static INT_PTR ConfirmTimeControl(HWND dialog)
     StoreDword(u"Stage2Minutes", stageMinutes);
     StoreDword(u"ShowTenths", IsChecked(dialog, IDC_SHOW_TENTHS) ? 1 : 0);
     StoreDword(u"IncrementFromMove1", IsChecked(dialog, IDC_INCREMENT_FROM_MOVE1) ? 1 : 0);
-    // The fields are the control now: a line of text stored before gives way to them.
+    // The fields are the control now: a line of text stored before gives way to them, where the dialog shows
+    // the line (a template without it leaves the line alone).
     WCHAR stored[CONTROL_LINE_SIZE];
-    if (AccessSettingString(nullptr, u"Control", stored, CONTROL_LINE_SIZE, 0) && stored[0]) {
+    if (GetDlgItem(dialog, IDC_CONTROL_LINE) && AccessSettingString(nullptr, u"Control", stored, CONTROL_LINE_SIZE, 0) &&
+        stored[0]) {
         stored[0] = 0;
         AccessSettingString(nullptr, u"Control", stored, CONTROL_LINE_SIZE, 1);
     }
