@@ -2,6 +2,7 @@
 // The SDL2 audio backend. SDL keeps its audio thread running while a device is merely paused, so the device
 // and the audio subsystem are opened only while sounds play and are shut down completely by close.
 #include "backend.h"
+#include "sdl_audio_quiet.h"
 #include "sdl_backend.h"
 
 #include <SDL.h>
@@ -20,9 +21,11 @@ void SDLCALL Callback(void*, Uint8* stream, int len) {
 bool Open(const AudioFormat& format, AudioRender render, std::string* error) {
     if (g_device) return true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        NoteNoSoundDevice(SDL_GetError());
         if (error) *error = SDL_GetError();
         return false;
     }
+    QuietAlsaErrors();
     g_render = render;
     SDL_AudioSpec want{};
     want.freq = format.rate;
@@ -34,6 +37,7 @@ bool Open(const AudioFormat& format, AudioRender render, std::string* error) {
     // No changes allowed: SDL converts to whatever the hardware takes, so the callback's format is fixed.
     g_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!g_device) {
+        NoteNoSoundDevice(SDL_GetError());
         if (error) *error = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;

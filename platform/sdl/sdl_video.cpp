@@ -9,6 +9,7 @@
 #include "sdl_backend.h"
 #include "gdi/screen.h"
 #include "kernel/host.h"
+#include "kernel/instance.h"
 #include "formats/utf.h"
 #include "sdl_fd_watch.h"
 #include "sdl_quiet_start.h"
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace plat {
 namespace {
@@ -33,6 +35,7 @@ namespace {
 const WindowDriverBootstrap* const kWindowDrivers[] = {&kX11Bootstrap, &kWaylandBootstrap, &kSurfaceBootstrap};
 
 SDL_Window* g_window = nullptr;
+bool g_own = false;  // the driver's own window is open, with no SDL window or video behind it
 WindowDriver g_driver = kSurfaceDriver;
 int g_width = 0, g_height = 0, g_scale = 1;
 // The desktop entry's id: docks and task switchers match a window to its entry (and icon) by it.
@@ -51,8 +54,11 @@ int g_windowedW = 0, g_windowedH = 0;
 // Changes whenever the window's pixels may have moved or been made anew (SDL makes them again at a new size).
 uint64_t g_windowPixelsGeneration = 1;
 
+// A window is open, SDL's or the driver's own.
+bool Opened() { return g_window || g_own; }
+
 void UpdatePlacement() {
-    if (!g_window) return;
+    if (!Opened()) return;
     int w = 0, h = 0;
     g_driver.windowSize(g_window, &w, &h);
     Placement p;
@@ -100,6 +106,17 @@ bool PortraitSmallDesktop(int w, int h) {
     return SdlStartsFullScreen(bounds.w, bounds.h, w, h);
 }
 
+// The desktop's usable size for the window: SDL's, or the own driver's output.
+int g_ownDesktopW = 0, g_ownDesktopH = 0;
+
+bool UsableBounds(SDL_Rect* usable) {
+    if (g_ownDesktopW > 0) {
+        *usable = SDL_Rect{0, 0, g_ownDesktopW, g_ownDesktopH};
+        return true;
+    }
+    return SDL_GetDisplayUsableBounds(0, usable) == 0;
+}
+
 int ChooseScale(int w, int h) {
     constexpr int kMaxWindowSide = 16384;  // SDL refuses to make a larger window
     int most = std::max(1, kMaxWindowSide / std::max(w, h));
@@ -113,7 +130,7 @@ int ChooseScale(int w, int h) {
                           "the largest scale that fits");
     }
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+    if (!UsableBounds(&usable)) return 1;
     // Leave room for the desktop's window decorations.
     int scale = std::min(usable.w / w, (usable.h - 48) / h);
     return std::max(1, std::min({scale, 8, most}));
@@ -163,8 +180,50 @@ const WindowDriverBootstrap& BootstrapFor(const char* videoDriver) {
     return kSurfaceBootstrap;
 }
 
+// The window of a driver's own, before SDL's video would start; false, holding nothing, where none opens, and
+// SDL's window serves.
+bool OpenOwn(int w, int h) {
+    for (const WindowDriverBootstrap* b : kWindowDrivers) {
+        int dw = 0, dh = 0;
+        if (!b->ownDesktop || !b->openOwn || !b->ownDesktop(&dw, &dh)) continue;
+        SdlFontsPrepare();
+        if (!WakeOpen()) {
+            SdlFontsWait();
+            return false;
+        }
+        g_ownDesktopW = dw;
+        g_ownDesktopH = dh;
+        g_width = w;
+        g_height = h;
+        g_scale = ChooseScale(w, h);
+        g_fullScreen = SdlStartsFullScreen(dw, dh, w, h);
+        if (!b->openOwn(w, h, g_scale, &g_driver)) {
+            WakeClose();
+            SdlFontsWait();
+            g_driver = kSurfaceDriver;
+            g_ownDesktopW = g_ownDesktopH = 0;
+            g_fullScreen = false;
+            return false;
+        }
+        g_own = true;
+        g_shown = false;
+        SdlSignalsInstall(WakeWriteFd());
+        if (g_fullScreen) g_driver.setFullScreen(true, w * g_scale, h * g_scale);
+        g_placement = Placement{};
+        g_placement.scale = g_scale;
+        g_placementChanged = true;
+        UpdatePlacement();
+        SdlSetTextInput(true);  // off from the start, whatever SDL's default
+        SdlSetTextInput(false);
+        SdlFontsWait();
+        return true;
+    }
+    return false;
+}
+
 bool Open(int w, int h, std::string* error) {
     SetVideoHints();
+    if (OpenOwn(w, h)) return true;
     QuietStartBegin();
     SdlFontsPrepare();  // once the environment is what the video starts with
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -218,6 +277,10 @@ bool Open(int w, int h, std::string* error) {
     // that a timer's expiry costs one system call rather than a round of SDL's event pumping, and so that a
     // signal's byte in the pipe wakes it whichever thread took the signal. Without a pipe SDL's own wait serves.
     const bool pipe = WakeOpen();
+    // Off from the start, whatever SDL's default; before the driver serves, so that the X11 one opens no input
+    // method for it.
+    SdlSetTextInput(true);
+    SdlSetTextInput(false);
     if (!bootstrap.open(g_window, w, h, g_scale, &g_driver, error)) {
         WakeClose();
         g_driver = kSurfaceDriver;
@@ -245,9 +308,7 @@ bool Open(int w, int h, std::string* error) {
     g_placement.scale = g_scale;
     g_placementChanged = true;
     UpdatePlacement();
-    SdlSetTextInput(true);  // off from the start, whatever SDL's default
-    SdlSetTextInput(false);
-    EndVideoStart();  // the window's input context exists, with its empty Compose table
+    EndVideoStart();
     return true;
 }
 
@@ -267,10 +328,13 @@ void Close() {
     if (g_driver.release) g_driver.release();
     g_driver = kSurfaceDriver;
     g_fullScreen = false;
+    g_ownDesktopW = g_ownDesktopH = 0;
+    if (std::exchange(g_own, false)) return;  // SDL's video never started
     if (!lost) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void SetTitle(const std::u16string& title) {
+    if (g_own) g_driver.setTitle(Utf16ToUtf8Lenient(title).c_str());
     if (!g_window) return;
     SDL_SetWindowTitle(g_window, Utf16ToUtf8Lenient(title).c_str());
 }
@@ -288,17 +352,21 @@ void SetIcon(const std::vector<Surface>& images) {
 }
 
 ScreenMemory WindowScreenMemory(int w, int h) {
-    if (g_window && g_sharp) AdoptScreenSize(w, h);
-    if (!g_window || w != g_width || h != g_height) return {};
+    if (Opened() && g_sharp) AdoptScreenSize(w, h);
+    if (!Opened() || w != g_width || h != g_height) return {};
     return g_driver.screenMemory(g_window, w, h, g_placement);
 }
 
 void Present(const PixelRows& screen, const RECT* rects, int count) {
-    if (!g_window || Lost()) return;  // the program is ending: nothing shows any more
+    if (!Opened() || Lost()) return;  // the program is ending: nothing shows any more
     if (g_sharp) AdoptScreenSize(screen.width, screen.height);
     if (!g_shown) {
         g_shown = true;
-        SDL_ShowWindow(g_window);
+        if (g_own)
+            g_driver.show();
+        else
+            SDL_ShowWindow(g_window);
+        UpdatePlacement();
         g_placementChanged = true;
     }
     if (g_driver.present(g_window, screen, rects, count, g_placement, g_placementChanged)) g_placementChanged = false;
@@ -310,16 +378,30 @@ void Wait(WaitList& list) {
     if (SdlSignalsTake()) InputPush(InputEvent{InputEvent::CloseRequest});
 }
 
+// A second start's launcher token, when it passed one, lets the window take the focus in its stead.
 void Raise() {
-    if (!g_window || Lost()) return;  // SDL would wait for ever for the window to be mapped
+    const InstanceActivation activation = InstanceTakeActivation();
+    if (!Opened() || Lost()) return;  // SDL would wait for ever for the window to be mapped
+    if (g_own) {
+        g_driver.raise(activation.kind == InstanceActivation::XdgActivation ? activation.token.c_str() : nullptr);
+        return;
+    }
     SDL_RestoreWindow(g_window);
     SDL_ShowWindow(g_window);
     SDL_RaiseWindow(g_window);
+    if (g_driver.raise && activation.kind == InstanceActivation::StartupId) g_driver.raise(activation.token.c_str());
 }
 
 void Wake() { g_driver.wake(); }
 
 void SetFullScreen(bool on) {
+    if (g_own && !Lost()) {
+        g_fullScreen = on;
+        g_driver.setFullScreen(on, g_width * g_scale, g_height * g_scale);
+        UpdatePlacement();
+        ScreenMarkAllDirty();
+        return;
+    }
     if (!g_window || Lost()) return;
     if (on && !g_fullScreen && !(SDL_GetWindowFlags(g_window) & SDL_WINDOW_MAXIMIZED))
         g_driver.windowSize(g_window, &g_windowedW, &g_windowedH);
@@ -356,6 +438,7 @@ int DesktopScale() {
 }
 
 bool IsFullScreen() {
+    if (g_own) return g_driver.fullScreen();
     if (!g_window) return false;
     Uint32 flags = SDL_GetWindowFlags(g_window);
     return g_fullScreen || (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0;
@@ -374,7 +457,7 @@ int SdlWindowScale() { return g_placement.scale; }
 // Before the window opens, the table of the driver for the video SDL runs: the X server's idle countdown and
 // layout are asked before there is a window.
 const WindowDriver& ActiveWindowDriver() {
-    return g_window ? g_driver : *BootstrapFor(SDL_GetCurrentVideoDriver()).table;
+    return Opened() ? g_driver : *BootstrapFor(SDL_GetCurrentVideoDriver()).table;
 }
 
 uint64_t SdlWindowPixelsGeneration(bool madeAnew) {
@@ -419,8 +502,18 @@ void SdlScreenPlacement(int* x, int* y, int* scale) {
     *scale = g_placement.scale;
 }
 
-const VideoBackend kSdlVideo{Open,          Close, SetTitle, SetIcon, Present,         WindowScreenMemory,
-                             SdlPumpEvents, Wait,  Raise,    Wake,    SdlSetTextInput, SetFullScreen,
-                             IsFullScreen,  DesktopScale};
+namespace {
+
+void Pump() {
+    if (g_driver.pump)
+        g_driver.pump();
+    else
+        SdlPumpEvents();
+}
+
+}  // namespace
+
+const VideoBackend kSdlVideo{Open, Close, SetTitle, SetIcon,         Present,       WindowScreenMemory, Pump,
+                             Wait, Raise, Wake,     SdlSetTextInput, SetFullScreen, IsFullScreen,       DesktopScale};
 
 }  // namespace plat
