@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 """Side-by-side benchmark: Pendrall beside xclock, each measured from /proc over the same 60 s.
 
-Runs at once, each in its own place on one 1600 x 1200 desktop:
+Runs at once, each in its own place on one 2000 x 1200 desktop:
   xclock            xclock -update 1, the desktop clock a user might pick instead
   Xft floor         xft_floor: a plain Xlib + Xft program that wakes every 250 ms and draws the seven-character
                     time in a 40-pixel bold face, the least any program ticking like a game can cost here
@@ -57,7 +57,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sound_server  # noqa: E402
 
 SIDE_A = 0xDAC87E     # side A's colour (218, 200, 126) as a 24-bit root-window pixel
-DESKTOP = (1600, 1200)
+DESKTOP = (2000, 1200)
 TASKBAR = 26
 STRIP = 26
 
@@ -65,7 +65,7 @@ MIB = 1024.0 * 1024.0
 FIRST_FRAME_RUNS = 10
 TAP_PERIOD_S = 2.0
 TITLE_STRIP = (0, 40, 120)  # the colour of the program's own title strip along the top of its screen
-WESTON_AT = (0, 700)         # weston's output window, below the small games
+WESTON_AT = (1260, 0)        # weston's output window, right of the 720 x 960 game
 WESTON_SIZE = (500, 420)
 
 # Figures against fixed limits: (case, figure, limit, text).
@@ -392,8 +392,7 @@ def start_wayland_game(base_env, work):
     game.threads_before_tap = read_status(game.pid)["threads"]
     # weston follows the pointer once it has entered its output window: in from outside, then the tap.
     x, y = WESTON_AT[0] + WESTON_SIZE[0] // 2, WESTON_AT[1] + WESTON_SIZE[1] // 2
-    subprocess.run(["xdotool", "mousemove", "--sync", str(WESTON_AT[0] + 10), str(WESTON_AT[1] + WESTON_SIZE[1] + 20),
-                    "sleep",
+    subprocess.run(["xdotool", "mousemove", "--sync", str(WESTON_AT[0] - 20), str(WESTON_AT[1] + 10), "sleep",
                     "0.1", "mousemove", "--sync", str(x), str(y), "sleep", "0.1"], env=base_env, check=True,
                    timeout=10)
     return (weston, game), None
