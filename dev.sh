@@ -13,7 +13,7 @@ run|test|bench|deb) ;;
 esac
 
 build_packages="g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev libxext-dev libxi-dev libwayland-dev libpulse-dev fonts-dejavu-core fonts-liberation2 llvm clang"
-test_packages="libgtest-dev python3 xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick sox desktop-file-utils appstream man-db dpkg-dev debhelper xz-utils file libclang-rt-14-dev librsvg2-bin lintian devscripts dbus python3-dbus python3-gi weston"
+test_packages="libgtest-dev python3 xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick sox desktop-file-utils appstream man-db dpkg-dev debhelper xz-utils file libclang-rt-14-dev librsvg2-bin lintian devscripts dbus python3-dbus python3-gi weston pipewire pipewire-pulse wireplumber pulseaudio-utils"
 bench_packages="libbenchmark-dev libxft-dev python3 xvfb xauth xdotool x11-apps dbus pipewire pipewire-pulse wireplumber"
 
 packages=$build_packages

@@ -14,7 +14,7 @@ alternating halves:
   tapped game       its clicks through SDL's dummy audio driver
   tapped, server    its clicks through the desktop's sound server: Debian's pipewire, wireplumber and
                     pipewire-pulse with a null sink and no device monitors, started by the benchmark under a
-                    runtime folder and session bus of its own (bench/sound_server.py); the server's CPU is
+                    runtime folder and session bus of its own (tests/support/sound_server.py); the server's CPU is
                     measured beside the game's. Left out, with the reason, where the server is missing.
   game on Wayland   Pendrall with a running game as a Wayland client of weston (X11 backend, pixman
                     rendering) on the same Xvfb, presenting through shared-memory buffers; weston's own
@@ -53,8 +53,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
 import xvfb  # noqa: E402  the shared Xvfb starter
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import sound_server  # noqa: E402
+import sound_server  # noqa: E402  the shared private sound server
 
 SIDE_A = 0xDAC87E     # side A's colour (218, 200, 126) as a 24-bit root-window pixel
 DESKTOP = (2000, 1200)

@@ -33,6 +33,7 @@ from scenarios_desktop import *  # noqa: F401,F403
 from scenarios_files import *  # noqa: F401,F403
 from scenarios_game import *  # noqa: F401,F403
 from scenarios_session import *  # noqa: F401,F403
+from scenarios_sound_server import *  # noqa: F401,F403
 
 
 SCENARIOS = {
@@ -59,6 +60,7 @@ SCENARIOS = {
     "private_window_memory": scenario_private_window_memory,
     "held_settings_lock": scenario_held_settings_lock,
     "time_control_digits": scenario_time_control_digits,
+    "sound_server": scenario_sound_server,
 }
 
 

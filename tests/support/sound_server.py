@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-"""A private desktop sound server for the benchmark: Debian's pipewire, wireplumber and pipewire-pulse with one
+"""A private desktop sound server for the benchmark and the end-to-end scenarios: Debian's pipewire, wireplumber and pipewire-pulse with one
 null sink, wireplumber's device monitors off, under a runtime folder and session bus of its own, so that the
 game talks to the server players have while nothing of this machine's own sound setup is touched."""
 
