@@ -398,14 +398,15 @@ def start_wayland_game(base_env, work):
 
 
 def markdown_table(rows, checks, spent):
-    out = ["| program | CPU ms/min | cs/s | peak MiB | steady MiB | threads | 1st frame ms |",
-           "|---|---:|---:|---:|---:|---:|---:|"]
+    out = ["| program | CPU ms/min | cs/s | peak MiB | steady MiB | threads | 1st frame ms | CPU per click: game + server |",
+           "|---|---:|---:|---:|---:|---:|---:|---|"]
     for name, r in rows.items():
         if name == "first frame":
             continue
-        out.append("| %s | %.1f | %.2f | %.1f | %.1f | %d | %s |" % (
+        click = "%.2f + %.2f ms" % r["click_parts"] if "click_parts" in r else ""
+        out.append("| %s | %.1f | %.2f | %.1f | %.1f | %d | %s | %s |" % (
             name, r["cpu"], r["cs"], r["hwm_mib"], r["rss_mib"], r["threads"],
-            "%.1f" % r["first_ms"] if r["first_ms"] is not None else "-"))
+            "%.1f" % r["first_ms"] if r["first_ms"] is not None else "-", click))
     out.append("")
     out.append("| target | figure | |")
     out.append("|---|---:|---|")
@@ -559,6 +560,7 @@ def main():
             game_part = (p.cpu_ms - untapped_ms) / tapper.taps
             server_part = server_ms / tapper.taps if p.name == "tapped, server" else 0.0
             rows[p.name]["click_ms"] = game_part + server_part
+            rows[p.name]["click_parts"] = (game_part, server_part)
             rows[p.name]["note"] += "; per click: game %.2f ms, server %.2f ms" % (game_part, server_part)
         rows["first frame"] = {"cpu": 0.0, "cs": 0.0, "hwm_mib": 0.0, "rss_mib": 0.0, "threads": 0,
                                "first_ms": first_median,
