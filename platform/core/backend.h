@@ -72,8 +72,8 @@ struct AudioBackend {
     // `later`, a backend whose close waits may finish it on a thread of its own while the caller goes on (the
     // next open or a close without `later` waits for that).
     void (*close)(bool later);
-    // A new sound started while the output is open: the output takes it now rather than after what it already
-    // holds. Null where the output takes few samples ahead anyway.
+    // A new sound started, or the sound stopped, while the output is open: the output takes the change now
+    // rather than after what it already holds. Null where the output takes few samples ahead anyway.
     void (*started)() = nullptr;
     // True while render is called from the main loop's wait rather than from a thread: whoever waits for a
     // sound's end must then serve the wait. Null: never.

@@ -167,6 +167,9 @@ void DispatchOpen(const WaitList&) {
     if (!g_openPending) return;
     g_openPending = false;
     if (EnsureOpen()) {
+        // The sound starts now, as the device has opened (which may have taken a while): its end moves with it.
+        if (g_soundEnds != UINT64_MAX)
+            g_soundEnds = ClockNow() + (uint64_t(g_lastFrames) * 1000 + kMixRate - 1) / kMixRate;
         NoteStarted();
         return;
     }
@@ -325,6 +328,7 @@ void Stop() {
     g_lastFrames = 0;
     g_openPending = false;
     if (!g_open) return;
+    NoteStarted();  // silence from now on, not after what the device holds
     uint64_t now = ClockNow();
     g_soundEnds = now;
     UpdateIdleTimer(now);

@@ -32,6 +32,7 @@ bool g_failed = false;
 bool g_streamReady = false;
 bool g_playing = false;  // uncorked: a sound plays or may start
 bool g_drained = true;   // the sound has been written to its end
+bool g_holds = false;    // samples were written since the last flush: the server may still hold some
 AudioFormat g_format{};
 AudioRender g_render = nullptr;
 void (*g_lost)() = nullptr;
@@ -55,6 +56,7 @@ void Fill(size_t bytes, pa_seek_mode_t seek) {
             return;
         }
         if (pa_stream_write(g_stream, data, got, nullptr, 0, seek) < 0) return;
+        g_holds = true;
         seek = PA_SEEK_RELATIVE;
         bytes -= std::min(bytes, got);
     }
@@ -162,11 +164,12 @@ bool PulseOpen(const AudioFormat& format, AudioRender render, void (*lost)()) {
 
 void PulseStarted() {
     if (!g_playing) return;
-    bool cutOff = !g_drained;
     g_drained = false;
     if (!g_streamReady) return;  // written when the stream is ready
+    bool cutOff = g_holds;
     if (cutOff)
         if (pa_operation* op = pa_stream_flush(g_stream, nullptr, nullptr)) pa_operation_unref(op);
+    g_holds = false;
     Fill(TargetBytes(), cutOff ? PA_SEEK_RELATIVE : PA_SEEK_RELATIVE_ON_READ);
 }
 
@@ -174,6 +177,7 @@ void PulseClose() {
     if (!g_playing) return;
     g_playing = false;
     g_drained = true;
+    g_holds = false;  // the sound ended a while ago: played out
     if (g_streamReady) Cork(true);
 }
 

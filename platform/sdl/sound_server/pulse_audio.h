@@ -14,7 +14,8 @@ bool PulseWanted();
 // called on the main thread for the samples. False when no server can be tried. When the server turns out
 // not to answer, `lost` is called once on the main thread, with nothing playing through it.
 bool PulseOpen(const AudioFormat& format, AudioRender render, void (*lost)());
-// A sound started: writes its first samples ahead, cutting off what the server still holds of the last one.
+// A sound started or stopped: drops what the server still holds of the last one and writes the new one's first
+// samples ahead.
 void PulseStarted();
 // Corks the stream; the connection and the stream stay for the next sound.
 void PulseClose();
