@@ -413,7 +413,7 @@ def markdown_table(rows, checks, spent):
     for case, text, value, ok in checks:
         out.append("| %s: %s | %.2f | %s |" % (case, text, value, "met" if ok else "missed"))
     out.append("")
-    out.append("One run of `./dev.sh bench`, %.0f s under one Xvfb." % spent)
+    out.append("One run of `./dev.sh bench`, %.0f s." % spent)
     return "\n".join(out) + "\n"
 
 
