@@ -12,19 +12,23 @@ import sound_server
 
 SILENCE_GAP = 4800   # 100 ms at 48 kHz: silence this long parts one sound from the next
 LOUD = 64            # a sample above this is sound, not the sink's noise floor (a null sink has none)
+WHOLE_CLICK = 1440   # 30 ms: each click's loud part is longer (36 and 45 ms); a click cut off is shorter
 
 
 def sounds_in(samples):
-    """The number of separate sounds in mono 16-bit samples, and the silence since the last, in samples."""
-    count, quiet = 0, SILENCE_GAP
-    for v in samples:
+    """The lengths of the separate sounds in mono 16-bit samples (first to last loud sample), and the silence
+    since the last, in samples."""
+    lengths, quiet, first = [], SILENCE_GAP, 0
+    for i, v in enumerate(samples):
         if abs(v) > LOUD:
             if quiet >= SILENCE_GAP:
-                count += 1
+                lengths.append(1)
+                first = i
+            lengths[-1] = i - first + 1
             quiet = 0
         else:
             quiet += 1
-    return count, quiet
+    return lengths, quiet
 
 
 class MonitorRecorder:
@@ -53,7 +57,7 @@ class MonitorRecorder:
         return sounds_in(struct.unpack("<%dh" % (len(raw) // 2), raw[:len(raw) // 2 * 2]))
 
     def sounds(self):
-        return self.heard()[0]
+        return len(self.heard()[0])
 
     def wait_quiet(self):
         """Until the last sound has been followed by enough silence that the next counts apart."""
@@ -95,6 +99,9 @@ def scenario_sound_server(session):
             p.tap(p.width // 2, (half[1] + half[3]) // 2)
             wait_for(lambda: recorder.sounds() > heard, 10, "side %s's click at the server's sink" % side)
             check(threads_of(pid) == 1, "the game runs more than one thread while it clicks")
+        recorder.wait_quiet()
+        lengths = recorder.heard()[0]
+        check(all(n >= WHOLE_CLICK for n in lengths), "clicks were cut off (samples): %r" % lengths)
         streams = subprocess.run(["pactl", "list", "short", "sink-inputs"], env=env, capture_output=True,
                                  text=True, timeout=10).stdout.strip().splitlines()
         check(len(streams) == 1, "the game should keep one stream, the server has %d" % len(streams))

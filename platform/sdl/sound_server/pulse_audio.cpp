@@ -21,8 +21,10 @@ namespace plat {
 
 namespace {
 
-// The stream's target length: what a sound's start writes ahead (a whole click) and the most the server holds.
-constexpr int kTargetMs = 60;
+// The stream's target length, which the server keeps its latency near: a sound starts this soon. A sound's
+// start writes ahead up to kAheadMs (a whole click), more than the target, which the server takes.
+constexpr int kTargetMs = 20;
+constexpr int kAheadMs = 60;
 // Samples are rendered in pieces of this length, so that the silence after a sound's end is never sent.
 constexpr int kPieceMs = 10;
 
@@ -63,6 +65,7 @@ void Fill(size_t bytes, pa_seek_mode_t seek) {
 }
 
 size_t TargetBytes() { return size_t(g_format.rate) * kTargetMs / 1000 * FrameBytes(); }
+size_t AheadBytes() { return size_t(g_format.rate) * kAheadMs / 1000 * FrameBytes(); }
 
 void Cork(bool corked) {
     if (pa_operation* op = pa_stream_cork(g_stream, corked ? 1 : 0, nullptr, nullptr)) pa_operation_unref(op);
@@ -89,7 +92,7 @@ void OnStreamState(pa_stream* stream, void*) {
         g_streamReady = true;
         if (g_playing) {
             Cork(false);
-            Fill(TargetBytes(), PA_SEEK_RELATIVE_ON_READ);
+            Fill(AheadBytes(), PA_SEEK_RELATIVE_ON_READ);
         }
         break;
     case PA_STREAM_FAILED:
@@ -170,15 +173,29 @@ void PulseStarted() {
     if (cutOff)
         if (pa_operation* op = pa_stream_flush(g_stream, nullptr, nullptr)) pa_operation_unref(op);
     g_holds = false;
-    Fill(TargetBytes(), cutOff ? PA_SEEK_RELATIVE : PA_SEEK_RELATIVE_ON_READ);
+    Fill(AheadBytes(), cutOff ? PA_SEEK_RELATIVE : PA_SEEK_RELATIVE_ON_READ);
+}
+
+// The server has played out what it held: the stream corks unless a new sound came meanwhile.
+void OnDrained(pa_stream*, int, void*) {
+    if (!g_playing && g_streamReady) Cork(true);
 }
 
 void PulseClose() {
     if (!g_playing) return;
     g_playing = false;
     g_drained = true;
-    g_holds = false;  // the sound ended a while ago: played out
-    if (g_streamReady) Cork(true);
+    if (!g_streamReady) return;
+    if (!g_holds) {
+        Cork(true);
+        return;
+    }
+    // The server plays behind what it was given by its latency: corked only once it has played it all.
+    g_holds = false;
+    if (pa_operation* op = pa_stream_drain(g_stream, OnDrained, nullptr))
+        pa_operation_unref(op);
+    else
+        Cork(true);
 }
 
 void PulseShutdown() {
