@@ -21,9 +21,10 @@ namespace plat {
 
 namespace {
 
-// The stream's target length, which the server keeps its latency near: a sound starts this soon. A sound's
-// start writes ahead up to kAheadMs (a whole click), more than the target, which the server takes.
-constexpr int kTargetMs = 20;
+// The stream's target length, which the server keeps its latency near. Shorter starts a sound sooner but makes
+// the server run in shorter periods while it plays: at 20 ms a click cost PipeWire 43 ms of CPU, at 60 ms about
+// 6. A sound's start writes ahead up to kAheadMs (a whole click), which the server takes beyond the target.
+constexpr int kTargetMs = 60;
 constexpr int kAheadMs = 60;
 // Samples are rendered in pieces of this length, so that the silence after a sound's end is never sent.
 constexpr int kPieceMs = 10;
