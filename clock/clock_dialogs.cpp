@@ -116,7 +116,7 @@ static BOOL ReadField(HWND dialog, int id, UINT high, UINT* value)
 
 static INT_PTR RefuseAdjust(HWND dialog, LPCWSTR message)
 {
-    MessageBoxW(dialog, message, u"Error!", MB_OK);
+    MessageBoxW(dialog, message, ProgramText(IDS_ERROR_BANG), MB_OK);
     return FALSE;
 }
 
@@ -126,19 +126,19 @@ static BOOL ReadTimeLeft(HWND dialog, int hoursId, LPCWSTR side, INT* seconds)
     UINT hours = 0;
     UINT minutes = 0;
     UINT secs = 0;
-    WCHAR message[80];
+    WCHAR message[200];
     if (!ReadField(dialog, hoursId, MAX_ADJUST_HOURS, &hours)) {
-        wsprintfW(message, u"Side %s's hours are between 0 and %i.", side, MAX_ADJUST_HOURS);
+        wsprintfW(message, ProgramText(IDS_ADJUST_HOURS), side, MAX_ADJUST_HOURS);
     } else if (!ReadField(dialog, hoursId + 1, 59, &minutes)) {
-        wsprintfW(message, u"Side %s's minutes are between 0 and 59.", side);
+        wsprintfW(message, ProgramText(IDS_ADJUST_MINUTES), side);
     } else if (!ReadField(dialog, hoursId + 2, 59, &secs)) {
-        wsprintfW(message, u"Side %s's seconds are between 0 and 59.", side);
+        wsprintfW(message, ProgramText(IDS_ADJUST_SECONDS), side);
     } else {
         *seconds = (INT)(hours * 3600 + minutes * 60 + secs);
         if (*seconds > 0) {
             return TRUE;
         }
-        wsprintfW(message, u"Side %s's time left is between 0:00:01 and 99:59:59.", side);
+        wsprintfW(message, ProgramText(IDS_ADJUST_TIME_LEFT), side);
     }
     RefuseAdjust(dialog, message);
     return FALSE;
@@ -166,16 +166,16 @@ static INT_PTR ConfirmAdjust(HWND dialog)
         return FALSE;
     }
     if (!ReadField(dialog, IDC_MOVE_A, MAX_MOVE_NUMBER, &moveA)) {
-        return RefuseAdjust(dialog, u"Side A's move number is between 0 and 9999.");
+        return RefuseAdjust(dialog, ProgramText(IDS_ADJUST_MOVE_A));
     }
     if (!ReadTimeLeft(dialog, IDC_HOURS_LEFT_B, u"B", &secondsB)) {
         return FALSE;
     }
     if (!ReadField(dialog, IDC_MOVE_B, MAX_MOVE_NUMBER, &moveB)) {
-        return RefuseAdjust(dialog, u"Side B's move number is between 0 and 9999.");
+        return RefuseAdjust(dialog, ProgramText(IDS_ADJUST_MOVE_B));
     }
     if (!ReadField(dialog, IDC_INCREMENT, MAX_INCREMENT_SECONDS, &increment)) {
-        return RefuseAdjust(dialog, u"The increment or delay is between 0 and 600 seconds.");
+        return RefuseAdjust(dialog, ProgramText(IDS_INCREMENT_RANGE));
     }
     BYTE mode = gameState.timeControl;
     for (BYTE i = 0; i < 4; ++i) {
@@ -287,7 +287,7 @@ static INT AppendLine(WCHAR* list, INT length, INT move, BYTE side, LPCWSTR used
 // The last presses, newest first, as lines of move, side, time used and time left; a fallen flag first.
 static void FillMoveList(WCHAR* list, INT size)
 {
-    INT length = wsprintfW(list, u"Move\tSide\tUsed\tLeft");
+    INT length = wsprintfW(list, u"%s", ProgramText(IDS_MOVE_LIST_HEADER));
     INT shown = 0;
     WCHAR used[NUMBER_TEXT_SIZE + 8];
     if (gameState.gameOver) {
@@ -302,12 +302,12 @@ static void FillMoveList(WCHAR* list, INT size)
             continue;
         }
         FormatShort(used, (INT)entry.usedMs);
-        length = AppendLine(list, length, entry.move, entry.side, entry.kind == PRESS_CORRECTION ? u"set" : used,
+        length = AppendLine(list, length, entry.move, entry.side, entry.kind == PRESS_CORRECTION ? ProgramText(IDS_MOVE_LIST_SET) : used,
                             entry.leftMs);
         ++shown;
     }
     if (shown == 0) {
-        wsprintfW(list + length, u"\r\nNo moves yet.");
+        wsprintfW(list + length, u"\r\n%s", ProgramText(IDS_MOVE_LIST_EMPTY));
     }
 }
 

@@ -4,11 +4,15 @@
 
 #include "clock.h"
 #include "display.h"
+#include "palette.h"
 #include "keep_awake.h"
 #include "shell.h"
 #include "time_control.h"
 #include "game_record.h"
 #include "press_log.h"
+#include "resource.h"
+#include "spoken_clock.h"
+#include "accessible_board.h"
 
 #define UNDONE_NOTICE_MS 2000
 
@@ -117,6 +121,8 @@ LRESULT OnTap(HWND window, UINT y)
         StartClockTimer(window);
     }
     ShowRecordNotice(window);
+    SpeakPress(before);
+    PublishHalves(window, TRUE);
     return 0;
 }
 
@@ -159,23 +165,24 @@ LRESULT OnClockTick(HWND window)
     INT* exact = nullptr;
     RECT* half = nullptr;
     if (gameState.activeSide) {
-        SetBkColor(dc, COLOR_SIDE_A);
+        SetBkColor(dc, HalfColor(TRUE));
         remaining = &gameState.remainingA;
         exact = &gameState.exactA;
         half = &rectA;
     } else {
-        SetBkColor(dc, COLOR_SIDE_B);
+        SetBkColor(dc, HalfColor(FALSE));
         remaining = &gameState.remainingB;
         exact = &gameState.exactB;
         half = &rectB;
     }
     SetBkMode(dc, OPAQUE);
-    SetTextColor(dc, COLOR_TEXT);
+    SetTextColor(dc, RunningTextColor());
 
     SelectObject(dc, timeFont);
     WCHAR text[TIME_TEXT_SIZE];
     if (FormatSideTime(text, *remaining, *exact)) {
         DrawRunningTime(dc, half, text);
+        SpeakTick();
     } else {
         gameState.gameOver = 1;
         gameState.revealCount = 0;
@@ -183,6 +190,7 @@ LRESULT OnClockTick(HWND window)
         // keepAwake keeps its value until the teardown.
         StopGameTimers(window);
         NoteFlagFall();
+        SpeakFlag();
     }
 
     PaintStatus(dc);
@@ -191,6 +199,8 @@ LRESULT OnClockTick(HWND window)
         PlayResourceSound(u"IDR_GAMEOVER");
     }
     ReleaseDC(window, dc);
+    // At once for the flag, else as the once-a-second rule allows.
+    PublishHalves(window, gameState.gameOver == 1);
     // After the end is on screen and sounding; written once.
     if (gameState.gameOver == 1) {
         WriteGameRecord(TRUE);
@@ -234,6 +244,8 @@ LRESULT TogglePause(HWND window)
     }
     PaintStatus(dc);
     ReleaseDC(window, dc);
+    SpeakPause();
+    PublishHalves(window, TRUE);
     return 0;
 }
 
@@ -280,7 +292,7 @@ LRESULT OnUndoPress(HWND window)
     PaintBoard(dc);
     ReleaseDC(window, dc);
     // A press taken back is seen by both players.
-    ShowStatusNotice(window, u"Undone", UNDONE_NOTICE_MS);
+    ShowStatusNotice(window, ProgramText(IDS_UNDONE), UNDONE_NOTICE_MS);
     ShowRecordNotice(window);
     return 0;
 }

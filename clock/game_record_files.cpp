@@ -6,6 +6,8 @@
 #include "display.h"
 #include "game_record.h"
 #include "game_record_files.h"
+#include "shell.h"
+#include "resource.h"
 
 #define NOTICE_MS 6000
 
@@ -174,7 +176,7 @@ void ShowRecordNotice(HWND window)
 {
     if (noticePending) {
         noticePending = 0;
-        ShowStatusNotice(window, u"Not recorded!", NOTICE_MS);
+        ShowStatusNotice(window, ProgramText(IDS_NOT_RECORDED), NOTICE_MS);
     }
 }
 

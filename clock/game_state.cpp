@@ -5,9 +5,12 @@
 #include "game_state.h"
 #include "clock.h"
 #include "display.h"
+#include "palette.h"
 #include "settings_store.h"
 #include "time_control.h"
 #include "press_log.h"
+#include "spoken_clock.h"
+#include "accessible_board.h"
 
 // activeSide and awaitingStart never show at these values: the first set-up overwrites both.
 GameState gameState = {
@@ -81,15 +84,18 @@ LRESULT ResetGame(HWND window)
 
     HDC dc = GetDC(window);
     LayOutHalves(window);
+    ChoosePalette();
     CreateSideBrushes();
     CreateTimeFont(dc, &font);
     ReadSilentGameOver();
+    ReadSpeechOptions();
     gameState.showTenths = IsOptionStored(u"ShowTenths") ? 1 : 0;
     CreateStatusFont(dc, &font);
     CreateControlFont(dc, &font);
     FitBoardFonts(dc);
     PaintBoard(dc);
     ReleaseDC(window, dc);
+    PublishHalves(window, TRUE);
     return 0;
 }
 

@@ -5,6 +5,8 @@
 
 #include "game_state.h"
 #include "time_control.h"
+#include "shell.h"
+#include "resource.h"
 
 BOOL IsExactControl(void)
 {
@@ -152,22 +154,22 @@ BOOL DescribeControl(int line, WCHAR* text)
     if (line == 0) {
         switch (gameState.timeControl) {
         case TC_FISCHER:
-            wsprintfW(text, u"Fischer, +%i s a move", seconds);
+            wsprintfW(text, ProgramText(IDS_CONTROL_FISCHER), seconds);
             break;
         case TC_BRONSTEIN:
-            wsprintfW(text, u"Bronstein delay, %i s", seconds);
+            wsprintfW(text, ProgramText(IDS_CONTROL_BRONSTEIN), seconds);
             break;
         case TC_SIMPLE_DELAY:
-            wsprintfW(text, u"Simple delay, %i s", seconds);
+            wsprintfW(text, ProgramText(IDS_CONTROL_SIMPLE_DELAY), seconds);
             break;
         default:
-            wsprintfW(text, u"Sudden death");
+            wsprintfW(text, u"%s", ProgramText(IDS_CONTROL_SUDDEN_DEATH));
             break;
         }
         return TRUE;
     }
     if (line == 1 && gameState.stage2Moves > 0) {
-        wsprintfW(text, u"Move %i: +%i min", gameState.stage2Moves, gameState.stage2Ms / 60000);
+        wsprintfW(text, ProgramText(IDS_CONTROL_STAGE2), gameState.stage2Moves, gameState.stage2Ms / 60000);
         return TRUE;
     }
     return FALSE;

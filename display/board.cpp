@@ -4,8 +4,10 @@
 
 #include "game_state.h"
 #include "display.h"
+#include "palette.h"
 #include "shell.h"
 #include "time_control.h"
+#include "resource.h"
 
 INT boardDpi = 96;
 
@@ -70,12 +72,6 @@ void LayOutHalves(HWND window)
     statusTop = BoardPixels(STATUS_TOP);
     statusBottom = BoardPixels(STATUS_BOTTOM);
     statusLeft = BoardPixels(STATUS_LEFT);
-}
-
-void CreateSideBrushes(void)
-{
-    brushA = CreateSolidBrush(COLOR_SIDE_A);
-    brushB = CreateSolidBrush(COLOR_SIDE_B);
 }
 
 // 30 points high, bold, fixed pitch.
@@ -229,14 +225,43 @@ static LONG StatusWidth(void)
     return rectA.right - BoardPixels(6) - statusLeft;
 }
 
-// Every status text in the status line's rectangle: the widest move numbers and the longest delay among them.
-static LPCWSTR const statusTexts[] = {u"Press to start", u"Paused!", u" Game Over!", u"Move No. 999", u"No. 99999",
-                                      u"Delay 600 s"};
-#define STATUS_TEXT_COUNT (sizeof(statusTexts) / sizeof(statusTexts[0]))
+// Every status text in the status line's rectangle, in the user's language: the widest move numbers and the
+// longest delay among them, without the spaces the move formats type out.
+#define STATUS_TEXT_COUNT 6
+#define STATUS_TEXT_SIZE 64
+
+static void FormatStatusText(WCHAR* text, UINT formatId, INT number)
+{
+    wsprintfW(text, ProgramText(formatId), number);
+    INT length = 0;
+    while (text[length]) {
+        ++length;
+    }
+    while (length > 0 && text[length - 1] == u' ') {
+        text[--length] = 0;
+    }
+}
+
+static void GatherStatusTexts(LPCWSTR* texts)
+{
+    static WCHAR moveText[STATUS_TEXT_SIZE];
+    static WCHAR shortText[STATUS_TEXT_SIZE];
+    static WCHAR delayText[STATUS_TEXT_SIZE];
+    FormatStatusText(moveText, IDS_MOVE_FORMAT, 999);
+    FormatStatusText(shortText, IDS_MOVE_FORMAT_SHORT, 99999);
+    FormatStatusText(delayText, IDS_DELAY_FORMAT, 600);
+    texts[0] = ProgramText(IDS_PRESS_TO_START);
+    texts[1] = ProgramText(IDS_PAUSED);
+    texts[2] = ProgramText(IDS_GAME_OVER);
+    texts[3] = moveText;
+    texts[4] = shortText;
+    texts[5] = delayText;
+}
 
 static void FitStatusFont(HDC dc)
 {
-    LPCWSTR const* texts = statusTexts;
+    LPCWSTR texts[STATUS_TEXT_COUNT];
+    GatherStatusTexts(texts);
     LONG width = StatusWidth();
     SIZE box = WidestText(dc, statusFont, texts, 1);
     // A half too short for the status line's own rows shares its height: the time above, the status line below,
@@ -279,6 +304,8 @@ static void ChooseStatusLeft(HDC dc)
     DescribeControl(0, first);
     DescribeControl(1, second);
     LPCWSTR control[] = {first, second};
+    LPCWSTR statusTexts[STATUS_TEXT_COUNT];
+    GatherStatusTexts(statusTexts);
     if (!FitsAtSmallest(dc, statusFont, statusTexts, STATUS_TEXT_COUNT, StatusWidth()) ||
         (controlFont && !FitsAtSmallest(dc, controlFont, control, 2, StatusWidth()))) {
         statusLeft = BoardPixels(STATUS_LEFT_NARROW);
@@ -314,7 +341,7 @@ static void PaintControlDescription(HDC dc)
         return;
     }
     SelectObject(dc, controlFont);
-    SetTextColor(dc, COLOR_TEXT);
+    SetTextColor(dc, HalfTextColor(TRUE, FALSE));
     SetBkMode(dc, TRANSPARENT);
     WCHAR text[CONTROL_TEXT_SIZE];
     LONG row = ControlRowHeight();
@@ -341,6 +368,7 @@ BOOL DrawKeyedBitmap(HDC dc, HBITMAP bitmap, int x, int y, COLORREF key, INT loa
 // Leaves font, colours and background mode changed: every caller releases the context right afterwards.
 void PaintBoard(HDC dc)
 {
+    MatchSideBrushes();
     FillRect(dc, &rectA, brushA);
     FillRect(dc, &rectB, brushB);
     INT inset = BoardPixels(KNIGHT_INSET);
@@ -358,18 +386,18 @@ void PaintBoard(HDC dc)
         FitTimeFont(dc, longest);
     }
     SelectObject(dc, timeFont);
-    SetBkColor(dc, COLOR_SIDE_A);
+    SetBkColor(dc, HalfColor(TRUE));
     if (gameState.activeSide == 1) {
-        SetTextColor(dc, COLOR_TEXT);
+        SetTextColor(dc, HalfTextColor(TRUE, TRUE));
     } else {
-        SetTextColor(dc, COLOR_IDLE_TEXT);
+        SetTextColor(dc, HalfTextColor(TRUE, FALSE));
         SetBkMode(dc, TRANSPARENT);
     }
     DrawTextW(dc, text, -1, &rectA, DT_RIGHT);
 
     // The background mode stays as side A left it.
-    SetBkColor(dc, COLOR_SIDE_B);
-    SetTextColor(dc, gameState.activeSide == 0 ? COLOR_TEXT : COLOR_IDLE_TEXT);
+    SetBkColor(dc, HalfColor(FALSE));
+    SetTextColor(dc, HalfTextColor(FALSE, gameState.activeSide == 0));
     DrawTextW(dc, textB, -1, &rectB, DT_RIGHT);
 
     PaintControlDescription(dc);

@@ -4,15 +4,23 @@
 
 #include "game_state.h"
 #include "display.h"
+#include "palette.h"
 #include "shell.h"
+#include "resource.h"
 
 // The move text is typed out one character per call over a cycle of this many calls.
 #define REVEAL_CYCLE 14
 #define MOVE_TEXT_SIZE 50
 
-// The number and 13 spaces, so the reveal count (at most 13) never runs past the text.
-#define MOVE_FORMAT u"Move No. %i             "
-#define MOVE_FORMAT_SHORT u"No. %i             "
+
+static UINT TextLength(LPCWSTR text)
+{
+    UINT length = 0;
+    while (text[length]) {
+        ++length;
+    }
+    return length;
+}
 
 static void DrawStatusText(HDC dc, RECT* statusRect, LPCWSTR text, UINT count)
 {
@@ -24,6 +32,12 @@ static void PaintHeart(HDC dc, const RECT& running, HBRUSH runningBrush)
 {
     RECT indicatorBox = {BoardPixels(22), running.bottom - BoardPixels(18), BoardPixels(37),
                          running.bottom - BoardPixels(3)};
+    // Reduced motion: the heart stands, drawn where it first appears, for as long as the time is low.
+    if (gameState.lowTime && reducedMotion) {
+        FillRect(dc, &indicatorBox, runningBrush);
+        DrawKeyedBitmap(dc, heartBitmap, BoardPixels(22), running.bottom - BoardPixels(18), KEY_WHITE, pictureScale);
+        return;
+    }
     if (gameState.lowTime && gameState.heartPhase == 1) {
         gameState.heartPhase = 0;
         FillRect(dc, &indicatorBox, runningBrush);
@@ -39,11 +53,14 @@ static void PaintHeart(HDC dc, const RECT& running, HBRUSH runningBrush)
 // The format follows moveNumberA whichever side runs: it equals the number on screen while B runs.
 static void PaintMoveText(HDC dc, RECT* statusRect)
 {
-    LPCWSTR format = gameState.moveNumberA > 999 ? MOVE_FORMAT_SHORT : MOVE_FORMAT;
+    // Each format ends in 13 spaces, so the reveal count (at most 13) never runs past the text.
+    LPCWSTR format = ProgramText(gameState.moveNumberA > 999 ? IDS_MOVE_FORMAT_SHORT : IDS_MOVE_FORMAT);
     INT number = gameState.activeSide == 1 ? gameState.moveNumberA : gameState.moveNumberB;
     WCHAR text[MOVE_TEXT_SIZE];
     wsprintfW(text, format, number);
-    DrawStatusText(dc, statusRect, text, (UINT)gameState.revealCount);
+    // Reduced motion: the whole text at once, as the reveal's last step shows it.
+    UINT shown = reducedMotion ? (UINT)(REVEAL_CYCLE - 1) : (UINT)gameState.revealCount;
+    DrawStatusText(dc, statusRect, text, shown);
     gameState.revealCount += 1;
 }
 
@@ -56,7 +73,7 @@ static BOOL DelayShown(void)
 static void PaintDelay(HDC dc, RECT* statusRect)
 {
     WCHAR text[MOVE_TEXT_SIZE];
-    INT count = wsprintfW(text, u"Delay %i s", (gameState.delayLeft + 999) / 1000);
+    INT count = wsprintfW(text, ProgramText(IDS_DELAY_FORMAT), (gameState.delayLeft + 999) / 1000);
     DrawStatusText(dc, statusRect, text, (UINT)count);
     gameState.revealCount = 0;
 }
@@ -93,10 +110,10 @@ void PaintStatus(HDC dc)
     RECT* idle = sideARuns ? &rectB : &rectA;
 
     SelectObject(dc, statusFont);
-    SetTextColor(dc, COLOR_TEXT);
+    SetTextColor(dc, RunningTextColor());
     DrawEdge(dc, running, EDGE_RAISED, BF_RECT);
     DrawEdge(dc, idle, EDGE_SUNKEN, BF_RECT);
-    SetBkColor(dc, sideARuns ? COLOR_SIDE_A : COLOR_SIDE_B);
+    SetBkColor(dc, HalfColor(sideARuns));
     // The marker holds no red, so the whole square is drawn.
     DrawKeyedBitmap(dc, turnMarkerBitmap, BoardPixels(4), running->bottom - BoardPixels(18), KEY_RED, 1);
     PaintHeart(dc, *running, sideARuns ? brushA : brushB);
@@ -113,17 +130,17 @@ void PaintStatus(HDC dc)
     }
     // Paused hides every other text and holds the reveal where it stands.
     if (gameState.paused) {
-        DrawStatusText(dc, &statusRect, u"Paused!", 7);
+        DrawStatusText(dc, &statusRect, ProgramText(IDS_PAUSED), TextLength(ProgramText(IDS_PAUSED)));
         return;
     }
     if (gameState.awaitingStart) {
-        DrawStatusText(dc, &statusRect, u"Press to start", 14);
+        DrawStatusText(dc, &statusRect, ProgramText(IDS_PRESS_TO_START), TextLength(ProgramText(IDS_PRESS_TO_START)));
     } else if (DelayShown()) {
         PaintDelay(dc, &statusRect);
     } else {
         PaintMoveText(dc, &statusRect);
     }
     if (gameState.gameOver) {
-        DrawStatusText(dc, &statusRect, u" Game Over!", 11);
+        DrawStatusText(dc, &statusRect, ProgramText(IDS_GAME_OVER), TextLength(ProgramText(IDS_GAME_OVER)));
     }
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The launcher: answers --help and --version, opens the display, and runs the program's WinMain.
+#include "formats/utf.h"
 #include "kernel/module.h"
 #include "user/startup.h"
 
@@ -18,27 +19,15 @@
 
 namespace {
 
+// The answer to --help is the program's string 3999, in the user's language.
+constexpr UINT kHelpText = 3999;
+
 void PrintHelp() {
-    std::printf(
-        "Usage: pendrall [--help] [--version]\n"
-        "A two-player game clock: tap your half of the screen to stop your clock and start your opponent's.\n"
-        "\n"
-        "Keys:\n"
-        "  Left Shift, A   side A's move (a tap on the top half)\n"
-        "  Right Shift, L  side B's move (a tap on the bottom half)\n"
-        "  Space           a tap on the half whose clock runs\n"
-        "  Pause, P        the pause button\n"
-        "  F2, Ctrl+N      a new game with the stored play time\n"
-        "  F10             the NewGame menu\n"
-        "  F11             full screen and back (Escape leaves it too)\n"
-        "  Alt+/           the About box\n"
-        "  Alt+F4          close the program\n"
-        "  Ctrl+Z, Backspace  take back the last press\n"
-        "\n"
-        "Environment:\n"
-        "  PENDRALL_SCREEN=WxH@DPI  size and dots per inch of the handheld screen (default 240x320@96,\n"
-        "                           or 2 or 3 times that on a desktop scaled as much)\n"
-        "  PENDRALL_SCALE=N         whole magnification of the desktop window (default: largest that fits)\n");
+    // The platform hands out the stored characters with a size of 0: no length limit on the text.
+    LPCWSTR stored = nullptr;
+    int length = LoadStringW(plat::ModuleMain(), kHelpText, reinterpret_cast<LPWSTR>(&stored), 0);
+    std::string text = plat::Utf16ToUtf8Lenient(std::u16string_view(stored, size_t(length > 0 ? length : 0)));
+    std::fputs(text.c_str(), stdout);
 }
 
 // The exit code once an answer was printed: 1 when it did not reach standard output (a full disk, a closed pipe).

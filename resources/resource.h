@@ -9,6 +9,71 @@
 #define IDS_CLASS_NAME 3
 #define IDS_TOOLS 40022
 #define IDS_NEWGAME 40039
+// What the clock says and what a screen reader reads; a range of their own
+#define IDS_SPEECH_LANGUAGE 2200
+#define IDS_SIDE_A 2201
+#define IDS_SIDE_B 2202
+#define IDS_ONE_HOUR 2203
+#define IDS_HOURS 2204
+#define IDS_ONE_MINUTE 2205
+#define IDS_MINUTES 2206
+#define IDS_ONE_SECOND 2207
+#define IDS_SECONDS 2208
+#define IDS_NO_TIME 2209
+#define IDS_SAY_SIDE_TIME 2210
+#define IDS_SAY_SIDE_MOVE 2211
+#define IDS_SAY_FLAG 2212
+#define IDS_SAY_PAUSED 2213
+#define IDS_SAY_RESUMED 2214
+#define IDS_SAY_STAGE 2215
+#define IDS_SAY_COUNT 2216
+#define IDS_SAY_JOIN 2217
+#define IDS_SPEECH_FOUND 2230
+#define IDS_SPEECH_MISSING 2231
+#define IDS_SIDE_A_COLOUR 2240
+#define IDS_SIDE_B_COLOUR 2241
+#define IDS_HALF_RUNNING 2242
+#define IDS_HALF_WAITING 2243
+#define IDS_HALF_PAUSED 2244
+#define IDS_HALF_FLAG 2245
+#define IDS_HALF_OVER 2246
+#define IDS_HALF_ARMED 2247
+#define IDS_HALF_TEXT 2248
+
+// The program's own texts (status line, messages, the time control's lines, --help): 3000 to 3999
+#define IDS_MENU_BAR_FAILED 3000
+#define IDS_ERROR 3001
+#define IDS_ERROR_BANG 3002
+#define IDS_UNDONE 3003
+#define IDS_NOT_RECORDED 3004
+#define IDS_PAUSED 3005
+#define IDS_PRESS_TO_START 3006
+#define IDS_GAME_OVER 3007
+#define IDS_MOVE_FORMAT 3008
+#define IDS_MOVE_FORMAT_SHORT 3009
+#define IDS_DELAY_FORMAT 3010
+#define IDS_CONTROL_FISCHER 3011
+#define IDS_CONTROL_BRONSTEIN 3012
+#define IDS_CONTROL_SIMPLE_DELAY 3013
+#define IDS_CONTROL_SUDDEN_DEATH 3014
+#define IDS_CONTROL_STAGE2 3015
+#define IDS_ADJUST_HOURS 3016
+#define IDS_ADJUST_MINUTES 3017
+#define IDS_ADJUST_SECONDS 3018
+#define IDS_ADJUST_TIME_LEFT 3019
+#define IDS_ADJUST_MOVE_A 3020
+#define IDS_ADJUST_MOVE_B 3021
+#define IDS_INCREMENT_RANGE 3022
+#define IDS_MOVE_LIST_HEADER 3023
+#define IDS_MOVE_LIST_SET 3024
+#define IDS_MOVE_LIST_EMPTY 3025
+#define IDS_TIME_A_RANGE 3026
+#define IDS_TIME_B_RANGE 3027
+#define IDS_STAGE2_MOVES_RANGE 3028
+#define IDS_STAGE2_MINUTES_RANGE 3029
+#define IDS_PLAY_TIME_RANGE 3030
+// The answer to --help, read by the launcher
+#define IDS_HELP 3999
 
 // Accelerator table
 #define IDA_MAIN 3
@@ -20,6 +85,7 @@
 #define IDD_TIME_CONTROL 160
 #define IDD_ADJUST_CLOCKS 161
 #define IDD_MOVE_TIMES 162
+#define IDD_SPEECH_CONTRAST 180
 
 // Menu and menu-bar data (one number for both)
 #define IDR_MENUBAR 110
@@ -72,6 +138,14 @@
 #define IDC_ON_MOVE_A 1048
 #define IDC_ON_MOVE_B 1049
 #define IDC_MOVE_LIST 1050
+#define IDC_HIGH_CONTRAST 1151
+#define IDC_SPEECH 1152
+#define IDC_SAY_MINUTES 1153
+#define IDC_SAY_LAST_TEN 1154
+#define IDC_SAY_FLAG 1155
+#define IDC_SAY_STAGE 1156
+#define IDC_SAY_PAUSE 1157
+#define IDC_SPEECH_STATUS 1158
 
 // Commands: menu items, menu-bar buttons and accelerators
 #define IDM_CLOSE 40002
@@ -101,3 +175,8 @@
 #define IDM_PRESS_SIDE_B 40101
 #define IDM_PRESS_ARMED 40102
 #define IDM_PRESS_PAUSE 40103
+
+// Speech and contrast: the keys that have the clock say the times and the moves
+#define IDM_SAY_TIMES 40250
+#define IDM_SAY_MOVES 40251
+#define IDM_SPEECH_CONTRAST 40252

@@ -12,6 +12,10 @@ INT_PTR CALLBACK PlayTimeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 LRESULT OnOptions(HWND window);
 INT_PTR CALLBACK OptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
+// IDM_SPEECH_CONTRAST.
+LRESULT OnSpeechContrast(HWND window);
+INT_PTR CALLBACK SpeechContrastDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
 // IDM_TIME_CONTROL.
 LRESULT OnTimeControl(HWND window);
 INT_PTR CALLBACK TimeControlDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

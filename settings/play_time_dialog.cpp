@@ -41,7 +41,7 @@ static INT_PTR OnPlayTimeInit(HWND dialog)
 // The dialog stays open with the fields as the user left them.
 static INT_PTR RefusePlayTime(HWND dialog)
 {
-    MessageBoxW(dialog, u"The time limit is between 1 minute and 10 hours(or 600 minutes).", u"Error!", MB_OK);
+    MessageBoxW(dialog, ProgramText(IDS_PLAY_TIME_RANGE), ProgramText(IDS_ERROR_BANG), MB_OK);
     return FALSE;
 }
 

@@ -123,7 +123,7 @@ static INT_PTR OnTimeControlInit(HWND dialog)
 // The dialog stays open with the fields as the user left them; the message names the field.
 static INT_PTR RefuseEntry(HWND dialog, LPCWSTR message)
 {
-    MessageBoxW(dialog, message, u"Error!", MB_OK);
+    MessageBoxW(dialog, message, ProgramText(IDS_ERROR_BANG), MB_OK);
     return FALSE;
 }
 
@@ -172,20 +172,20 @@ static INT_PTR ConfirmTimeControl(HWND dialog)
     DWORD stageMoves = 0;
     DWORD stageMinutes = 0;
     if (!ReadPlayTime(dialog, IDC_HOURS_A, IDC_MINUTES_A, &minutesA)) {
-        return RefuseEntry(dialog, u"Side A's time is between 1 minute and 10 hours (or 600 minutes).");
+        return RefuseEntry(dialog, ProgramText(IDS_TIME_A_RANGE));
     }
     BOOL same = IsChecked(dialog, IDC_SAME_AS_A);
     if (!same && !ReadPlayTime(dialog, IDC_HOURS_B, IDC_MINUTES_B, &minutesB)) {
-        return RefuseEntry(dialog, u"Side B's time is between 1 minute and 10 hours (or 600 minutes).");
+        return RefuseEntry(dialog, ProgramText(IDS_TIME_B_RANGE));
     }
     if (!ReadNumber(dialog, IDC_INCREMENT, MAX_INCREMENT_SECONDS, &increment)) {
-        return RefuseEntry(dialog, u"The increment or delay is between 0 and 600 seconds.");
+        return RefuseEntry(dialog, ProgramText(IDS_INCREMENT_RANGE));
     }
     if (!ReadNumber(dialog, IDC_STAGE2_MOVES, MAX_STAGE2_MOVES, &stageMoves)) {
-        return RefuseEntry(dialog, u"The moves before stage 2 are between 0 (no stage 2) and 999.");
+        return RefuseEntry(dialog, ProgramText(IDS_STAGE2_MOVES_RANGE));
     }
     if (!ReadNumber(dialog, IDC_STAGE2_MINUTES, MAX_PLAY_MINUTES, &stageMinutes)) {
-        return RefuseEntry(dialog, u"The minutes of stage 2 are between 0 and 600.");
+        return RefuseEntry(dialog, ProgramText(IDS_STAGE2_MINUTES_RANGE));
     }
     DWORD mode = 0;
     for (DWORD i = 0; i < 4; ++i) {

@@ -8,6 +8,7 @@
 #include "dialogs.h"
 #include "shell.h"
 #include "main_window.h"
+#include "spoken_clock.h"
 
 typedef LRESULT (*CommandHandler)(HWND window);
 
@@ -34,6 +35,9 @@ static const CommandRoute commandRoutes[] = {
     {IDM_UNDO_PRESS, OnUndoPress},
     {IDM_ADJUST_CLOCKS, OnAdjustClocks},
     {IDM_MOVE_TIMES, OnMoveTimes},
+    {IDM_SAY_TIMES, OnSayTimes},
+    {IDM_SAY_MOVES, OnSayMoves},
+    {IDM_SPEECH_CONTRAST, OnSpeechContrast},
 };
 
 // Only the low word names the command, so a menu item, a button and an accelerator with one id act alike.

@@ -16,8 +16,11 @@ BOOL BuildMenuBar(HWND window)
     info.nBmpId = IDB_PAUSE;
     info.cBmpImages = 1;
     if (!SHCreateMenuBar(&info)) {
-        // The board still works by taps and the accelerators.
-        MessageBoxW(window, u"SHCreateMenuBar Failed", u"Error", MB_OK);
+        // The board still works by taps and the accelerators. Resources damaged enough to lose the menu bar may
+        // have lost its message too: then it is said in English.
+        LPCWSTR text = ProgramText(IDS_MENU_BAR_FAILED);
+        LPCWSTR caption = ProgramText(IDS_ERROR);
+        MessageBoxW(window, text[0] ? text : u"SHCreateMenuBar Failed", caption[0] ? caption : u"Error", MB_OK);
         return FALSE;
     }
     return TRUE;

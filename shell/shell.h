@@ -25,3 +25,6 @@ extern HWND modelessDialog;
 // Opens the dialog template `templateId` modeless beside `window`, which stays usable, and makes it
 // modelessDialog; null when it cannot be made.
 HWND OpenModelessDialog(HWND window, WORD templateId, DLGPROC procedure);
+// The program's own text `id` from the string table in the user's language, loaded once and kept for the run
+// (so drawing needs no lookup); an empty text when the table has none.
+LPCWSTR ProgramText(UINT id);

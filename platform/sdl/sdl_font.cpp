@@ -3,6 +3,7 @@
 #include "sdl_font.h"
 
 #include "gdi/font.h"
+#include "kernel/host.h"
 #include "sdl_backend.h"
 
 #include <SDL.h>
@@ -65,6 +66,46 @@ FontFile MatchFile(const std::string& faceName, bool monospace, bool bold, bool 
     FcPatternDestroy(match);
     return out;
 }
+
+// A face that has the code point `ch`, for a glyph the chosen face lacks (Cyrillic or Greek in a face of Latin
+// alone); empty when no installed font has it.
+FontFile MatchFileWithChar(char32_t ch, bool bold, bool italic) {
+    FontFile out;
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* chars = FcCharSetCreate();
+    if (!pattern || !chars) {
+        if (pattern) FcPatternDestroy(pattern);
+        if (chars) FcCharSetDestroy(chars);
+        return out;
+    }
+    FcCharSetAddChar(chars, FcChar32(ch));
+    FcPatternAddCharSet(pattern, FC_CHARSET, chars);
+    FcCharSetDestroy(chars);
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) return out;
+    FcCharSet* has = nullptr;
+    FcChar8* file = nullptr;
+    // fontconfig answers with its best face even when none has the character: only one that has it counts.
+    if (FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch && has && FcCharSetHasChar(has, FcChar32(ch)) &&
+        FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+        out.path = reinterpret_cast<const char*>(file);
+        FcPatternGetInteger(match, FC_INDEX, 0, &out.index);
+    }
+    FcPatternDestroy(match);
+    return out;
+}
+
+// The font SDL2_ttf draws `ch` with in place of one that lacks it, at that size, style and hinting; null when no
+// installed font has it (said once per character under PENDRALL_TRACE=1).
+TTF_Font* FallbackFont(char32_t ch, int size, int style, int hinting);
 
 // A font file as SDL2_ttf reads it, each read one pread at the offset asked for. FreeType seeks before every
 // read it makes; through SDL's stdio stream that is a system call of its own and a refill of the buffer, some
@@ -186,6 +227,9 @@ public:
 protected:
     void Render(char32_t ch, Glyph& out) override {
         TTF_Font* font = Font();
+        if (ch > 0x7F && !TTF_GlyphIsProvided32(font, ch))
+            if (TTF_Font* other = FallbackFont(ch, size_, style_, antialias_ ? TTF_HINTING_NORMAL : TTF_HINTING_MONO))
+                font = other;
         int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
         if (TTF_GlyphMetrics32(font, ch, &minX, &maxX, &minY, &maxY, &advance) != 0) return;
         out.advance = advance;
@@ -350,6 +394,19 @@ std::shared_ptr<FontFace> OpenFile(const FontFile& file, const FontRequest& r) {
     face->boldFace = r.bold;
     Faces().emplace(key, face);
     return face;
+}
+
+TTF_Font* FallbackFont(char32_t ch, int size, int style, int hinting) {
+    static std::map<char32_t, FontFile> found;
+    auto it = found.find(ch);
+    if (it == found.end()) {
+        it = found.emplace(ch, MatchFileWithChar(ch, (style & TTF_STYLE_BOLD) != 0, false)).first;
+        if (it->second.path.empty() && HostTraceEnabled())
+            std::fprintf(stderr, "pendrall: no installed font has the character U+%04X\n", unsigned(ch));
+    }
+    if (it->second.path.empty()) return nullptr;
+    std::shared_ptr<TtfFile> file = OpenTtfFile(it->second, size);
+    return file ? file->Use(size, style, hinting) : nullptr;
 }
 
 std::shared_ptr<FontFace> OpenFace(const FontRequest& r) {

@@ -17,7 +17,7 @@ scenario's Xvfb; its window is found on the screen by its pictures and input goe
 Exit status 0 on success, 1 on a failed check, 77 when a tool the scenarios need is missing.
 
 The scenarios live in scenarios_*.py by what they try (games, the desktop, files, the session around the
-program); what they share in e2e_*.py (checks and pictures, sounds, desktops and the program, what a player
+program, its languages); what they share in e2e_*.py (checks and pictures, sounds, desktops and the program, what a player
 does, the program's states).
 """
 
@@ -32,8 +32,10 @@ from e2e_desktop import Session, Weston
 from scenarios_desktop import *  # noqa: F401,F403
 from scenarios_files import *  # noqa: F401,F403
 from scenarios_game import *  # noqa: F401,F403
+from scenarios_languages import *  # noqa: F401,F403
 from scenarios_session import *  # noqa: F401,F403
 from scenarios_sound_server import *  # noqa: F401,F403
+from scenarios_access import *  # noqa: F401,F403
 
 
 SCENARIOS = {
@@ -61,6 +63,10 @@ SCENARIOS = {
     "held_settings_lock": scenario_held_settings_lock,
     "time_control_digits": scenario_time_control_digits,
     "sound_server": scenario_sound_server,
+    "languages": scenario_languages,
+    "language_c": scenario_language_c,
+    "contrast_screens": scenario_contrast_screens,
+    "speaking_clock": scenario_speaking_clock,
 }
 
 

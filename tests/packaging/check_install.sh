@@ -251,6 +251,19 @@ if [ -f "$manpage" ]; then
         grep -q "^ *$code  " "$scratch/man-exit.txt" || fail "pendrall(6) EXIT STATUS lacks $code"
     done
 fi
+# The page in each other language renders without a warning, and whatis reads its NAME line.
+translated=0
+for page in "$usr"/share/man/*/man6/pendrall.6.gz; do
+    [ -f "$page" ] || continue
+    translated=$((translated + 1))
+    warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "man reports while rendering ${page#"$root"}: $warnings"
+    case "$(lexgrog "$page" 2>&1)" in
+    *'"pendrall - '*) ;;
+    *) fail "lexgrog cannot read the NAME line of ${page#"$root"}" ;;
+    esac
+done
+[ "$translated" -ge 13 ] || fail "only $translated translated manual pages are installed below /usr/share/man/<language>/man6"
 
 # --- licence lines ---------------------------------------------------------------------------------------
 # Every source, script and build file the repository tracks names its licence on its first line, or on the

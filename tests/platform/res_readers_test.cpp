@@ -5,6 +5,7 @@
 #include "formats/bmp.h"
 #include "gdi/gdi_object.h"
 #include "gdi/icon.h"
+#include "kernel/language.h"
 #include "kernel/module.h"
 #include "formats/res_format.h"
 
@@ -14,6 +15,7 @@
 
 #include <array>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <random>
@@ -66,7 +68,7 @@ void PutName(Bytes& b, const ResId& id) {
 }
 
 // One .res entry, aligned to 4 bytes.
-Bytes Entry(const ResId& type, const ResId& name, const Bytes& data) {
+Bytes Entry(const ResId& type, const ResId& name, const Bytes& data, uint16_t language = 0x0409) {
     Bytes header;
     PutName(header, type);
     PutName(header, name);
@@ -77,7 +79,7 @@ Bytes Entry(const ResId& type, const ResId& name, const Bytes& data) {
     e.insert(e.end(), header.begin(), header.end());
     Put32(e, 0);       // data version
     Put16(e, 0x1030);  // memory flags
-    Put16(e, 0x0409);  // language
+    Put16(e, language);
     Put32(e, 0);       // version
     Put32(e, 0);       // characteristics
     e.insert(e.end(), data.begin(), data.end());
@@ -89,9 +91,9 @@ struct Res {
     Bytes bytes = Entry(Ord(0), Ord(0), {});  // every .res file starts with an empty entry
     std::vector<size_t> starts;
 
-    Res& add(const ResId& type, const ResId& name, const Bytes& data) {
+    Res& add(const ResId& type, const ResId& name, const Bytes& data, uint16_t language = 0x0409) {
         starts.push_back(bytes.size());
-        Bytes e = Entry(type, name, data);
+        Bytes e = Entry(type, name, data, language);
         bytes.insert(bytes.end(), e.begin(), e.end());
         return *this;
     }
@@ -705,6 +707,125 @@ TEST(DamagedProgramResources, CopiesWithChangedBytesReadCleanly) {
         for (int n = count(random); n > 0; --n) copy[position(random)] = uint8_t(value(random));
         ReadEverything(Module(std::move(copy)));
     }
+}
+
+}  // namespace
+
+// ---- The user's language ----
+
+namespace {
+
+struct LocaleCase {
+    const char* locale;
+    WORD language;
+};
+
+class Locales : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(Locales, NameTheirLanguage) {
+    EXPECT_EQ(plat::LanguageFromLocale(GetParam().locale), GetParam().language) << GetParam().locale;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Locales,
+    ::testing::Values(LocaleCase{"de_DE.UTF-8", 0x0407}, LocaleCase{"de_AT.utf8", 0x0C07}, LocaleCase{"de", 0x0007},
+                      LocaleCase{"de_BE", 0x0007}, LocaleCase{"ru_RU.KOI8-R", 0x0419}, LocaleCase{"uk_UA", 0x0422},
+                      LocaleCase{"pt_BR.UTF-8", 0x0416}, LocaleCase{"pt_PT@euro", 0x0816},
+                      LocaleCase{"fr_CA.UTF-8", 0x0C0C}, LocaleCase{"sv_SE.UTF-8", 0x041D},
+                      LocaleCase{"tr_TR.UTF-8", 0x041F}, LocaleCase{"en_GB.UTF-8", 0x0809},
+                      LocaleCase{"en_US.UTF-8", 0x0409}, LocaleCase{"en", 0x0409}, LocaleCase{"C", 0x0409},
+                      LocaleCase{"C.UTF-8", 0x0409}, LocaleCase{"POSIX", 0x0409}, LocaleCase{"", 0x0409},
+                      LocaleCase{"xx_YY.UTF-8", 0x0409}, LocaleCase{"d", 0x0409}, LocaleCase{"deu_DE", 0x0409}));
+
+// Each case sets its own variables; cases run in processes of their own.
+void SetLocale(const char* all, const char* messages, const char* lang) {
+    for (auto [name, value] : {std::pair{"LC_ALL", all}, {"LC_MESSAGES", messages}, {"LANG", lang}}) {
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+}
+
+TEST(UserLanguage, TakesTheFirstSetVariableInPosixOrder) {
+    SetLocale(nullptr, nullptr, nullptr);
+    EXPECT_EQ(GetUserDefaultUILanguage(), 0x0409) << "nothing set";
+    SetLocale(nullptr, nullptr, "ru_RU.UTF-8");
+    EXPECT_EQ(GetUserDefaultUILanguage(), 0x0419);
+    SetLocale(nullptr, "pl_PL.UTF-8", "ru_RU.UTF-8");
+    EXPECT_EQ(GetUserDefaultUILanguage(), 0x0415) << "LC_MESSAGES before LANG";
+    SetLocale("C", "pl_PL.UTF-8", "ru_RU.UTF-8");
+    EXPECT_EQ(GetUserDefaultUILanguage(), 0x0409) << "LC_ALL=C before everything";
+    SetLocale("", "", "cs_CZ.UTF-8");
+    EXPECT_EQ(GetUserDefaultUILanguage(), 0x0405) << "an empty value counts as unset";
+}
+
+// One dialog in English, neutral German, Russian (Russia) and neutral Portuguese, German first in the file.
+HINSTANCE FourLanguages() {
+    return Module(Res()
+                      .add(Ord(5), Ord(7), {'d'}, 0x0007)
+                      .add(Ord(5), Ord(7), {'e'}, 0x0409)
+                      .add(Ord(5), Ord(7), {'r'}, 0x0419)
+                      .add(Ord(5), Ord(7), {'p'}, 0x0016)
+                      .add(Ord(5), Ord(8), {'E'}, 0x0409)
+                      .bytes);
+}
+
+char Found(HINSTANCE m, WORD language = 0) {
+    HRSRC r = FindResourceExW(m, RT_DIALOG, MAKEINTRESOURCEW(7), language);
+    if (!r) return '-';
+    return char(*static_cast<const uint8_t*>(LockResource(LoadResource(m, r))));
+}
+
+struct PickCase {
+    const char* lang;
+    char found;
+};
+
+class Picks : public ::testing::TestWithParam<PickCase> {};
+
+TEST_P(Picks, TheUsersLanguageThenItsNeutralThenEnglish) {
+    HINSTANCE m = FourLanguages();
+    SetLocale(nullptr, nullptr, GetParam().lang);
+    EXPECT_EQ(Found(m), GetParam().found) << GetParam().lang;
+    HRSRC r = FindResourceW(m, MAKEINTRESOURCEW(7), RT_DIALOG);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(char(*static_cast<const uint8_t*>(LoadResource(m, r))), GetParam().found) << "FindResourceW alike";
+    EXPECT_EQ(plat::ModuleFind(m, RT_DIALOG, MAKEINTRESOURCEW(7))[0], uint8_t(GetParam().found));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Picks,
+                         ::testing::Values(PickCase{"de_DE.UTF-8", 'd'}, PickCase{"de_CH", 'd'},
+                                           PickCase{"ru_RU.UTF-8", 'r'}, PickCase{"ru_UA", 'r'},
+                                           PickCase{"pt_BR.UTF-8", 'p'}, PickCase{"en_US.UTF-8", 'e'},
+                                           PickCase{"en_AU", 'e'}, PickCase{"C", 'e'}, PickCase{"fi_FI", 'e'},
+                                           PickCase{"", 'e'}));
+
+TEST(Picks, AGivenLanguageAndAResourceInOneLanguageOnly) {
+    HINSTANCE m = FourLanguages();
+    SetLocale(nullptr, nullptr, "de_DE.UTF-8");
+    EXPECT_EQ(Found(m, 0x0419), 'r');
+    EXPECT_EQ(Found(m, 0x0409), 'e');
+    EXPECT_EQ(Found(m, 0x040C), 'e') << "French falls back to English";
+    HRSRC only = FindResourceExW(m, RT_DIALOG, MAKEINTRESOURCEW(8), 0);
+    ASSERT_NE(only, nullptr) << "the English entry serves a language that lacks the resource";
+    EXPECT_EQ(*static_cast<const uint8_t*>(LoadResource(m, only)), 'E');
+    EXPECT_EQ(FindResourceExW(m, RT_DIALOG, MAKEINTRESOURCEW(9), 0), nullptr);
+}
+
+TEST(Picks, AStringALanguageLeavesEmptyComesFromEnglish) {
+    HINSTANCE m = Module(Res()
+                             .add(Ord(6), Ord(2), StringBlock({u"Hallo", u"", u"Zug"}), 0x0007)
+                             .add(Ord(6), Ord(2), StringBlock({u"Hello", u"World", u"Move", u"New"}), 0x0409)
+                             .bytes);
+    WCHAR buffer[16];
+    SetLocale(nullptr, nullptr, "de_DE.UTF-8");
+    for (auto [id, text] : {std::pair{16u, u"Hallo"}, {17u, u"World"}, {18u, u"Zug"}, {19u, u"New"}}) {
+        EXPECT_EQ(LoadStringW(m, id, buffer, 16), int(std::char_traits<char16_t>::length(text)));
+        EXPECT_EQ(std::u16string(buffer), text);
+    }
+    EXPECT_EQ(LoadStringW(m, 20, buffer, 16), 0) << "missing in every language";
+    SetLocale("C", nullptr, "de_DE.UTF-8");
+    EXPECT_EQ(LoadStringW(m, 16, buffer, 16), 5);
+    EXPECT_EQ(std::u16string(buffer), u"Hello");
 }
 
 }  // namespace

@@ -185,7 +185,8 @@ TEST(Menu, TwoPopupsWithTheirItemsSeparatorsAndEndMarks) {
         {0x00, 0, u"", 1},
         {0x00, IDM_TIME_CONTROL, u"Time &control...", 1},
         {0x00, IDM_ADJUST_CLOCKS, u"&Adjust clocks...", 1},
-        {0x80, IDM_MOVE_TIMES, u"&Move times", 1},
+        {0x00, IDM_MOVE_TIMES, u"&Move times", 1},
+        {0x80, IDM_SPEECH_CONTRAST, u"Sp&eech and contrast...", 1},
     };
     ASSERT_EQ(items.size(), expected.size());
     for (size_t i = 0; i < items.size(); ++i) {
@@ -215,7 +216,9 @@ TEST(Accelerators, TableIsAltSlashAndAltF4ThenTheKeyboardAloneThenUndo) {
                                0x0B, 'N', IDM_PLAY_SETUP_GAME, 0,
                                0x03, VK_F2, IDM_PLAY_SETUP_GAME, 0,
                                0x0B, 'Z', IDM_UNDO_PRESS, 0,
-                               0x83, VK_BACK, IDM_UNDO_PRESS, 0,
+                               0x03, VK_BACK, IDM_UNDO_PRESS, 0,
+                               0x03, 'T', IDM_SAY_TIMES, 0,  // the speaking clock's keys, last
+                               0x83, 'M', IDM_SAY_MOVES, 0,
                            }));
 }
 

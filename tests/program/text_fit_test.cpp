@@ -7,6 +7,7 @@
 #include "app_run.h"
 #include "clock/game_state.h"
 #include "display/display.h"
+#include "resource.h"
 #include "shell/shell.h"
 #include "user/startup.h"
 
@@ -186,6 +187,99 @@ INSTANTIATE_TEST_SUITE_P(Screens, Fit,
                              std::string name = info.param.spec;
                              for (char& c : name)
                                  if (c == 'x' || c == '@') c = '_';
+                             return name;
+                         });
+
+}  // namespace
+
+// ---- In every language ----
+
+namespace {
+
+struct LanguageScreen {
+    const char* locale;  // LANG
+    const char* spec;    // PENDRALL_SCREEN
+};
+
+class LanguageFit : public ::testing::TestWithParam<LanguageScreen> {
+protected:
+    void SetUp() override {
+        if (plat::PlatformStarted()) GTEST_SKIP() << "the platform started before the screen could be set";
+        setenv("PENDRALL_SCREEN", GetParam().spec, 1);
+        setenv("LANG", GetParam().locale, 1);
+    }
+};
+
+// Whether the status line drew the program's text `id` (as loaded for this language) since the record was cleared.
+bool DrewText(UINT id) {
+    std::u16string wanted = ProgramText(id);
+    for (const auto& drawn : DrawnTexts(false))
+        if (!wanted.empty() && drawn.text.substr(0, wanted.size()) == wanted) return true;
+    return false;
+}
+
+// The status line's texts of each language in the running half: before the start with the longest control
+// lines, the delay, a move, the pause, the undo notice and the flag.
+TEST_P(LanguageFit, EveryStatusTextFitsItsHalf) {
+    ProgramRun run;
+    std::string waiting, control, delay, paused, undone, over;
+    BYTE flagged = 0;
+    bool drewWaiting = false, drewPaused = false, drewUndone = false, drewOver = false;
+    run.Step([&] {
+        waiting = Misfits(true);
+        drewWaiting = DrewText(IDS_PRESS_TO_START);
+    });
+    PlayStored(run, 3, 600, 600, 999, 600, 0);
+    run.Step([&] { control = Misfits(true); });
+    run.Step(StartTap).Advance(500).Step([&] { delay = Misfits(true); });
+    PlayStored(run, 1, 1, 0, 0, 0, 0);
+    run.Step(StartTap).Advance(1000).Step([] { TapHalf(rectA); }).Advance(1000).Step([] {
+        platform_test::ClearTextRecord();
+        PostCommand(IDM_PAUSE);
+    });
+    run.Advance(300).Step([&] {
+        paused = Misfits(true);
+        drewPaused = DrewText(IDS_PAUSED);
+        platform_test::ClearTextRecord();
+        PostCommand(IDM_PAUSE);
+        PostCommand(IDM_UNDO_PRESS);
+    });
+    run.Advance(300).Step([&] {
+        undone = Misfits(true);
+        drewUndone = DrewText(IDS_UNDONE);
+    });
+    run.Advance(61000).Step([&] {
+        over = Misfits(true);
+        drewOver = DrewText(IDS_GAME_OVER);
+        flagged = gameState.gameOver;
+    });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(waiting, "");
+    EXPECT_EQ(control, "");
+    EXPECT_EQ(delay, "");
+    EXPECT_EQ(paused, "");
+    EXPECT_EQ(undone, "");
+    EXPECT_EQ(over, "");
+    EXPECT_EQ(flagged, 1);
+    EXPECT_TRUE(drewWaiting && drewPaused && drewUndone && drewOver)
+        << "drawn: waiting " << drewWaiting << ", paused " << drewPaused << ", undone " << drewUndone << ", over "
+        << drewOver;
+}
+
+std::vector<LanguageScreen> LanguageScreens() {
+    std::vector<LanguageScreen> all;
+    for (const char* locale : {"en_US.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8", "es_ES.UTF-8", "it_IT.UTF-8", "nl_NL.UTF-8",
+                               "pl_PL.UTF-8", "pt_BR.UTF-8", "ru_RU.UTF-8", "uk_UA.UTF-8", "cs_CZ.UTF-8", "hu_HU.UTF-8",
+                               "sv_SE.UTF-8", "tr_TR.UTF-8"})
+        for (const char* spec : {"240x320@96", "480x640@192"}) all.push_back({locale, spec});
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LanguageFit, ::testing::ValuesIn(LanguageScreens()),
+                         [](const ::testing::TestParamInfo<LanguageScreen>& info) {
+                             std::string name = std::string(info.param.locale).substr(0, 5) + "_" + info.param.spec;
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
                          });
 

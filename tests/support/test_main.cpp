@@ -22,6 +22,14 @@ void MakePrivateHome() {
     setenv("XDG_CONFIG_HOME", (g_home + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (g_home + "/data").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (g_home + "/runtime").c_str(), 1);
+    // The texts the tests expect are English, whatever language the machine's user has; a test of another
+    // language sets its own.
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    setenv("LANG", "C.UTF-8", 1);
+    // The desktop's theme and speech service are the test's to give, not the developer's.
+    unsetenv("GTK_THEME");
+    unsetenv("SPEECHD_ADDRESS");
     // Tests that need the real X server ask for it themselves.
     if (!getenv("PENDRALL_TEST_KEEP_DRIVERS")) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);

@@ -46,6 +46,7 @@ std::string HostStateHome() { return XdgFolder("XDG_STATE_HOME", "/.local/state"
 const char* HostRuntimeDir() { return Variable("XDG_RUNTIME_DIR"); }
 
 const char* HostSetting(const char* name) { return Variable(name); }
+const char* HostVariable(const char* name) { return Variable(name); }
 
 bool TakeWholeNumber(std::string_view& text, long max, long* value) {
     size_t digits = 0;

@@ -22,6 +22,8 @@ std::string HostStateHome();
 const char* HostRuntimeDir();
 // One of the program's PENDRALL_* variables; null when unset.
 const char* HostSetting(const char* name);
+// Any variable of the program's environment as set (the locale's, a desktop service's address); null when unset.
+const char* HostVariable(const char* name);
 
 // The program's variables are read strictly: whole numbers in decimal digits alone (no sign, space or suffix)
 // within their range. A bad value is refused with one line on stderr naming the variable and the value, once per

@@ -4,11 +4,13 @@
 #include "kernel/module.h"
 
 #include "kernel/handle_table.h"
+#include "kernel/language.h"
 #include "formats/res_format.h"
 
 #include <win/kernel.h>
 #include <win/resource.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -52,8 +54,8 @@ Module* GetModule(HINSTANCE handle) {
     return all.table.get(reinterpret_cast<uintptr_t>(handle));
 }
 
-// The first entry of that type and name (any language); sets the last error when there is none.
-const res::ResEntry* FindEntry(HINSTANCE handle, LPCWSTR type, LPCWSTR name) {
+// The entry of that type and name whose language serves `language` best (LanguageRank), else its first entry; sets the last error when there is none.
+const res::ResEntry* FindEntry(HINSTANCE handle, LPCWSTR type, LPCWSTR name, WORD language = 0) {
     Module* module = GetModule(handle);
     if (!module) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -64,11 +66,23 @@ const res::ResEntry* FindEntry(HINSTANCE handle, LPCWSTR type, LPCWSTR name) {
         return nullptr;
     }
     bool typeSeen = false;
+    const res::ResEntry* first = nullptr;
+    const res::ResEntry* best = nullptr;
+    int bestRank = kNoRank;
+    if (language == 0) language = UserLanguage();
     for (const res::ResEntry& entry : module->file.entries) {
         if (!res::IdMatches(entry.type, type)) continue;
         typeSeen = true;
-        if (res::IdMatches(entry.name, name)) return &entry;
+        if (!res::IdMatches(entry.name, name)) continue;
+        if (!first) first = &entry;
+        int rank = LanguageRank(entry.language, language);
+        if (rank < bestRank) {
+            best = &entry;
+            bestRank = rank;
+        }
     }
+    if (best) return best;
+    if (first) return first;
     SetLastError(typeSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
     return nullptr;
 }
@@ -99,9 +113,32 @@ HINSTANCE ModuleMain() {
 
 HINSTANCE ModuleFromBytes(std::span<const uint8_t> res) { return AddModule(res); }
 
-std::span<const uint8_t> ModuleFind(HINSTANCE module, LPCWSTR type, LPCWSTR name) {
-    const res::ResEntry* entry = FindEntry(module, type, name);
+std::span<const uint8_t> ModuleFind(HINSTANCE module, LPCWSTR type, LPCWSTR name, WORD language) {
+    const res::ResEntry* entry = FindEntry(module, type, name, language);
     return entry ? entry->data : std::span<const uint8_t>{};
+}
+
+bool ModuleVisitByLanguage(HINSTANCE handle, LPCWSTR type, LPCWSTR name,
+                           const std::function<bool(std::span<const uint8_t>)>& visit) {
+    Module* module = GetModule(handle);
+    if (!module || !type || !name) return false;
+    WORD language = UserLanguage();
+    for (int rank = 0; rank < kNoRank; ++rank)
+        for (const res::ResEntry& entry : module->file.entries)
+            if (LanguageRank(entry.language, language) == rank && res::IdMatches(entry.type, type) &&
+                res::IdMatches(entry.name, name) && visit(entry.data))
+                return true;
+    return false;
+}
+
+std::vector<ModuleEntry> ModuleEntries(HINSTANCE handle, LPCWSTR type) {
+    std::vector<ModuleEntry> found;
+    Module* module = GetModule(handle);
+    if (!module || !type) return found;
+    for (const res::ResEntry& entry : module->file.entries)
+        if (res::IdMatches(entry.type, type))
+            found.push_back({entry.name.isOrdinal ? entry.name.ordinal : uint16_t(0), entry.language, entry.data});
+    return found;
 }
 
 std::span<const uint8_t> ModuleResourceTail(HINSTANCE module, const void* address) {
@@ -134,9 +171,16 @@ bool ModuleValid(HINSTANCE module) {
 }  // namespace plat
 
 HRSRC WINAPI FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) {
-    const plat::res::ResEntry* entry = plat::FindEntry(module, type, name);
+    return FindResourceExW(module, type, name, 0);
+}
+
+HRSRC WINAPI FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language) {
+    const plat::res::ResEntry* entry = plat::FindEntry(module, type, name, language);
     return entry ? reinterpret_cast<HRSRC>(const_cast<plat::res::ResEntry*>(entry)) : nullptr;
 }
+
+LANGID WINAPI GetUserDefaultUILanguage(void) { return plat::UserLanguage(); }
+LANGID WINAPI GetUserDefaultLangID(void) { return plat::UserLanguage(); }
 
 // The data's address: resources are read-only and stay where they are, so no separate lock is needed.
 HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource) {

@@ -13,8 +13,18 @@ int WINAPI LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int size) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    std::span<const uint8_t> block = plat::ModuleFind(instance, RT_STRING, MAKEINTRESOURCEW(id / 16 + 1));
-    auto chars = block.empty() ? std::nullopt : plat::res::StringInBlock(block, id % 16);
+    // String by string, not block by block: a string a language's block leaves empty (one added in English
+    // and not yet translated) comes from the next language of the order.
+    LPCWSTR blockName = MAKEINTRESOURCEW(id / 16 + 1);
+    std::optional<std::span<const uint8_t>> chars;
+    plat::ModuleVisitByLanguage(instance, RT_STRING, blockName, [&](std::span<const uint8_t> block) {
+        chars = plat::res::StringInBlock(block, id % 16);
+        return chars && !chars->empty();
+    });
+    if (!chars || chars->empty()) {
+        std::span<const uint8_t> block = plat::ModuleFind(instance, RT_STRING, blockName);
+        chars = block.empty() ? std::nullopt : plat::res::StringInBlock(block, id % 16);
+    }
     size_t length = chars ? chars->size() / 2 : 0;
     if (length == 0) {
         // An empty string and a missing one look the same to the caller, as on the platform.

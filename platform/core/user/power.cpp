@@ -9,6 +9,7 @@
 #include "user/power.h"
 
 #include "backend.h"
+#include "user/desktop_look.h"
 #include "user/message.h"
 
 #include <win/kernel.h>
@@ -93,12 +94,32 @@ bool PowerAwakeHeld() { return g_hold.held; }
 
 }  // namespace plat
 
+namespace {
+
+BOOL DesktopLook(UINT action, LPVOID out) {
+    if (action == SPI_GETCLIENTAREAANIMATION) {
+        *static_cast<BOOL*>(out) = plat::DesktopAnimations() ? TRUE : FALSE;
+        return TRUE;
+    }
+    auto* contrast = static_cast<HIGHCONTRASTW*>(out);
+    if (contrast->cbSize < sizeof(HIGHCONTRASTW)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    contrast->dwFlags = plat::DesktopHighContrast() ? HCF_HIGHCONTRASTON : 0;
+    contrast->lpszDefaultScheme = nullptr;
+    return TRUE;
+}
+
+}  // namespace
+
 // Without an override and without an X server there is no idle time-out to know: battery and external report
 // failure and still write 0 ("never"), so that a caller that ignores the result arms no keep-awake timer.
 // The desktop is never woken other than by the user, so the wake-up time-out is 0 wherever it is asked.
 BOOL WINAPI SystemParametersInfoW(UINT action, UINT param, LPVOID out, UINT winIni) {
     (void)param, (void)winIni;
     LPCWSTR name;
+    if ((action == SPI_GETHIGHCONTRAST || action == SPI_GETCLIENTAREAANIMATION) && out) return DesktopLook(action, out);
     switch (action) {
     case SPI_GETBATTERYIDLETIMEOUT: name = u"BatteryIdleTimeout"; break;
     case SPI_GETEXTERNALIDLETIMEOUT: name = u"ExternalIdleTimeout"; break;

@@ -9,6 +9,8 @@
 #include "resource.h"
 #include "registry.h"
 #include "sound.h"
+#include "speech.h"
+#include "accessibility.h"
 #include "power.h"
 #include "shell.h"
 

@@ -1,0 +1,189 @@
+# SPDX-License-Identifier: MIT
+"""Scenarios of the clock for every player: the high-contrast board measured from screenshots, and the speaking
+clock against a stand-in speech service."""
+
+from e2e_checks import *  # noqa: F401,F403
+from e2e_desktop import *  # noqa: F401,F403
+from e2e_player import *  # noqa: F401,F403
+from e2e_states import *  # noqa: F401,F403
+
+HIGH_CONTRAST_SETTINGS = ('REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orvane\\Pendrall]\n'
+                          '"PlayTime"=dword:00000005\n"HighContrast"=dword:%08x\n')
+
+
+def luminance(rgb):
+    def channel(v):
+        c = v / 255.0
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (channel(v) for v in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    la, lb = luminance(a), luminance(b)
+    return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
+
+
+def ink_contrast(img, minimum=8):
+    """The commonest colour of a region as its background, and the contrast of the ink that stands out most
+    from it among the colours of at least `minimum` pixels (a text's full strokes, not its smoothed edges)."""
+    count = {}
+    for i in range(0, len(img.data), 3):
+        c = tuple(img.data[i:i + 3])
+        count[c] = count.get(c, 0) + 1
+    background = max(count, key=count.get)
+    inks = [c for c, n in count.items() if n >= minimum and c != background]
+    if not inks:
+        return background, None, 1.0
+    ink = max(inks, key=lambda c: contrast(c, background))
+    return background, ink, contrast(ink, background)
+
+
+def measure_board(p, img, running):
+    """Each time, the running half's status line and its turn marker: (what, background, ink, ratio)."""
+    left, top, right, bottom = p.half(running)
+    # The marker's letter on its square, and its square on the half.
+    marker = img.crop(left + p.px(4), bottom - p.px(18), left + p.px(18), bottom - p.px(4))
+    regions = [("time A", p.time_region(img, "A"), 8), ("time B", p.time_region(img, "B"), 8),
+               ("status", p.status_region(img, running), 8), ("marker", marker, 4)]
+    found = [(what,) + ink_contrast(region, minimum) for what, region, minimum in regions]
+    square, half = found[-1][1], p.fill_of(img, running)
+    return found + [("marker on half", half, square, contrast(square, half))]
+
+
+def scenario_contrast_screens(session):
+    """Both palettes measured from screenshots, before the start tap and with side A running: in high
+    contrast every time, the status line and the turn marker reach 7:1 and the running half is the bright
+    one, whichever side runs; the seed's palette is as it was (the waiting time under 2:1 on both halves)."""
+    for high in (0, 1):
+        seed_settings(session, HIGH_CONTRAST_SETTINGS % high)
+        p = session.start("contrast-%d" % high, capture_audio=False)
+        p.wait_window()
+        if high:
+            p.wait_shot(lambda img: luminance(p.fill_of(img, "B")) > 0.5 > luminance(p.fill_of(img, "A")), 10,
+                        "the high-contrast board with side B armed")
+        else:
+            p.wait_shot(lambda img: near(p.fill_of(img, "A"), SIDE_A) and near(p.fill_of(img, "B"), SIDE_B), 10,
+                        "the board in both sides' colours")
+        p.wait_shot(lambda img: menu_bar_buttons(p.menu_bar(img)), 10, "the menu bar")
+        before = wait_board_still(p)
+        session.keep(before, "palette-%d-before" % high)
+        b = p.half("B")
+        p.tap(p.width // 2, (b[1] + b[3]) // 2)
+        if high:
+            p.wait_shot(lambda img: luminance(p.fill_of(img, "A")) > 0.5 > luminance(p.fill_of(img, "B")), 5,
+                        "side A's half to turn bright")
+        # The move text types out a character a tick; measured once it stands whole.
+        after = wait_typed(p)
+        session.keep(after, "palette-%d-after" % high)
+        for label, img, running in (("before", before, "B"), ("after", after, "A")):
+            for what, background, ink, ratio in measure_board(p, img, running):
+                log("palette %d %s %-7s ink %s on %s: %.2f:1" % (high, label, what, ink, background, ratio))
+                if high:
+                    check(ratio >= 7.0, "high contrast %s: %s reaches only %.2f:1" % (label, what, ratio))
+            fill_running = luminance(p.fill_of(img, running))
+            fill_waiting = luminance(p.fill_of(img, "A" if running == "B" else "B"))
+            if high:
+                check(fill_running > 10 * fill_waiting + 0.4, "high contrast %s: the running half is not the "
+                      "bright one (%.3f against %.3f)" % (label, fill_running, fill_waiting))
+        if not high:
+            waiting = dict((m[0], m[3]) for m in measure_board(p, before, "B"))
+            check(waiting["time A"] < 2.0, "the seed's waiting time on side A is not its faint grey")
+        p.keys("alt+F4")
+        p.wait_exit(10)
+
+
+def wait_typed(p):
+    """A shot once the status line stopped changing for half a second: the move text typed out."""
+    # The typing repeats every 14 ticks, so the text stands whole for a moment only: waited for by its width.
+    def whole():
+        img = p.shot()
+        mask = p.status_region(img, "A").ink_mask(threshold=100)
+        columns = [x for row in mask for x, dark in enumerate(row) if dark]
+        return img if columns and max(columns) - min(columns) > p.px(60) else None
+    return wait_for(whole, 10, "side A's move text typed out", interval=0.05)
+
+
+class SpeechStub:
+    """The stand-in speech service on a socket in the scenario's folder, recording what it is asked to say."""
+
+    def __init__(self, session, silent=False, name="speech"):
+        self.log = os.path.join(session.work, name + ".jsonl")
+        self.socket = os.path.join(session.work, name + ".sock")
+        stub = os.path.join(os.path.dirname(os.path.abspath(__file__)), "ssip_stub.py")
+        args = [sys.executable, stub, "--socket", self.socket, "--log", self.log]
+        self.process = subprocess.Popen(args + (["--silent"] if silent else []), stdout=subprocess.DEVNULL,
+                                        stderr=open(os.path.join(session.work, name + ".stderr"), "wb"))
+        session.extra_processes.append(self.process)
+        wait_for(lambda: os.path.exists(self.socket) or self.process.poll() is not None, 10, "the speech stub")
+        check(self.process.poll() is None, "the stand-in speech service did not start")
+
+    def env(self):
+        return {"SPEECHD_ADDRESS": "unix_socket:" + self.socket}
+
+    def entries(self):
+        try:
+            with open(self.log) as f:
+                return [json.loads(line) for line in f if line.strip()]
+        except OSError:
+            return []
+
+    def said(self):
+        return [e["text"] for e in self.entries() if e["event"] == "speak"]
+
+
+SPEECH_SETTINGS = ('REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orvane\\Pendrall]\n'
+                   '"PlayTime"=dword:00000001\n"Speech"=dword:00000001\n"SayLastTen"=dword:00000001\n'
+                   '"SayFlag"=dword:00000001\n"DisableGameOverSound"=dword:00000001\n')
+
+DURATION = re.compile(r"^Side ([AB]), (?:(\d+) minutes? ?)?(?:(\d+) seconds?)?$")
+
+
+def scenario_speaking_clock(session):
+    """Against a stand-in speech service: T says the time of the side on move, then the other side's, as
+    durations; the last ten seconds are said once each, counting down, and then the flag; the language is
+    set. With a service that takes the connection and never answers, presses and ticks go on as ever."""
+    stub = SpeechStub(session)
+    seed_settings(session, SPEECH_SETTINGS)
+    p = session.start_and_wait_board("speaking", stub.env(), capture_audio=False)
+    # The first game after start-up is always 5 minutes: F2 sets up the stored minute.
+    p.keys("F2")
+    p.wait_shot(lambda img: len(p.time_glyphs(img, "B")) == 7, 5, "the stored game's board")
+    start_tap(p)
+    p.keys("t")
+    said = wait_for(lambda: stub.said() or None, 10, "the clock to say the times on T")
+    log("on T:", said[0])
+    first, second = said[0].split(". ")
+    a, b = DURATION.match(first), DURATION.match(second)
+    check(a and b and a.group(1) == "A" and b.group(1) == "B",
+          "T did not say side A's time, then side B's, as durations: %r" % said[0])
+    check(b.group(2) == "1" and not b.group(3), "side B's full minute was said as %r" % second)
+    seconds_a = int(a.group(2) or 0) * 60 + int(a.group(3) or 0)
+    check(50 <= seconds_a <= 60, "side A's time on T was %d s" % seconds_a)
+    commands = [e["line"] for e in stub.entries() if e["event"] == "command"]
+    check("SET SELF LANGUAGE en" in commands, "the language was not set: %r" % commands)
+    check(not any(":" in t for t in said), "a time was said as a clock time: %r" % said)
+
+    # The last ten seconds of side A's minute, then its flag.
+    wait_for(lambda: "Side A, flag" in stub.said() or None, 90, "the flag to be said")
+    texts = stub.said()
+    count = [t for t in texts if t.isdigit()]
+    log("the last seconds:", count, "then", texts[-1])
+    check(count == [str(n) for n in range(10, 0, -1)], "the last ten seconds were said as %r" % count)
+    check(texts.index("1") < texts.index("Side A, flag"), "the flag came before the last second")
+    p.keys("alt+F4")
+    p.wait_exit(10)
+
+    # A service that never answers: the clock and its presses go on at once.
+    silent = SpeechStub(session, silent=True, name="silent")
+    seed_settings(session, SPEECH_SETTINGS)
+    p = session.start_and_wait_board("silent", silent.env(), capture_audio=False)
+    p.keys("F2")
+    start_tap(p)
+    for _ in range(3):
+        p.keys("t")
+    hand_over(p, "B")
+    hand_over(p, "A")
+    check(any(e["event"] == "connect" for e in silent.entries()), "the program did not reach the silent service")
+    p.keys("alt+F4")
+    p.wait_exit(10)
