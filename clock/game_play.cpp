@@ -101,10 +101,8 @@ LRESULT OnTap(HWND window, UINT x, UINT y)
     }
     gameState.activeSide = !gameState.activeSide;
     if (gameState.activeSide) {
-        PlayResourceSound(u"IDR_PUSH");
         gameState.moveNumberA += 1;
     } else {
-        PlayResourceSound(u"IDR_POP");
         gameState.moveNumberB += 1;
     }
     // Logged before the new turn begins: the line tells what the stopping side's turn used.
@@ -123,6 +121,8 @@ LRESULT OnTap(HWND window, UINT x, UINT y)
     HDC dc = GetDC(window);
     PaintBoard(dc);
     ReleaseDC(window, dc);
+    // The click follows the repaint, so that the board never waits for the sound to start.
+    PlayResourceSound(gameState.activeSide ? u"IDR_PUSH" : u"IDR_POP");
 
     // At the start tap, or again after the timer failed to start.
     if (gameState.clockTimerId == 0) {
