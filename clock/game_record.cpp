@@ -323,8 +323,10 @@ void WriteGameRecord(BOOL flagged)
     }
     WCHAR name[MAX_PATH];
     DWORD error = 0;
+    SYSTEMTIME ended;
+    GetLocalTime(&ended);
     INT finished = FinishJournal(journal, part, gamesFolder, journalPath, partPath, journalStamp, "interrupted",
-                                 name, &error);
+                                 &ended, name, &error);
     if (finished == FINISH_EMPTY) {
         RemoveRecordFiles();
         return;

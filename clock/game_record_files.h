@@ -61,6 +61,8 @@ BOOL LockRecordFile(HANDLE file);
 #define FINISH_FAILED 2
 // Finishes the locked journal `journal` through the empty, locked file `part` beside it: FINISH_DONE with the
 // record's `name`, FINISH_EMPTY, or FINISH_FAILED with *error (the journal, or the finished record under the
-// journal's hidden name, is left for the next start). `missingResult` is the result of a journal naming none.
+// journal's hidden name, is left for the next start). `missingResult` is the result of a journal naming none;
+// `ended` is when the game ended, null where that is not known (a journal an earlier run left).
 INT FinishJournal(HANDLE journal, HANDLE part, const WCHAR* folder, const WCHAR* journalPath, const WCHAR* partPath,
-                  const WCHAR* stamp, const char* missingResult, WCHAR* name, DWORD* error);
+                  const WCHAR* stamp, const char* missingResult, const SYSTEMTIME* ended, WCHAR* name,
+                  DWORD* error);

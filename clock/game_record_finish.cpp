@@ -324,10 +324,44 @@ static void PutClockTag(TextFile& out, const char* name, INT ms, const JournalFa
     PutRecordBytes(out, "\"]\n", 3);
 }
 
+// EndDate and EndTime, as the sites that export games name the end: the PGN standard has no tag for it.
+static void PutEndTags(TextFile& out, const SYSTEMTIME& ended)
+{
+    // Digit by digit: yyyy.mm.dd and hh:mm:ss.
+    const UINT dateParts[] = {ended.wYear, ended.wMonth, ended.wDay};
+    const UINT timeParts[] = {ended.wHour, ended.wMinute, ended.wSecond};
+    char date[11];
+    char time[9];
+    INT at = 0;
+    for (INT i = 0; i < 3; ++i) {
+        INT width = i == 0 ? 4 : 2;
+        UINT value = dateParts[i];
+        for (INT d = width - 1; d >= 0; --d) {
+            date[at + d] = (char)('0' + value % 10);
+            value /= 10;
+        }
+        at += width;
+        if (i < 2) {
+            date[at++] = '.';
+        }
+    }
+    at = 0;
+    for (INT i = 0; i < 3; ++i) {
+        time[at] = (char)('0' + timeParts[i] / 10 % 10);
+        time[at + 1] = (char)('0' + timeParts[i] % 10);
+        at += 2;
+        if (i < 2) {
+            time[at++] = ':';
+        }
+    }
+    PutTag(out, "EndDate", date, 10);
+    PutTag(out, "EndTime", time, 8);
+}
+
 // The game's facts as a PGN game without moves: the seven tags every PGN game has ("?" where the clock cannot
-// know), the start, the control, the result and how the game ended, and each clock at the start. Side A moves
-// first: White.
-static void WriteHeaderFileOf(TextFile& out, const JournalFacts& facts, const char* result)
+// know), the start and (where known) the end, the control, the result and how the game ended, and each clock at
+// the start. Side A moves first: White.
+static void WriteHeaderFileOf(TextFile& out, const JournalFacts& facts, const char* result, const SYSTEMTIME* ended)
 {
     const char* score = "*";
     const char* termination = "unterminated";
@@ -358,6 +392,9 @@ static void WriteHeaderFileOf(TextFile& out, const JournalFacts& facts, const ch
     PutTag(out, "Black", "?", 1);
     PutTag(out, "Result", score, (INT)RecordByteLength(score));
     PutTag(out, "Time", time, 8);
+    if (ended) {
+        PutEndTags(out, *ended);
+    }
     // A quote or backslash cannot stand in a tag's value unescaped; the control's text has neither.
     BOOL plain = TRUE;
     for (const char* c = facts.control; *c; ++c) {
@@ -382,7 +419,8 @@ static void WriteHeaderFileOf(TextFile& out, const JournalFacts& facts, const ch
 
 // Writes the header file beside the record `name` (<stamp>.csv), which took a name whose .pgn was free. A
 // header file that cannot be written leaves the record as it is, and is said.
-static void WriteHeaderFile(const WCHAR* folder, const WCHAR* name, const JournalFacts& facts, const char* result)
+static void WriteHeaderFile(const WCHAR* folder, const WCHAR* name, const JournalFacts& facts, const char* result,
+                            const SYSTEMTIME* ended)
 {
     WCHAR path[MAX_PATH];
     CopyWide(path, name, MAX_PATH);
@@ -397,7 +435,7 @@ static void WriteHeaderFile(const WCHAR* folder, const WCHAR* name, const Journa
         return;
     }
     SetUpRecordText(finishOut, file);
-    WriteHeaderFileOf(finishOut, facts, result);
+    WriteHeaderFileOf(finishOut, facts, result, ended);
     FlushRecordText(finishOut);
     if (finishOut.failed) {
         SayRecordProblem(folder, path, finishOut.error);
@@ -408,7 +446,8 @@ static void WriteHeaderFile(const WCHAR* folder, const WCHAR* name, const Journa
 // ---- Finishing a journal ----
 
 INT FinishJournal(HANDLE journal, HANDLE part, const WCHAR* folder, const WCHAR* journalPath, const WCHAR* partPath,
-                  const WCHAR* stamp, const char* missingResult, WCHAR* name, DWORD* error)
+                  const WCHAR* stamp, const char* missingResult, const SYSTEMTIME* ended, WCHAR* name,
+                  DWORD* error)
 {
     journalReader.file = journal;
     JournalSummary summary;
@@ -433,7 +472,7 @@ INT FinishJournal(HANDLE journal, HANDLE part, const WCHAR* folder, const WCHAR*
         *error = GetLastError();
         return FINISH_FAILED;
     }
-    WriteHeaderFile(folder, name, facts, summary.result);
+    WriteHeaderFile(folder, name, facts, summary.result, ended);
     return FINISH_DONE;
 }
 
@@ -534,7 +573,8 @@ static void FinishLeftRecord(const WCHAR* folder, const WCHAR* name)
         } else {
             LockRecordFile(partFile);
             DWORD error = 0;
-            INT finished = FinishJournal(file, partFile, folder, path, partName, stamp, "interrupted", record, &error);
+            INT finished = FinishJournal(file, partFile, folder, path, partName, stamp, "interrupted", nullptr, record,
+                                          &error);
             CloseHandle(partFile);
             if (finished == FINISH_EMPTY) {
                 DeleteFileW(partName);

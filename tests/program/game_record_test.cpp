@@ -76,13 +76,18 @@ TEST(Record, AScriptedGameWithAnUndoneMove) {
     // The game's facts beside it, a PGN game without moves.
     auto header = Lines(HeaderFile(records[0]));
     std::string date = Tag(records[0], "Date"), time = Tag(records[0], "Time");
+    std::string endDate = Tag(records[0], "EndDate"), endTime = Tag(records[0], "EndTime");
     EXPECT_EQ(header, (std::vector<std::string>{
                           "[Event \"?\"]", "[Site \"?\"]", "[Date \"" + date + "\"]", "[Round \"?\"]",
                           "[White \"?\"]", "[Black \"?\"]", "[Result \"*\"]", "[Time \"" + time + "\"]",
+                          "[EndDate \"" + endDate + "\"]", "[EndTime \"" + endTime + "\"]",
                           "[TimeControl \"60+10\"]", "[Termination \"unterminated\"]",
                           "[WhiteClock \"0:01:00\"]", "[BlackClock \"0:01:00\"]", "", "*"}));
     ASSERT_EQ(date.size(), std::string("2026.12.23").size()) << date;
     EXPECT_EQ(time.size(), std::string("19:40:05").size()) << time;
+    ASSERT_EQ(endDate.size(), date.size()) << endDate;
+    ASSERT_EQ(endTime.size(), time.size()) << endTime;
+    EXPECT_LE(date + " " + time, endDate + " " + endTime) << "the game ends before it starts";
     // Named by the start time.
     std::string name = records[0].filename().string();
     EXPECT_EQ(name.size(), std::string("2026-12-23_194005.csv").size()) << name;
