@@ -5,6 +5,8 @@
 // SDL's own surface (surface/) for every other video driver, one chosen when the window opens.
 #include "sdl_video.h"
 
+#include "a11y/atk_presenter.h"
+
 #include "backend.h"
 #include "sdl_backend.h"
 #include "gdi/screen.h"
@@ -195,6 +197,7 @@ bool Open(int w, int h, std::string* error) {
     SdlSetTextInput(true);  // off from the start, whatever SDL's default
     SdlSetTextInput(false);
     EndVideoStart();  // the window's input context exists, with its empty Compose table
+    AtkPresenterStart();  // screen readers: only where the accessibility bus runs
     return true;
 }
 
