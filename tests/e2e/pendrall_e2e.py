@@ -65,6 +65,7 @@ SCENARIOS = {
     "language_c": scenario_language_c,
     "contrast_screens": scenario_contrast_screens,
     "speaking_clock": scenario_speaking_clock,
+    "screen_reader": scenario_screen_reader,
 }
 
 
