@@ -207,7 +207,7 @@ class AccessibilityBus:
     """A private session bus with the accessibility bus on it (at-spi2-core's launcher), and a screen reader's
     look at it through pyatspi."""
 
-    def __init__(self, session):
+    def __init__(self, session, launch=True):
         if not os.path.exists(BUS_LAUNCHER) or not shutil.which("dbus-daemon"):
             raise Skipped("at-spi2-core or dbus-daemon is missing")
         if subprocess.run([PROBE_PYTHON, "-c", "import pyatspi"], capture_output=True).returncode != 0:
@@ -220,15 +220,39 @@ class AccessibilityBus:
         check(self.address, "the private session bus gave no address")
         self.env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address)
         self.env.pop("AT_SPI_BUS_ADDRESS", None)
+        self.events_path = os.path.join(session.work, "atspi-events.jsonl")
+        self.listener = None
+        if launch:
+            self.launch()
+
+    def names(self):
+        """The names on the session bus, the caller's own among them."""
+        out = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                              "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"], env=self.env,
+                             capture_output=True, text=True)
+        return re.findall(r'string "([^"]+)"', out.stdout)
+
+    def connections_of(self, pid):
+        """The session bus's connections that belong to process `pid`."""
+        found = []
+        for name in self.names():
+            if not name.startswith(":"):
+                continue
+            out = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                  "/org/freedesktop/DBus", "org.freedesktop.DBus.GetConnectionUnixProcessID",
+                                  "string:" + name], env=self.env, capture_output=True, text=True)
+            if re.search(r"uint32 %d\b" % pid, out.stdout):
+                found.append(name)
+        return found
+
+    def launch(self):
         self.launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"], env=self.env,
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        session.extra_processes.append(self.launcher)
+        self.session.extra_processes.append(self.launcher)
         wait_for(lambda: subprocess.run(
             ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
              "org.a11y.Bus.GetAddress"], env=self.env, capture_output=True).returncode == 0, 20,
             "the accessibility bus")
-        self.events_path = os.path.join(session.work, "atspi-events.jsonl")
-        self.listener = None
 
     def tree(self, name="Pendrall"):
         out = subprocess.run([PROBE_PYTHON, PROBE, "tree", name], env=self.env, capture_output=True, text=True,
@@ -277,7 +301,19 @@ def scenario_screen_reader(session):
     p.keys("alt+F4")
     p.wait_exit(10)
 
-    bus = AccessibilityBus(session)
+    # A session bus without the accessibility bus: the program asks once and keeps no connection.
+    bus = AccessibilityBus(session, launch=False)
+    p = session.start_and_wait_board("session-bus", {"DBUS_SESSION_BUS_ADDRESS": bus.address,
+                                                     "AT_SPI_BUS_ADDRESS": None})
+    start_tap(p)
+    # SDL's video keeps one connection of its own (input methods, the screensaver); the question's is closed.
+    kept = bus.connections_of(p.process.pid)
+    check(len(kept) <= 1, "the program keeps %d connections on the session bus: %r" % (len(kept), kept))
+    threads = len(os.listdir("/proc/%d/task" % p.process.pid))
+    check(threads == 1, "%d threads with a session bus but no accessibility bus" % threads)
+    p.keys("alt+F4")
+    p.wait_exit(10)
+    bus.launch()
     p = session.start_and_wait_board("screen-reader", {"DBUS_SESSION_BUS_ADDRESS": bus.address,
                                                        "AT_SPI_BUS_ADDRESS": None})
     tree = wait_for(lambda: (lambda t: t if len(halves_of(t)) == 2 else None)(bus.tree()), 30,
@@ -322,7 +358,7 @@ def scenario_screen_reader(session):
     roles = [c["role"] for c in dialog["children"]]
     check(dialog["name"], "the dialog has no name")
     check(roles.count("entry") >= 2 and "label" in roles, "the dialog's controls: %r" % roles)
-    check(all(c["name"] for c in dialog["children"] if c["role"] in ("label", "push button")),
+    check(all(c["name"] for c in dialog["children"] if c["role"] in ("label", "push button", "entry")),
           "a control without a name: %r" % dialog["children"])
     focused = [c for c in dialog["children"] if "focused" in c["states"]]
     check(len(focused) == 1 and focused[0]["role"] == "entry" and focused[0].get("text", "").isdigit(),

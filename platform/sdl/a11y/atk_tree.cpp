@@ -187,6 +187,24 @@ std::string TextOf(PendrallAcc* a) {
     return w ? Utf8(w->text) : std::string();
 }
 
+// An entry's name: the label beside it on its row (the nearest whose middle lies within the entry's height).
+std::u16string LabelBeside(const Window* entry) {
+    const Window* parent = WindowGet(entry->parent);
+    if (!parent) return {};
+    const Window* best = nullptr;
+    int bestGap = 0;
+    for (HWND h : parent->children) {
+        const Window* w = WindowGet(h);
+        if (!w || !w->visible || !ClassIs(w, u"static") || w->text.empty()) continue;
+        const int labelMiddle = (w->rect.top + w->rect.bottom) / 2;
+        if (labelMiddle < entry->rect.top || labelMiddle >= entry->rect.bottom) continue;
+        const int gap = w->rect.left >= entry->rect.right ? w->rect.left - entry->rect.right
+                        : entry->rect.left >= w->rect.right ? entry->rect.left - w->rect.right : 0;
+        if (!best || gap < bestGap) best = w, bestGap = gap;
+    }
+    return best ? WithoutMnemonics(best->text) : std::u16string();
+}
+
 std::string NameOf(PendrallAcc* a) {
     if (Kind(a->kind) == Kind::Root) {
         HWND main = WindowMain();
@@ -195,7 +213,8 @@ std::string NameOf(PendrallAcc* a) {
     }
     if (a->part) return Utf8(PartName(a->window, a->part));
     const Window* w = WindowGet(a->window);
-    if (!w || (ControlRole(w) == ATK_ROLE_ENTRY && Kind(a->kind) == Kind::Control)) return {};
+    if (!w) return {};
+    if (ControlRole(w) == ATK_ROLE_ENTRY && Kind(a->kind) == Kind::Control) return Utf8(LabelBeside(w));
     return Utf8(WithoutMnemonics(w->text));
 }
 
