@@ -22,10 +22,14 @@ static void PlayResourceSound(LPCWSTR name)
 }
 
 // Both bounds count, so each half takes one row more than it paints: the row where the halves meet, and the first
-// row of the strip below side B.
-static BOOL TapHitsArmedHalf(UINT y)
+// row of the strip below side B. Side by side, the columns tell the halves apart the same way.
+static BOOL TapHitsArmedHalf(UINT x, UINT y)
 {
     const RECT& armed = gameState.activeSide == 1 ? rectA : rectB;
+    if (boardLandscape) {
+        LONG column = (LONG)x;
+        return armed.left <= column && column <= armed.right && (LONG)y <= armed.bottom;
+    }
     LONG row = (LONG)y;
     return armed.top <= row && row <= armed.bottom;
 }
@@ -54,14 +58,14 @@ void StopGameTimers(HWND window)
     StopKeepAwake(window);
 }
 
-LRESULT OnTap(HWND window, UINT y)
+LRESULT OnTap(HWND window, UINT x, UINT y)
 {
     // Every stylus-down restarts the heart's blink, accepted or not.
     gameState.heartPhase = 0;
     if (gameState.paused) {
         return 0;
     }
-    if (!TapHitsArmedHalf(y)) {
+    if (!TapHitsArmedHalf(x, y)) {
         return 0;
     }
     // The game as it stands before this press, for undo.
@@ -84,7 +88,11 @@ LRESULT OnTap(HWND window, UINT y)
     }
     // The stopping side's unfinished second is charged to nobody; the starting side begins a fresh one.
     gameState.tickBase = now;
-    if (gameState.remainingA <= 0 || gameState.remainingB <= 0) {
+    if (!gameState.planned && (gameState.remainingA <= 0 || gameState.remainingB <= 0)) {
+        return 0;
+    }
+    // A control of stages ends by its rule alone: a clock that counts up or runs past zero goes on.
+    if (gameState.planned && gameState.gameOver) {
         return 0;
     }
 
@@ -93,10 +101,8 @@ LRESULT OnTap(HWND window, UINT y)
     }
     gameState.activeSide = !gameState.activeSide;
     if (gameState.activeSide) {
-        PlayResourceSound(u"IDR_PUSH");
         gameState.moveNumberA += 1;
     } else {
-        PlayResourceSound(u"IDR_POP");
         gameState.moveNumberB += 1;
     }
     // Logged before the new turn begins: the line tells what the stopping side's turn used.
@@ -115,6 +121,8 @@ LRESULT OnTap(HWND window, UINT y)
     HDC dc = GetDC(window);
     PaintBoard(dc);
     ReleaseDC(window, dc);
+    // The click follows the repaint, so that the board never waits for the sound to start.
+    PlayResourceSound(gameState.activeSide ? u"IDR_PUSH" : u"IDR_POP");
 
     // At the start tap, or again after the timer failed to start.
     if (gameState.clockTimerId == 0) {
@@ -129,7 +137,7 @@ LRESULT OnTap(HWND window, UINT y)
 // Redraws the running side's time over the old one; the opaque background covers the previous text.
 static void DrawRunningTime(HDC dc, RECT* half, LPCWSTR text)
 {
-    DrawTimeOver(dc, half, text);
+    DrawSideTime(dc, half == &rectA ? SIDE_A : SIDE_B, text);
 }
 
 // Sudden death's accounting: the whole seconds since tickBase; the fraction carries over to the next tick.
@@ -147,6 +155,17 @@ static void ChargeWholeSeconds(void)
     }
 }
 
+// Redraws the clock of the side whose clock does not run.
+static void DrawWaitingTime(HDC dc)
+{
+    BYTE waiting = !gameState.activeSide;
+    SetBkColor(dc, waiting ? COLOR_SIDE_A : COLOR_SIDE_B);
+    WCHAR text[TIME_TEXT_SIZE];
+    FormatSideTime(text, waiting ? gameState.remainingA : gameState.remainingB,
+                   waiting ? gameState.exactA : gameState.exactB);
+    DrawTimeOver(dc, waiting ? &rectA : &rectB, text);
+}
+
 LRESULT OnClockTick(HWND window)
 {
     HDC dc = GetDC(window);
@@ -160,6 +179,8 @@ LRESULT OnClockTick(HWND window)
     } else {
         ChargeWholeSeconds();
     }
+
+    SoundLowTime();
 
     INT* remaining = nullptr;
     INT* exact = nullptr;
@@ -186,13 +207,17 @@ LRESULT OnClockTick(HWND window)
     } else {
         gameState.gameOver = 1;
         gameState.revealCount = 0;
-        DrawRunningTime(dc, half, u"0:00:00");
+        DrawRunningTime(dc, half, gameState.planned ? text : u"0:00:00");
         // keepAwake keeps its value until the teardown.
         StopGameTimers(window);
         NoteFlagFall();
         SpeakFlag();
     }
 
+    // The hourglass fills the waiting side's clock as the running one empties.
+    if (gameState.planned && gamePlan.rule == RULE_HOURGLASS) {
+        DrawWaitingTime(dc);
+    }
     PaintStatus(dc);
     // The ending tick stops the clock timer, so this plays once per game.
     if (gameState.gameOver == 1 && gameState.silentGameOver == 0) {
@@ -273,6 +298,8 @@ LRESULT OnUndoPress(HWND window)
     gameState.turnUsed = b.turnUsed;
     gameState.turnWaited = b.turnWaited;
     gameState.turnStart = b.turnStart;
+    gameState.sides[0] = b.sides[0];
+    gameState.sides[1] = b.sides[1];
     gameState.revealCount = 0;
     gameState.heartPhase = 0;
     if (gameState.awaitingStart) {

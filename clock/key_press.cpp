@@ -7,26 +7,27 @@
 #include "display.h"
 #include "resource.h"
 
-// A row inside the half that both bounds of the tap's hit rule take, away from the row where the halves meet.
-static UINT MiddleRow(const RECT& half)
+// A point inside the half that both bounds of the tap's hit rule take, away from where the halves meet.
+static LRESULT TapMiddle(HWND window, const RECT& half)
 {
     LONG row = (half.top + half.bottom) / 2;
-    return row < 0 ? 0 : (UINT)row;
+    LONG column = (half.left + half.right) / 2;
+    return OnTap(window, column < 0 ? 0 : (UINT)column, row < 0 ? 0 : (UINT)row);
 }
 
 LRESULT OnPressSideA(HWND window)
 {
-    return OnTap(window, MiddleRow(rectA));
+    return TapMiddle(window, rectA);
 }
 
 LRESULT OnPressSideB(HWND window)
 {
-    return OnTap(window, MiddleRow(rectB));
+    return TapMiddle(window, rectB);
 }
 
 LRESULT OnPressArmed(HWND window)
 {
-    return OnTap(window, MiddleRow(gameState.activeSide == 1 ? rectA : rectB));
+    return TapMiddle(window, gameState.activeSide == 1 ? rectA : rectB);
 }
 
 // The button flips its pressed look as a tap on it would, so button and pause still agree.

@@ -8,6 +8,7 @@
 #include "shell.h"
 #include "time_control.h"
 #include "resource.h"
+#include "settings_store.h"
 
 INT boardDpi = 96;
 
@@ -42,6 +43,8 @@ HFONT controlFont;
 
 INT timeChars;
 LONG timeBoxWidth;
+// The height of the widest time in the time font.
+static LONG timeBoxHeight;
 LONG statusTop;
 LONG statusBottom;
 LONG statusLeft;
@@ -49,7 +52,60 @@ LONG statusLeft;
 // Where each knight stands inside its half.
 #define KNIGHT_INSET 4
 
-// The halves meet at row mid, which belongs to side B. The strip below side B is never painted, so the class
+SideLayout boardSides[2];
+// The client area the halves were last laid out in.
+static RECT boardClient;
+BOOL boardLandscape;
+BOOL faceToFace;
+
+// The parts of one half in its frame, at the places the handheld's layout gives them; the status line's rows and
+// left edge are set by the fitting of the fonts that follows.
+static void PlaceSideParts(SideLayout& side, LONG knightTop)
+{
+    const RECT& f = side.frame;
+    side.knight = {f.left + BoardPixels(KNIGHT_INSET), knightTop};
+    side.time = f;
+    side.marker = {f.left + BoardPixels(4), f.bottom - BoardPixels(18)};
+    side.heartBox = {f.left + BoardPixels(22), f.bottom - BoardPixels(18), f.left + BoardPixels(37),
+                     f.bottom - BoardPixels(3)};
+    side.heart = {f.left + BoardPixels(22), f.bottom - BoardPixels(18)};
+    side.status = {f.left + statusLeft, f.top + statusTop, f.right - BoardPixels(6), f.bottom - statusBottom};
+}
+
+// A half's frame: the half itself when upright, else its size as the turned player sees it.
+static void SetTurn(SideLayout& side, INT turns)
+{
+    side.turns = turns;
+    LONG w = side.half.right - side.half.left;
+    LONG h = side.half.bottom - side.half.top;
+    if (turns == 0) {
+        side.frame = side.half;
+    } else if (turns == 2) {
+        side.frame = {0, 0, w, h};
+    } else {
+        side.frame = {0, 0, h, w};
+    }
+}
+
+// Recomputes every part from the halves, the turns and the status line's rows and left edge.
+static void PlaceParts(void)
+{
+    for (INT i = 0; i < 2; ++i) {
+        SideLayout& side = boardSides[i];
+        LONG knightTop = side.frame.top + BoardPixels(KNIGHT_INSET);
+        // The handheld's dark knight stands below the middle of the client area, a row lower in an odd one; side
+        // by side each knight stands below its time, at the status line's top.
+        if (i == SIDE_B && side.turns == 0 && !boardLandscape) {
+            knightTop = rectB.bottom / 2 + BoardPixels(KNIGHT_INSET);
+        } else if (boardLandscape) {
+            knightTop = side.frame.top + statusTop;
+        }
+        PlaceSideParts(side, knightTop);
+    }
+}
+
+// Portrait: the halves meet at row mid, which belongs to side B, and the left edges are 0; landscape: side by
+// side, A left and B right, meeting at column mid, which belongs to side B. The strip below the halves is never painted, so the class
 // brush shows there. Signed division truncates toward zero, also for a client too small to hold the strip.
 void LayOutHalves(HWND window)
 {
@@ -61,17 +117,44 @@ void LayOutHalves(HWND window)
     }
     RECT client = {};
     GetClientRect(window, &client);
+    boardClient = client;
     LONG b = client.bottom - BoardPixels(BOARD_BOTTOM_STRIP);
-    LONG mid = (client.top + b) / 2;
-    rectA.top = client.top;
-    rectA.right = client.right;
-    rectA.bottom = mid;
-    rectB.top = mid;
-    rectB.right = client.right;
-    rectB.bottom = b;
+    boardLandscape = client.right > client.bottom && b > 0;
+    faceToFace = IsOptionStored(u"FaceToFace");
+    if (boardLandscape) {
+        LONG mid = (client.left + client.right) / 2;
+        rectA = {client.left, client.top, mid, b};
+        rectB = {mid, client.top, client.right, b};
+    } else {
+        LONG mid = (client.top + b) / 2;
+        rectA = {client.left, client.top, client.right, mid};
+        rectB = {client.left, mid, client.right, b};
+    }
+    boardSides[SIDE_A].half = rectA;
+    boardSides[SIDE_B].half = rectB;
+    // Turned towards each player: across the table side A upside down; beside it, each a quarter turn its way.
+    SetTurn(boardSides[SIDE_A], !faceToFace ? 0 : boardLandscape ? 1 : 2);
+    SetTurn(boardSides[SIDE_B], faceToFace && boardLandscape ? 3 : 0);
     statusTop = BoardPixels(STATUS_TOP);
     statusBottom = BoardPixels(STATUS_BOTTOM);
     statusLeft = BoardPixels(STATUS_LEFT);
+    PlaceParts();
+}
+
+HDC BeginSideDc(HDC dc, INT side)
+{
+    if (boardSides[side].turns == 0) {
+        return dc;
+    }
+    HDC turned = GetTurnedDC(dc, &boardSides[side].half, boardSides[side].turns);
+    return turned ? turned : dc;
+}
+
+void EndSideDc(HDC dc, HDC sideDc)
+{
+    if (sideDc != dc) {
+        ReleaseTurnedDC(sideDc);
+    }
 }
 
 // 30 points high, bold, fixed pitch.
@@ -171,10 +254,18 @@ static HFONT FitFont(HDC dc, HFONT current, LPCWSTR const* texts, INT count, LON
     return made;
 }
 
+// The smaller of the two halves as their players see them.
 static LONG HalfHeight(void)
 {
-    LONG a = rectA.bottom - rectA.top;
-    LONG b = rectB.bottom - rectB.top;
+    LONG a = boardSides[SIDE_A].frame.bottom - boardSides[SIDE_A].frame.top;
+    LONG b = boardSides[SIDE_B].frame.bottom - boardSides[SIDE_B].frame.top;
+    return a < b ? a : b;
+}
+
+static LONG HalfWidth(void)
+{
+    LONG a = boardSides[SIDE_A].frame.right - boardSides[SIDE_A].frame.left;
+    LONG b = boardSides[SIDE_B].frame.right - boardSides[SIDE_B].frame.left;
     return a < b ? a : b;
 }
 
@@ -198,14 +289,19 @@ static void FitTimeFont(HDC dc, INT chars)
     BITMAP knight = {};
     GetObjectW(knightLightBitmap, sizeof(knight), &knight);
     LONG knightRight = BoardPixels(KNIGHT_INSET) + BoardPixels(knight.bmWidth / (pictureScale > 0 ? pictureScale : 1));
+    // Side by side the knight stands below the time, which takes the half's whole width.
+    if (boardLandscape) {
+        knightRight = BoardPixels(KNIGHT_INSET);
+    }
     LONG height = HalfHeight() < statusTop ? HalfHeight() : statusTop;
     SIZE box = {};
-    timeFont = FitFont(dc, timeFont, &text, 1, rectA.right - knightRight - BoardPixels(KNIGHT_GAP), height, &box);
-    if (box.cx > rectA.right - knightRight - BoardPixels(KNIGHT_GAP)) {
-        timeFont = FitFont(dc, timeFont, &text, 1, rectA.right - rectA.left, height, &box);
+    timeFont = FitFont(dc, timeFont, &text, 1, HalfWidth() - knightRight - BoardPixels(KNIGHT_GAP), height, &box);
+    if (box.cx > HalfWidth() - knightRight - BoardPixels(KNIGHT_GAP)) {
+        timeFont = FitFont(dc, timeFont, &text, 1, HalfWidth(), height, &box);
     }
     timeChars = chars;
     timeBoxWidth = box.cx;
+    timeBoxHeight = box.cy;
 }
 
 // TRUE when each of `texts` is at most `width` wide in `model`'s description made MIN_TEXT_PIXELS high.
@@ -222,7 +318,7 @@ static BOOL FitsAtSmallest(HDC dc, HFONT model, LPCWSTR const* texts, INT count,
 
 static LONG StatusWidth(void)
 {
-    return rectA.right - BoardPixels(6) - statusLeft;
+    return HalfWidth() - BoardPixels(6) - statusLeft;
 }
 
 // Every status text in the status line's rectangle, in the user's language: the widest move numbers and the
@@ -312,13 +408,44 @@ static void ChooseStatusLeft(HDC dc)
     }
 }
 
+// Side by side, each half is far taller than the handheld's: its time takes up to the top two fifths, as large
+// as the half's whole width lets it be, and the knight and the status line's rows start below it.
+static void GrowLandscapeTime(void)
+{
+    if (!boardLandscape) {
+        return;
+    }
+    LONG rows = HalfHeight() * 2 / 5;
+    if (rows <= statusTop) {
+        return;
+    }
+    statusTop = rows;
+    LOGFONTW font = {};
+    GetObjectW(timeFont, sizeof(font), &font);
+    font.lfHeight = -rows;
+    DeleteObject(timeFont);
+    timeFont = CreateFontIndirectW(&font);
+}
+
 void FitBoardFonts(HDC dc)
 {
+    GrowLandscapeTime();
     ChooseStatusLeft(dc);
     // The status line first: where it must share a short half, the time's rows end where it starts.
     FitStatusFont(dc);
     FitTimeFont(dc, GameTimeChars());
+    // Side by side the status line and the knight start right below the time as it was made.
+    if (boardLandscape && timeBoxHeight + BoardPixels(KNIGHT_INSET) < statusTop) {
+        statusTop = timeBoxHeight + BoardPixels(KNIGHT_INSET);
+    }
     FitControlFont(dc);
+    PlaceParts();
+}
+
+// The time's box and brush of a side, by the half it is drawn in.
+static INT SideOfRect(const RECT* rect)
+{
+    return rect == &rectA || rect == &boardSides[SIDE_A].time ? SIDE_A : SIDE_B;
 }
 
 void DrawTimeOver(HDC dc, const RECT* half, LPCWSTR text)
@@ -328,9 +455,29 @@ void DrawTimeOver(HDC dc, const RECT* half, LPCWSTR text)
     GetTextExtentPoint32W(dc, text, (int)TextLength(text), &size);
     RECT strip = {half->right - timeBoxWidth, half->top, half->right - size.cx, half->top + size.cy};
     if (strip.right > strip.left) {
-        FillRect(dc, &strip, half == &rectA ? brushA : brushB);
+        FillRect(dc, &strip, SideOfRect(half) == SIDE_A ? brushA : brushB);
     }
     DrawTextW(dc, text, -1, (RECT*)half, DT_RIGHT);
+}
+
+// A turned context starts with the platform's defaults: the time's font, colours and mode come along.
+static void CarryTextState(HDC from, HDC to, HFONT font)
+{
+    if (from == to) {
+        return;
+    }
+    SelectObject(to, font);
+    SetTextColor(to, GetTextColor(from));
+    SetBkColor(to, GetBkColor(from));
+    SetBkMode(to, GetBkMode(from));
+}
+
+void DrawSideTime(HDC dc, INT side, LPCWSTR text)
+{
+    HDC sideDc = BeginSideDc(dc, side);
+    CarryTextState(dc, sideDc, timeFont);
+    DrawTimeOver(sideDc, &boardSides[side].time, text);
+    EndSideDc(dc, sideDc);
 }
 
 // Before the start tap, the coming game's control in side A's half, on the rows its status line will take: the
@@ -340,20 +487,22 @@ static void PaintControlDescription(HDC dc)
     if (!gameState.awaitingStart || !controlFont) {
         return;
     }
-    SelectObject(dc, controlFont);
-    SetTextColor(dc, HalfTextColor(TRUE, FALSE));
-    SetBkMode(dc, TRANSPARENT);
+    HDC sideDc = BeginSideDc(dc, SIDE_A);
+    SelectObject(sideDc, controlFont);
+    SetTextColor(sideDc, HalfTextColor(TRUE, FALSE));
+    SetBkMode(sideDc, TRANSPARENT);
     WCHAR text[CONTROL_TEXT_SIZE];
     LONG row = ControlRowHeight();
-    RECT line = {rectA.left + statusLeft, rectA.top + statusTop, rectA.right - BoardPixels(6),
-                 rectA.top + statusTop + row};
+    const RECT& status = boardSides[SIDE_A].status;
+    RECT line = {status.left, status.top, status.right, status.top + row};
     for (int i = 0; i < 2 && row > 0; ++i) {
         if (DescribeControl(i, text)) {
-            ExtTextOutW(dc, line.left, line.top, ETO_CLIPPED, &line, text, TextLength(text), nullptr);
+            ExtTextOutW(sideDc, line.left, line.top, ETO_CLIPPED, &line, text, TextLength(text), nullptr);
         }
         line.top += row;
         line.bottom += row;
     }
+    EndSideDc(dc, sideDc);
 }
 
 BOOL DrawKeyedBitmap(HDC dc, HBITMAP bitmap, int x, int y, COLORREF key, INT loadedScale)
@@ -365,16 +514,27 @@ BOOL DrawKeyedBitmap(HDC dc, HBITMAP bitmap, int x, int y, COLORREF key, INT loa
     return TransparentImage(dc, x, y, width, height, bitmap, 0, 0, info.bmWidth, info.bmHeight, key);
 }
 
+// One half: its fill, knight and time, in its own frame. The time is black while the side runs, else grey; both
+// halves take the background mode side A's time leaves, opaque only while side A runs.
+static void PaintHalf(HDC dc, INT side, LPCWSTR text)
+{
+    const SideLayout& layout = boardSides[side];
+    HDC sideDc = BeginSideDc(dc, side);
+    FillRect(sideDc, &layout.frame, side == SIDE_A ? brushA : brushB);
+    DrawKeyedBitmap(sideDc, side == SIDE_A ? knightLightBitmap : knightDarkBitmap, layout.knight.x, layout.knight.y,
+                    KEY_RED, pictureScale);
+    SelectObject(sideDc, timeFont);
+    SetBkColor(sideDc, HalfColor(side == SIDE_A));
+    SetTextColor(sideDc, HalfTextColor(side == SIDE_A, gameState.activeSide == side));
+    SetBkMode(sideDc, gameState.activeSide == 1 ? OPAQUE : TRANSPARENT);
+    DrawTextW(sideDc, text, -1, (RECT*)&layout.time, DT_RIGHT);
+    EndSideDc(dc, sideDc);
+}
+
 // Leaves font, colours and background mode changed: every caller releases the context right afterwards.
 void PaintBoard(HDC dc)
 {
     MatchSideBrushes();
-    FillRect(dc, &rectA, brushA);
-    FillRect(dc, &rectB, brushB);
-    INT inset = BoardPixels(KNIGHT_INSET);
-    DrawKeyedBitmap(dc, knightLightBitmap, inset, inset, KEY_RED, pictureScale);
-    DrawKeyedBitmap(dc, knightDarkBitmap, inset, rectB.bottom / 2 + inset, KEY_RED, pictureScale);
-
     WCHAR text[TIME_TEXT_SIZE];
     WCHAR textB[TIME_TEXT_SIZE];
     // Side A first, so lowTime ends up describing side B.
@@ -385,21 +545,52 @@ void PaintBoard(HDC dc)
     if (timeChars && longest > timeChars) {
         FitTimeFont(dc, longest);
     }
+    PaintHalf(dc, SIDE_A, text);
+    PaintHalf(dc, SIDE_B, textB);
     SelectObject(dc, timeFont);
-    SetBkColor(dc, HalfColor(TRUE));
-    if (gameState.activeSide == 1) {
-        SetTextColor(dc, HalfTextColor(TRUE, TRUE));
-    } else {
-        SetTextColor(dc, HalfTextColor(TRUE, FALSE));
-        SetBkMode(dc, TRANSPARENT);
-    }
-    DrawTextW(dc, text, -1, &rectA, DT_RIGHT);
-
-    // The background mode stays as side A left it.
-    SetBkColor(dc, HalfColor(FALSE));
-    SetTextColor(dc, HalfTextColor(FALSE, gameState.activeSide == 0));
-    DrawTextW(dc, textB, -1, &rectB, DT_RIGHT);
 
     PaintControlDescription(dc);
     PaintStatus(dc);
+}
+
+// The fonts are made again from their points at the screen's dpi and fitted to the new halves.
+void RelayOutBoard(HWND window)
+{
+    HDC dc = GetDC(window);
+    DeleteObject(timeFont);
+    DeleteObject(statusFont);
+    if (controlFont) {
+        DeleteObject(controlFont);
+    }
+    LOGFONTW font = {};
+    LayOutHalves(window);
+    CreateTimeFont(dc, &font);
+    CreateStatusFont(dc, &font);
+    CreateControlFont(dc, &font);
+    FitBoardFonts(dc);
+    ReleaseDC(window, dc);
+}
+
+LRESULT OnBoardResized(HWND window)
+{
+    RECT client = {};
+    GetClientRect(window, &client);
+    // Before the first set-up there is nothing to lay out again.
+    if (!timeFont) {
+        return 0;
+    }
+    if (client.right == boardClient.right && client.bottom == boardClient.bottom && boardDpi == GetDeviceCaps(nullptr, LOGPIXELSY)) {
+        return 0;
+    }
+    RelayOutBoard(window);
+    return 0;
+}
+
+LRESULT OnFaceToFace(HWND window)
+{
+    DWORD on = faceToFace ? 0 : 1;
+    AccessSettingDword(u"FaceToFace", &on, 1);
+    RelayOutBoard(window);
+    InvalidateRect(window, nullptr, FALSE);
+    return 0;
 }

@@ -23,6 +23,35 @@ INT BoardPixels(INT pixelsAt96);
 
 extern RECT rectA;
 extern RECT rectB;
+
+// The board as data: where each part of one side's half is drawn, made by the display set-up and read by the
+// drawing, the tick's redraw and the tap. `half` is in the window's client coordinates (the tap and the edges);
+// every other rectangle and point is in `frame`'s coordinates: the window's own for an upright half, and for a
+// half turned towards a player across or beside the screen the turned context's (GetTurnedDC), where (0, 0) is
+// the half's corner as that player sees it.
+struct SideLayout {
+    RECT half;
+    INT turns;      // quarter turns clockwise: 0 upright, 2 for the player across, 1 or 3 for one beside
+    RECT frame;     // the half as its player sees it: `half` itself when upright
+    POINT knight;   // the knight's top-left corner
+    RECT time;      // the time, right-aligned at its top
+    RECT status;    // the status line
+    POINT marker;   // the turn marker's top-left corner
+    RECT heartBox;  // covers the heart at both of its places
+    POINT heart;    // the heart's top-left corner, one pixel further right on odd reveal counts
+};
+#define SIDE_B 0
+#define SIDE_A 1
+// Indexed by activeSide's values: SIDE_A (1) and SIDE_B (0).
+extern SideLayout boardSides[2];
+// Landscape: the window wider than tall, the halves side by side, A left and B right.
+extern BOOL boardLandscape;
+// Side A's half turned towards the player across the table (the stored FaceToFace option, read at each set-up).
+extern BOOL faceToFace;
+// The context the side's parts are drawn through: `dc` itself for an upright half, else a turned context that
+// EndSideDc hands back (and whose drawing then reaches `dc`).
+HDC BeginSideDc(HDC dc, INT side);
+void EndSideDc(HDC dc, HDC sideDc);
 extern HBRUSH brushA;
 extern HBRUSH brushB;
 extern HFONT timeFont;
@@ -55,6 +84,9 @@ extern LONG statusLeft;
 // Draws the running time right-aligned at the top of its half, over the previous one; the background mode and
 // colours are the caller's.
 void DrawTimeOver(HDC dc, const RECT* half, LPCWSTR text);
+// The running time of `side` redrawn over the old one as DrawTimeOver does, in the side's own frame; the font,
+// background mode and colours are the caller's, and are carried into a turned context.
+void DrawSideTime(HDC dc, INT side, LPCWSTR text);
 
 // Both halves, both knights, both times, then the status line.
 void PaintBoard(HDC dc);
@@ -69,3 +101,16 @@ void ShowStatusNotice(HWND window, LPCWSTR text, UINT milliseconds);
 // Draws a whole bitmap at (x, y), leaving out the key colour, at dpi/96 times its 96-dpi size: its own size
 // divided by `loadedScale`, the multiple at which it was loaded.
 BOOL DrawKeyedBitmap(HDC dc, HBITMAP bitmap, int x, int y, COLORREF key, INT loadedScale);
+
+// The halves laid out again (their fonts made anew and fitted), the game left as it is; the caller has the board
+// repainted.
+void RelayOutBoard(HWND window);
+// WM_SIZE: lays the board out again when the client area's size or the screen's dpi changed, else nothing; the
+// window's resize has it repainted.
+LRESULT OnBoardResized(HWND window);
+// IDM_FACE_TO_FACE: turns side A's half towards the player across the table, or back, and stores the choice.
+LRESULT OnFaceToFace(HWND window);
+// A control of stages: the running side's state on its status row (right-aligned), and the waiting side's move
+// number and state on its own status row; nothing for the other controls, or before the start tap.
+void PaintRunningControlStatus(HDC dc, const RECT& status);
+void PaintIdleControlStatus(HDC dc, const RECT& status);

@@ -28,14 +28,13 @@ static void DrawStatusText(HDC dc, RECT* statusRect, LPCWSTR text, UINT count)
 }
 
 // Blinks while the running side has less than a minute: drawn on one call, erased on the next.
-static void PaintHeart(HDC dc, const RECT& running, HBRUSH runningBrush)
+static void PaintHeart(HDC dc, const SideLayout& running, HBRUSH runningBrush)
 {
-    RECT indicatorBox = {BoardPixels(22), running.bottom - BoardPixels(18), BoardPixels(37),
-                         running.bottom - BoardPixels(3)};
+    RECT indicatorBox = running.heartBox;
     // Reduced motion: the heart stands, drawn where it first appears, for as long as the time is low.
     if (gameState.lowTime && reducedMotion) {
         FillRect(dc, &indicatorBox, runningBrush);
-        DrawKeyedBitmap(dc, heartBitmap, BoardPixels(22), running.bottom - BoardPixels(18), KEY_WHITE, pictureScale);
+        DrawKeyedBitmap(dc, heartBitmap, running.heart.x, running.heart.y, KEY_WHITE, pictureScale);
         return;
     }
     if (gameState.lowTime && gameState.heartPhase == 1) {
@@ -43,8 +42,8 @@ static void PaintHeart(HDC dc, const RECT& running, HBRUSH runningBrush)
         FillRect(dc, &indicatorBox, runningBrush);
     } else if (gameState.lowTime) {
         gameState.heartPhase = 1;
-        DrawKeyedBitmap(dc, heartBitmap, BoardPixels(22 + gameState.revealCount % 2), running.bottom - BoardPixels(18),
-                        KEY_WHITE, pictureScale);
+        INT x = running.heart.x + BoardPixels(22 + gameState.revealCount % 2) - BoardPixels(22);
+        DrawKeyedBitmap(dc, heartBitmap, x, running.heart.y, KEY_WHITE, pictureScale);
     } else {
         FillRect(dc, &indicatorBox, runningBrush);
     }
@@ -102,24 +101,10 @@ void ShowStatusNotice(HWND window, LPCWSTR text, UINT milliseconds)
     ReleaseDC(window, dc);
 }
 
-void PaintStatus(HDC dc)
+// The status text of the running side, in its frame.
+static void PaintStatusText(HDC dc, const SideLayout& running)
 {
-    gameState.revealCount = gameState.revealCount % REVEAL_CYCLE;
-    BOOL sideARuns = gameState.activeSide == 1;
-    RECT* running = sideARuns ? &rectA : &rectB;
-    RECT* idle = sideARuns ? &rectB : &rectA;
-
-    SelectObject(dc, statusFont);
-    SetTextColor(dc, RunningTextColor());
-    DrawEdge(dc, running, EDGE_RAISED, BF_RECT);
-    DrawEdge(dc, idle, EDGE_SUNKEN, BF_RECT);
-    SetBkColor(dc, HalfColor(sideARuns));
-    // The marker holds no red, so the whole square is drawn.
-    DrawKeyedBitmap(dc, turnMarkerBitmap, BoardPixels(4), running->bottom - BoardPixels(18), KEY_RED, 1);
-    PaintHeart(dc, *running, sideARuns ? brushA : brushB);
-
-    RECT statusRect = {running->left + statusLeft, running->top + statusTop, running->right - BoardPixels(6),
-                       running->bottom - statusBottom};
+    RECT statusRect = running.status;
     if (statusNotice) {
         INT length = 0;
         while (statusNotice[length]) {
@@ -143,4 +128,38 @@ void PaintStatus(HDC dc)
     if (gameState.gameOver) {
         DrawStatusText(dc, &statusRect, ProgramText(IDS_GAME_OVER), TextLength(ProgramText(IDS_GAME_OVER)));
     }
+    PaintRunningControlStatus(dc, statusRect);
+}
+
+void PaintStatus(HDC dc)
+{
+    gameState.revealCount = gameState.revealCount % REVEAL_CYCLE;
+    BOOL sideARuns = gameState.activeSide == 1;
+    INT side = sideARuns ? SIDE_A : SIDE_B;
+    const SideLayout& running = boardSides[side];
+    RECT* idle = sideARuns ? &rectB : &rectA;
+
+    SelectObject(dc, statusFont);
+    SetTextColor(dc, RunningTextColor());
+    DrawEdge(dc, sideARuns ? &rectA : &rectB, EDGE_RAISED, BF_RECT);
+    DrawEdge(dc, idle, EDGE_SUNKEN, BF_RECT);
+    SetBkColor(dc, HalfColor(sideARuns));
+
+    HDC sideDc = BeginSideDc(dc, side);
+    if (sideDc != dc) {
+        SelectObject(sideDc, statusFont);
+        SetTextColor(sideDc, RunningTextColor());
+        SetBkColor(sideDc, HalfColor(sideARuns));
+    }
+    // The marker holds no red, so the whole square is drawn.
+    DrawKeyedBitmap(sideDc, turnMarkerBitmap, running.marker.x, running.marker.y, KEY_RED, 1);
+    PaintHeart(sideDc, running, sideARuns ? brushA : brushB);
+    PaintStatusText(sideDc, running);
+    EndSideDc(dc, sideDc);
+
+    INT idleSide = sideARuns ? SIDE_B : SIDE_A;
+    HDC idleDc = BeginSideDc(dc, idleSide);
+    SelectObject(idleDc, statusFont);
+    PaintIdleControlStatus(idleDc, boardSides[idleSide].status);
+    EndSideDc(dc, idleDc);
 }

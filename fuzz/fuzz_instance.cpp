@@ -33,6 +33,24 @@ std::thread g_server;
 
 void OnRaise() { g_raises.fetch_add(1); }
 
+// The request with one token field, judged apart from the parser: the fixed head, a known field name, then
+// 1 to kInstanceMaxToken bytes from '!' to '~', and the line end.
+bool WithToken(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string head(plat::kInstanceRequest.substr(0, plat::kInstanceRequest.size() - 1));
+    for (const char* field : {" XDG_ACTIVATION_TOKEN=", " DESKTOP_STARTUP_ID="}) {
+        const std::string start = head + field;
+        if (text.size() < start.size() + 2 || text.compare(0, start.size(), start) != 0 || text.back() != '\n')
+            continue;
+        const std::string token = text.substr(start.size(), text.size() - start.size() - 1);
+        if (token.size() > plat::kInstanceMaxToken) return false;
+        for (char c : token)
+            if (c <= 0x20 || c >= 0x7F) return false;
+        return true;
+    }
+    return false;
+}
+
 void Cleanup() {
     g_serving = false;
     if (g_server.joinable()) g_server.join();
@@ -101,9 +119,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto& request = plat::kInstanceRequest;
-    bool accepted = plat::ParseInstanceRequest(std::span<const uint8_t>(data, size));
+    plat::InstanceActivation activation;
+    bool accepted = plat::ParseInstanceRequest(std::span<const uint8_t>(data, size), &activation);
     bool exact = size == request.size() && std::memcmp(data, request.data(), size) == 0;
-    if (accepted != exact) std::abort();
+    if (accepted != (exact || WithToken(data, size))) std::abort();
+    // A token taken is exactly what the request carried, of printable ASCII without spaces.
+    if (accepted && !exact) {
+        if (activation.kind == plat::InstanceActivation::None || activation.token.empty()) std::abort();
+        if (activation.token.size() > plat::kInstanceMaxToken) std::abort();
+        for (char c : activation.token)
+            if (c <= 0x20 || c >= 0x7F) std::abort();
+        const bool xdg = activation.kind == plat::InstanceActivation::XdgActivation;
+        const std::string again = plat::InstanceRequestFor(xdg ? activation.token.c_str() : nullptr,
+                                                           activation.token.c_str());
+        if (again != std::string(reinterpret_cast<const char*>(data), size)) std::abort();
+    }
 
     if (size == 0) return 0;
     size_t piece = data[0] == 0 ? size : data[0] % 32;
@@ -113,11 +143,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int before = g_raises.load();
     std::string reply = Exchange(payload, length, piece);
     int raises = g_raises.load() - before;
-    bool startsWithRequest = length >= request.size() && std::memcmp(payload, request.data(), request.size()) == 0;
-    bool payloadExact = length == request.size() && startsWithRequest;
+    const size_t head = request.size() - 1;  // a token goes before the line end
+    bool startsWithRequest = length >= head && std::memcmp(payload, request.data(), head) == 0;
+    bool payloadExact = (length == request.size() && std::memcmp(payload, request.data(), length) == 0) ||
+                        WithToken(payload, length);
     if (raises < 0 || raises > 1) std::abort();
     if (raises == 1 && (!startsWithRequest || reply != plat::kInstanceReply)) std::abort();
     if (raises == 0 && !reply.empty()) std::abort();
     if (payloadExact && raises != 1) std::abort();
+    plat::InstanceTakeActivation();
     return 0;
 }

@@ -35,9 +35,11 @@ static const CommandRoute commandRoutes[] = {
     {IDM_UNDO_PRESS, OnUndoPress},
     {IDM_ADJUST_CLOCKS, OnAdjustClocks},
     {IDM_MOVE_TIMES, OnMoveTimes},
+    {IDM_GAMES, OnGames},
     {IDM_SAY_TIMES, OnSayTimes},
     {IDM_SAY_MOVES, OnSayMoves},
     {IDM_SPEECH_CONTRAST, OnSpeechContrast},
+    {IDM_FACE_TO_FACE, OnFaceToFace},
 };
 
 // Only the low word names the command, so a menu item, a button and an accelerator with one id act alike.
@@ -80,6 +82,13 @@ static LRESULT OnPaint(HWND window)
     return 0;
 }
 
+// The screen was laid out again at another size or dpi: the pictures for its dpi, then the board at its size.
+static LRESULT OnResized(HWND window)
+{
+    ReloadBoardBitmaps();
+    return OnBoardResized(window);
+}
+
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -94,8 +103,10 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_TIMER:
         // Only the clock timer posts here; the keep-awake timer has a callback of its own.
         return OnClockTick(window);
+    case WM_SIZE:
+        return OnResized(window);
     case WM_LBUTTONDOWN:
-        return OnTap(window, HIWORD(lParam));
+        return OnTap(window, LOWORD(lParam), HIWORD(lParam));
     case WM_COMMAND:
         return OnCommand(window, wParam, lParam);
     default:

@@ -11,9 +11,11 @@ extern HBITMAP knightLightBitmap;
 extern HBITMAP knightDarkBitmap;
 extern HBITMAP turnMarkerBitmap;
 extern HBITMAP heartBitmap;
-// The knights and the heart are loaded at this multiple of their 96-dpi size (1, 2 or 3), as the screen's dpi
+// The knights and the heart are loaded at this multiple of their 96-dpi size (1 to 4), as the screen's dpi
 // asks; the turn marker, a letter of whole pixels, is always loaded at its own size.
 extern INT pictureScale;
+// The pictures loaded again where the screen's dpi, laid out anew, asks for another multiple; else nothing.
+void ReloadBoardBitmaps(void);
 
 // Moves a dialog over its parent's client size; FALSE when the dialog's rectangle cannot be read.
 BOOL PlaceDialog(HWND dialog, int verticalDivisor);

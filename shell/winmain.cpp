@@ -36,12 +36,13 @@ struct ScaledPictures {
     WORD heart;
 };
 
-// At exactly twice or three times 96 dpi the knights and the heart come drawn at that size; at any other dpi
+// At exactly two, three or four times 96 dpi the knights and the heart come drawn at that size; at any other dpi
 // the display enlarges the 96-dpi pictures.
 static const ScaledPictures scaledPictures[] = {
     {96, IDB_KNIGHT_LIGHT, IDB_KNIGHT_DARK, IDB_HEART},
     {192, IDB_KNIGHT_LIGHT_2X, IDB_KNIGHT_DARK_2X, IDB_HEART_2X},
     {288, IDB_KNIGHT_LIGHT_3X, IDB_KNIGHT_DARK_3X, IDB_HEART_3X},
+    {384, IDB_KNIGHT_LIGHT_4X, IDB_KNIGHT_DARK_4X, IDB_HEART_4X},
 };
 
 static const ScaledPictures& PicturesForScreen(void)
@@ -65,6 +66,19 @@ static void LoadBoardBitmaps(void)
     knightDarkBitmap = LoadBitmapW(appInstance, MAKEINTRESOURCEW(pictures.knightDark));
     turnMarkerBitmap = LoadBitmapW(appInstance, MAKEINTRESOURCEW(IDB_TURN_MARKER));
     heartBitmap = LoadBitmapW(appInstance, MAKEINTRESOURCEW(pictures.heart));
+}
+
+void ReloadBoardBitmaps(void)
+{
+    const ScaledPictures& pictures = PicturesForScreen();
+    if (pictures.dpi / 96 == pictureScale) {
+        return;
+    }
+    DeleteObject(knightDarkBitmap);
+    DeleteObject(knightLightBitmap);
+    DeleteObject(turnMarkerBitmap);
+    DeleteObject(heartBitmap);
+    LoadBoardBitmaps();
 }
 
 BOOL CreateMainWindow(HINSTANCE instance, int showCommand)

@@ -173,7 +173,7 @@ void Text(const char* utf8) {
 
 void Finger(const SDL_TouchFingerEvent& f) {
     int w = 0, h = 0;
-    if (SDL_Window* window = SdlMainWindow()) SDL_GetWindowSize(window, &w, &h);
+    ActiveWindowDriver().windowSize(SdlMainWindow(), &w, &h);
     int x = 0, y = 0;
     bool inside = SdlToScreen(int(f.x * float(w)), int(f.y * float(h)), &x, &y);
     InputEvent e{f.type == SDL_FINGERDOWN ? InputEvent::FingerDown
@@ -196,6 +196,7 @@ void SdlSetTextInput(bool on) {
         SDL_StartTextInput();
     else
         SDL_StopTextInput();
+    if (auto input = ActiveWindowDriver().textInput) input(on);
 }
 
 void SdlHandleEvent(const SDL_Event& e) {
@@ -228,6 +229,12 @@ void SdlHandleEvent(const SDL_Event& e) {
         break;
     case SDL_TEXTINPUT:
         if (g_textInput) Text(e.text.text);
+        break;
+    case SDL_SYSWMEVENT:
+        if (auto text = ActiveWindowDriver().systemText) {
+            const char* typed = text(e.syswm.msg);
+            if (g_textInput && typed) Text(typed);
+        }
         break;
     case SDL_KEYMAPCHANGED:
         if (auto changed = ActiveWindowDriver().layoutChanged) changed();

@@ -5,7 +5,7 @@
 // compositor's idle-inhibit protocol on the window's surface; the bus connection is SDL's, so a crashed process
 // lets its inhibit go with it.
 #include "sdl_backend.h"
-#include "sdl_quiet_start.h"
+#include "sdl_session_bus.h"
 
 #include "kernel/host.h"
 #include "sdl_video.h"
@@ -35,17 +35,6 @@ bool Tracing() {
     return value && std::strcmp(value, "1") == 0;
 }
 
-// Whether a session bus can be reached: its address is set, or the usual socket in the runtime folder exists.
-// Nothing here starts a bus.
-bool SessionBusKnown() {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address && *address) return std::strcmp(address, kNoSessionBusAddress) != 0;
-    const char* runtime = HostRuntimeDir();
-    if (!runtime || !*runtime) return false;
-    struct stat st;
-    return stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
 // One line, at the first hold, under PENDRALL_TRACE=1: what keeps this desktop awake, or that nothing does.
 void TraceHold() {
     static bool told = false;
@@ -55,6 +44,11 @@ void TraceHold() {
 }
 
 void HoldAwake(bool hold) {
+    if (auto own = ActiveWindowDriver().holdAwake) {
+        if (hold) TraceHold();
+        own(hold);
+        return;
+    }
     if (!SdlMainWindow()) return;
     if (hold) {
         TraceHold();

@@ -11,6 +11,7 @@
 #include "sdl_backend.h"
 #include "gdi/screen.h"
 #include "kernel/host.h"
+#include "kernel/instance.h"
 #include "formats/utf.h"
 #include "sdl_fd_watch.h"
 #include "sdl_quiet_start.h"
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace plat {
 namespace {
@@ -35,6 +37,7 @@ namespace {
 const WindowDriverBootstrap* const kWindowDrivers[] = {&kX11Bootstrap, &kWaylandBootstrap, &kSurfaceBootstrap};
 
 SDL_Window* g_window = nullptr;
+bool g_own = false;  // the driver's own window is open, with no SDL window or video behind it
 WindowDriver g_driver = kSurfaceDriver;
 int g_width = 0, g_height = 0, g_scale = 1;
 // The desktop entry's id: docks and task switchers match a window to its entry (and icon) by it.
@@ -46,11 +49,18 @@ bool g_shown = false;  // the desktop window appears with the first frame, so a 
 Placement g_placement;
 bool g_placementChanged = true;
 bool g_fullScreen = false;
+// The screen is laid out at the window's own pixels rather than magnified: neither PENDRALL_SCALE nor
+// PENDRALL_SCREEN asks for a size or magnification of its own. The window's size before full screen comes back.
+bool g_sharp = false;
+int g_windowedW = 0, g_windowedH = 0;
 // Changes whenever the window's pixels may have moved or been made anew (SDL makes them again at a new size).
 uint64_t g_windowPixelsGeneration = 1;
 
+// A window is open, SDL's or the driver's own.
+bool Opened() { return g_window || g_own; }
+
 void UpdatePlacement() {
-    if (!g_window) return;
+    if (!Opened()) return;
     int w = 0, h = 0;
     g_driver.windowSize(g_window, &w, &h);
     Placement p;
@@ -61,10 +71,52 @@ void UpdatePlacement() {
     g_placement = p;
 }
 
+bool FollowsWindowSize(const WindowDriverBootstrap& bootstrap) {
+    return bootstrap.videoDriver && std::strcmp(bootstrap.videoDriver, "x11") == 0;
+}
+
+bool Asked(const char* name) {
+    const char* value = HostSetting(name);
+    return value && *value;
+}
+
+// A sharp screen follows its window: the window system's new size goes to the message loop as a re-layout.
+void FollowWindowSize() {
+    if (!g_sharp || !g_window) return;
+    // SDL's size, which its size events report: going full screen, SDL knows the size before the window system
+    // has made the window that large (and sends no second event when it has).
+    int w = 0, h = 0;
+    SDL_GetWindowSize(g_window, &w, &h);
+    if (w <= 0 || h <= 0) return;
+    int sw = 0, sh = 0, dpi = 0;
+    SdlSharpScreenFor(w, h, &sw, &sh, &dpi);
+    if (sw != ScreenWidthPixels() || sh != ScreenHeightPixels() || dpi != ScreenDpi()) InputRelayOutScreen(sw, sh, dpi);
+}
+
+// The screen the core composes now has another size (a re-layout): the window places it anew.
+void AdoptScreenSize(int w, int h) {
+    if (w == g_width && h == g_height) return;
+    g_width = w;
+    g_height = h;
+    g_placementChanged = true;
+    UpdatePlacement();
+}
+
 bool PortraitSmallDesktop(int w, int h) {
     SDL_Rect bounds;
     if (SDL_GetDisplayBounds(0, &bounds) != 0) return false;
     return SdlStartsFullScreen(bounds.w, bounds.h, w, h);
+}
+
+// The desktop's usable size for the window: SDL's, or the own driver's output.
+int g_ownDesktopW = 0, g_ownDesktopH = 0;
+
+bool UsableBounds(SDL_Rect* usable) {
+    if (g_ownDesktopW > 0) {
+        *usable = SDL_Rect{0, 0, g_ownDesktopW, g_ownDesktopH};
+        return true;
+    }
+    return SDL_GetDisplayUsableBounds(0, usable) == 0;
 }
 
 int ChooseScale(int w, int h) {
@@ -80,7 +132,7 @@ int ChooseScale(int w, int h) {
                           "the largest scale that fits");
     }
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+    if (!UsableBounds(&usable)) return 1;
     // Leave room for the desktop's window decorations.
     int scale = std::min(usable.w / w, (usable.h - 48) / h);
     return std::max(1, std::min({scale, 8, most}));
@@ -130,8 +182,50 @@ const WindowDriverBootstrap& BootstrapFor(const char* videoDriver) {
     return kSurfaceBootstrap;
 }
 
+// The window of a driver's own, before SDL's video would start; false, holding nothing, where none opens, and
+// SDL's window serves.
+bool OpenOwn(int w, int h) {
+    for (const WindowDriverBootstrap* b : kWindowDrivers) {
+        int dw = 0, dh = 0;
+        if (!b->ownDesktop || !b->openOwn || !b->ownDesktop(&dw, &dh)) continue;
+        SdlFontsPrepare();
+        if (!WakeOpen()) {
+            SdlFontsWait();
+            return false;
+        }
+        g_ownDesktopW = dw;
+        g_ownDesktopH = dh;
+        g_width = w;
+        g_height = h;
+        g_scale = ChooseScale(w, h);
+        g_fullScreen = SdlStartsFullScreen(dw, dh, w, h);
+        if (!b->openOwn(w, h, g_scale, &g_driver)) {
+            WakeClose();
+            SdlFontsWait();
+            g_driver = kSurfaceDriver;
+            g_ownDesktopW = g_ownDesktopH = 0;
+            g_fullScreen = false;
+            return false;
+        }
+        g_own = true;
+        g_shown = false;
+        SdlSignalsInstall(WakeWriteFd());
+        if (g_fullScreen) g_driver.setFullScreen(true, w * g_scale, h * g_scale);
+        g_placement = Placement{};
+        g_placement.scale = g_scale;
+        g_placementChanged = true;
+        UpdatePlacement();
+        SdlSetTextInput(true);  // off from the start, whatever SDL's default
+        SdlSetTextInput(false);
+        SdlFontsWait();
+        return true;
+    }
+    return false;
+}
+
 bool Open(int w, int h, std::string* error) {
     SetVideoHints();
+    if (OpenOwn(w, h)) return true;
     QuietStartBegin();
     SdlFontsPrepare();  // once the environment is what the video starts with
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -155,10 +249,22 @@ bool Open(int w, int h, std::string* error) {
     }
     const WindowDriverBootstrap& bootstrap = BootstrapFor(SDL_GetCurrentVideoDriver());
     if (bootstrap.prepare) bootstrap.prepare();
+    // Laid out at the window's pixels where the driver shows a screen of any size the window gives: the X11
+    // driver's puts take the screen's size at each present. The other drivers (and SDL's that draw nowhere, with
+    // no window size to follow) keep the configured screen, magnified.
+    g_sharp = FollowsWindowSize(bootstrap) && !Asked("PENDRALL_SCALE") && !Asked("PENDRALL_SCREEN");
+    const int baseW = w, baseH = h;
+    g_scale = ChooseScale(w, h);
+    if (g_sharp && g_scale > 1) {
+        // Laid out at the scale's own pixels and dpi, rather than magnified by it.
+        ScreenSetSize(w * g_scale, h * g_scale, ScreenDpi() * g_scale);
+        w *= g_scale;
+        h *= g_scale;
+        g_scale = 1;
+    }
     g_width = w;
     g_height = h;
-    g_scale = ChooseScale(w, h);
-    g_fullScreen = PortraitSmallDesktop(w, h);
+    g_fullScreen = PortraitSmallDesktop(baseW, baseH);
     g_window = SDL_CreateWindow("Pendrall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * g_scale, h * g_scale,
                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
                                     (g_fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
@@ -173,6 +279,10 @@ bool Open(int w, int h, std::string* error) {
     // that a timer's expiry costs one system call rather than a round of SDL's event pumping, and so that a
     // signal's byte in the pipe wakes it whichever thread took the signal. Without a pipe SDL's own wait serves.
     const bool pipe = WakeOpen();
+    // Off from the start, whatever SDL's default; before the driver serves, so that the X11 one opens no input
+    // method for it.
+    SdlSetTextInput(true);
+    SdlSetTextInput(false);
     if (!bootstrap.open(g_window, w, h, g_scale, &g_driver, error)) {
         WakeClose();
         g_driver = kSurfaceDriver;
@@ -188,15 +298,19 @@ bool Open(int w, int h, std::string* error) {
         g_driver.wait = SurfaceWait;
         g_driver.wake = WakeBySdlEvent;
     }
-    // The window's own size stays the screen at its scale; the window manager may still maximise it.
-    SDL_SetWindowMinimumSize(g_window, w * g_scale, h * g_scale);
+    // The window's own size stays the screen at its scale; the window manager may still maximise it. A sharp
+    // screen follows the window down to the handheld's own size.
+    if (g_sharp)
+        SDL_SetWindowMinimumSize(g_window, baseW, baseH);
+    else
+        SDL_SetWindowMinimumSize(g_window, w * g_scale, h * g_scale);
+    g_windowedW = w * g_scale;
+    g_windowedH = h * g_scale;
     g_placement = Placement{};
     g_placement.scale = g_scale;
     g_placementChanged = true;
     UpdatePlacement();
-    SdlSetTextInput(true);  // off from the start, whatever SDL's default
-    SdlSetTextInput(false);
-    EndVideoStart();  // the window's input context exists, with its empty Compose table
+    EndVideoStart();
     AtkPresenterStart();  // screen readers: only where the accessibility bus runs
     return true;
 }
@@ -217,10 +331,13 @@ void Close() {
     if (g_driver.release) g_driver.release();
     g_driver = kSurfaceDriver;
     g_fullScreen = false;
+    g_ownDesktopW = g_ownDesktopH = 0;
+    if (std::exchange(g_own, false)) return;  // SDL's video never started
     if (!lost) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void SetTitle(const std::u16string& title) {
+    if (g_own) g_driver.setTitle(Utf16ToUtf8Lenient(title).c_str());
     if (!g_window) return;
     SDL_SetWindowTitle(g_window, Utf16ToUtf8Lenient(title).c_str());
 }
@@ -238,15 +355,21 @@ void SetIcon(const std::vector<Surface>& images) {
 }
 
 ScreenMemory WindowScreenMemory(int w, int h) {
-    if (!g_window || w != g_width || h != g_height) return {};
+    if (Opened() && g_sharp) AdoptScreenSize(w, h);
+    if (!Opened() || w != g_width || h != g_height) return {};
     return g_driver.screenMemory(g_window, w, h, g_placement);
 }
 
 void Present(const PixelRows& screen, const RECT* rects, int count) {
-    if (!g_window || Lost()) return;  // the program is ending: nothing shows any more
+    if (!Opened() || Lost()) return;  // the program is ending: nothing shows any more
+    if (g_sharp) AdoptScreenSize(screen.width, screen.height);
     if (!g_shown) {
         g_shown = true;
-        SDL_ShowWindow(g_window);
+        if (g_own)
+            g_driver.show();
+        else
+            SDL_ShowWindow(g_window);
+        UpdatePlacement();
         g_placementChanged = true;
     }
     if (g_driver.present(g_window, screen, rects, count, g_placement, g_placementChanged)) g_placementChanged = false;
@@ -258,23 +381,45 @@ void Wait(WaitList& list) {
     if (SdlSignalsTake()) InputPush(InputEvent{InputEvent::CloseRequest});
 }
 
+// A second start's launcher token, when it passed one, lets the window take the focus in its stead.
 void Raise() {
-    if (!g_window || Lost()) return;  // SDL would wait for ever for the window to be mapped
+    const InstanceActivation activation = InstanceTakeActivation();
+    if (!Opened() || Lost()) return;  // SDL would wait for ever for the window to be mapped
+    if (g_own) {
+        g_driver.raise(activation.kind == InstanceActivation::XdgActivation ? activation.token.c_str() : nullptr);
+        return;
+    }
     SDL_RestoreWindow(g_window);
     SDL_ShowWindow(g_window);
     SDL_RaiseWindow(g_window);
+    if (g_driver.raise && activation.kind == InstanceActivation::StartupId) g_driver.raise(activation.token.c_str());
 }
 
 void Wake() { g_driver.wake(); }
 
 void SetFullScreen(bool on) {
+    if (g_own && !Lost()) {
+        g_fullScreen = on;
+        g_driver.setFullScreen(on, g_width * g_scale, g_height * g_scale);
+        UpdatePlacement();
+        ScreenMarkAllDirty();
+        return;
+    }
     if (!g_window || Lost()) return;
+    if (on && !g_fullScreen && !(SDL_GetWindowFlags(g_window) & SDL_WINDOW_MAXIMIZED))
+        g_driver.windowSize(g_window, &g_windowedW, &g_windowedH);
     g_fullScreen = on;
     if (!on && (SDL_GetWindowFlags(g_window) & SDL_WINDOW_MAXIMIZED)) SDL_RestoreWindow(g_window);
     SDL_SetWindowFullscreen(g_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    if (!on) SDL_SetWindowSize(g_window, g_width * g_scale, g_height * g_scale);
+    if (!on) {
+        if (g_sharp)
+            SDL_SetWindowSize(g_window, g_windowedW, g_windowedH);
+        else
+            SDL_SetWindowSize(g_window, g_width * g_scale, g_height * g_scale);
+    }
     UpdatePlacement();
     ScreenMarkAllDirty();
+    FollowWindowSize();
 }
 
 // The driver SDL's video will start with where it is named (the first of a list); empty when SDL chooses.
@@ -296,6 +441,7 @@ int DesktopScale() {
 }
 
 bool IsFullScreen() {
+    if (g_own) return g_driver.fullScreen();
     if (!g_window) return false;
     Uint32 flags = SDL_GetWindowFlags(g_window);
     return g_fullScreen || (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0;
@@ -314,7 +460,7 @@ int SdlWindowScale() { return g_placement.scale; }
 // Before the window opens, the table of the driver for the video SDL runs: the X server's idle countdown and
 // layout are asked before there is a window.
 const WindowDriver& ActiveWindowDriver() {
-    return g_window ? g_driver : *BootstrapFor(SDL_GetCurrentVideoDriver()).table;
+    return Opened() ? g_driver : *BootstrapFor(SDL_GetCurrentVideoDriver()).table;
 }
 
 uint64_t SdlWindowPixelsGeneration(bool madeAnew) {
@@ -326,6 +472,22 @@ void SdlWindowResized() {
     ++g_windowPixelsGeneration;  // SDL makes the window's pixels anew at its next look, perhaps where they were
     UpdatePlacement();
     ScreenMarkAllDirty();
+    FollowWindowSize();
+}
+
+void SdlSharpScreenFor(int w, int h, int* screenW, int* screenH, int* dpi) {
+    constexpr int kW = 240, kH = 320, kDpi = 96;
+    if (w > h && h >= kH / 2) {
+        const int n = std::max(1, h / kH);
+        *screenW = std::min(w, 4096);
+        *screenH = std::min(h, 4096);
+        *dpi = kDpi * n;
+        return;
+    }
+    const int n = std::max(1, std::min(w / kW, h / kH));
+    *screenW = kW * n;
+    *screenH = kH * n;
+    *dpi = kDpi * n;
 }
 
 bool SdlToScreen(int wx, int wy, int* sx, int* sy) {
@@ -343,8 +505,18 @@ void SdlScreenPlacement(int* x, int* y, int* scale) {
     *scale = g_placement.scale;
 }
 
-const VideoBackend kSdlVideo{Open,          Close, SetTitle, SetIcon, Present,         WindowScreenMemory,
-                             SdlPumpEvents, Wait,  Raise,    Wake,    SdlSetTextInput, SetFullScreen,
-                             IsFullScreen,  DesktopScale};
+namespace {
+
+void Pump() {
+    if (g_driver.pump)
+        g_driver.pump();
+    else
+        SdlPumpEvents();
+}
+
+}  // namespace
+
+const VideoBackend kSdlVideo{Open, Close, SetTitle, SetIcon,         Present,       WindowScreenMemory, Pump,
+                             Wait, Raise, Wake,     SdlSetTextInput, SetFullScreen, IsFullScreen,       DesktopScale};
 
 }  // namespace plat

@@ -50,6 +50,10 @@ struct WindowDriver {
     // layout when the desktop changes it; null where SDL's key names are all there is (sdl_events.cpp).
     char32_t (*layoutCharacter)(int32_t sym, uint16_t sdlModifiers) = nullptr;
     void (*layoutChanged)() = nullptr;
+    // An edit field takes the keys (on) or no longer does; null where SDL's text input is all there is.
+    void (*textInput)(bool on) = nullptr;
+    // The text of a system event SDL passes on (a finished compose sequence), or null; null where none come.
+    const char* (*systemText)(const SDL_SysWMmsg* message) = nullptr;
     // The window was hidden: another program may have destroyed it. Null where nothing is to be checked.
     void (*windowHidden)() = nullptr;
     // Whether the window or its connection is gone: nothing is shown or asked of the window any more, and SDL's
@@ -59,6 +63,19 @@ struct WindowDriver {
     void (*close)() = nullptr;
     // Lets go of the connection, once SDL's window is destroyed and before its video ends; null for nothing.
     void (*release)() = nullptr;
+    // Holds or lets go of the desktop's idle inhibit; null where SDL's screen-saver switch holds it.
+    void (*holdAwake)(bool hold) = nullptr;
+    // VideoBackend::pump; null where SDL's pump is all there is.
+    void (*pump)() = nullptr;
+
+    // A window of the driver's own, with no SDL window behind it (every SDL_Window* above is then null): these
+    // replace SDL's calls on its window, and are null for the drivers that work on SDL's window.
+    void (*show)() = nullptr;                           // maps the window, with the first frame
+    void (*raise)(const char* activationToken) = nullptr;  // asks for the focus; the token may be null
+    void (*setTitle)(const char* utf8) = nullptr;
+    // Full screen on or off; off, the window goes back to its own w x h window pixels.
+    void (*setFullScreen)(bool on, int w, int h) = nullptr;
+    bool (*fullScreen)() = nullptr;  // full screen or maximised, by the program or the desktop
 };
 
 // How a driver is found and made, as in SDL's bootstrap list.
@@ -74,6 +91,12 @@ struct WindowDriverBootstrap {
     // Fills `driver` for SDL's `window` holding a w x h screen at `scale`; false with a reason when the window
     // cannot be shown at all.
     bool (*open)(SDL_Window* window, int w, int h, int scale, WindowDriver* driver, std::string* error);
+    // Before SDL's video starts: whether this driver opens a window of its own on this desktop, and the size of
+    // the desktop's output in window pixels. Null, or false, where SDL's window serves.
+    bool (*ownDesktop)(int* w, int* h);
+    // Opens that window, hidden, for a w x h screen at `scale`; false, holding nothing, where the desktop lacks
+    // what it needs, and SDL's window serves instead.
+    bool (*openOwn)(int w, int h, int scale, WindowDriver* driver);
 };
 
 extern const WindowDriverBootstrap kX11Bootstrap;      // x11/x11_driver.cpp

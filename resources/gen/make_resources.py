@@ -35,8 +35,8 @@ def icon_entry(size):
 
 
 def write_larger_pictures():
-    """The knights and the heart at twice and three times their size, for screens of 192 and 288 dpi."""
-    for k in (2, 3):
+    """The knights and the heart at two, three and four times their size, for screens of 192, 288 and 384 dpi."""
+    for k in (2, 3, 4):
         for name, light in (("knight_light", True), ("knight_dark", False)):
             palette, rows = pictures.knight(light, k)
             formats.write_bmp(out("%s_%dx.bmp" % (name, k)), 61 * k, 112 * k, 4, palette, rows, 16)
@@ -65,7 +65,7 @@ def main():
         svg.write(pictures.clock_svg())
 
     for name, make in (("push.wav", sounds.push_click), ("pop.wav", sounds.pop_click),
-                       ("gameover.wav", sounds.game_over_alarm)):
+                       ("gameover.wav", sounds.game_over_alarm), ("lowtime.wav", sounds.low_time_beep)):
         rate, samples = make()
         formats.write_wav(out(name), rate, samples)
 

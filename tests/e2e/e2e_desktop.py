@@ -231,6 +231,7 @@ class Weston:
         if not shutil.which("weston"):
             raise Skipped("weston is not installed (Debian package weston): the Wayland run cannot be made here")
         self.desktop = desktop
+        self.program_env = {}  # what every program on it gets besides (the fall-back window: PENDRALL_SDL_WINDOW)
         self.log_path = os.path.join(desktop.work, "weston.log")
         env = dict(desktop.env)
         self.process = subprocess.Popen(
@@ -279,7 +280,8 @@ class Weston:
             return "(no log)"
 
     def client_env(self):
-        return {"WAYLAND_DISPLAY": self.SOCKET, "SDL_VIDEODRIVER": "wayland", "DISPLAY": None}
+        return dict({"WAYLAND_DISPLAY": self.SOCKET, "SDL_VIDEODRIVER": "wayland", "DISPLAY": None},
+                    **self.program_env)
 
     def close(self):
         if self.process.poll() is None:

@@ -10,10 +10,12 @@ screenshots of the root window taken with ImageMagick's import; what it keeps is
 Waits are on conditions with time-outs (a window mapped, a pixel changed, a file written). Fixed real-time
 spans appear only where real seconds are what the clock shows.
 
-usage: pendrall_e2e.py [--wayland] --binary PATH --source DIR --work DIR SCENARIO
+usage: pendrall_e2e.py [--wayland] [--pointer PATH] --binary PATH --source DIR --work DIR SCENARIO
 
 With --wayland the program runs as a Wayland client of weston (X11 backend, pixman rendering) on the
-scenario's Xvfb; its window is found on the screen by its pictures and input goes through weston.
+scenario's Xvfb; its window is found on the screen by its pictures and input goes through weston. The
+compositor_* scenarios start a compositor of their own (sway, phoc, mutter, kwin, weston with libdecor's
+plugin), with input through the helper --pointer names.
 Exit status 0 on success, 1 on a failed check, 77 when a tool the scenarios need is missing.
 
 The scenarios live in scenarios_*.py by what they try (games, the desktop, files, the session around the
@@ -29,12 +31,16 @@ import sys
 
 from e2e_checks import CheckFailed, Skipped, SKIP, TOOLS, log
 from e2e_desktop import Session, Weston
+from scenarios_compositors import *  # noqa: F401,F403
 from scenarios_desktop import *  # noqa: F401,F403
 from scenarios_files import *  # noqa: F401,F403
 from scenarios_game import *  # noqa: F401,F403
+from scenarios_quiet import *  # noqa: F401,F403
 from scenarios_languages import *  # noqa: F401,F403
 from scenarios_session import *  # noqa: F401,F403
+from scenarios_sound_server import *  # noqa: F401,F403
 from scenarios_access import *  # noqa: F401,F403
+from scenarios_table import *  # noqa: F401,F403
 
 
 SCENARIOS = {
@@ -61,10 +67,22 @@ SCENARIOS = {
     "private_window_memory": scenario_private_window_memory,
     "held_settings_lock": scenario_held_settings_lock,
     "time_control_digits": scenario_time_control_digits,
+    "games_export": scenario_games_export,
+    "control_line_games": scenario_control_line_games,
+    "sound_server": scenario_sound_server,
     "languages": scenario_languages,
     "language_c": scenario_language_c,
     "contrast_screens": scenario_contrast_screens,
     "speaking_clock": scenario_speaking_clock,
+    "table_sizes": scenario_table_sizes,
+    "no_sound_device": scenario_no_sound_device,
+    "compose_edit_field": scenario_compose_edit_field,
+    "compositor_sway": scenario_compositor_sway,
+    "compositor_phoc": scenario_compositor_phoc,
+    "compositor_mutter": scenario_compositor_mutter,
+    "compositor_kwin": scenario_compositor_kwin,
+    "compositor_weston": scenario_compositor_weston,
+    "compositor_first_frame": scenario_compositor_first_frame,
     "screen_reader": scenario_screen_reader,
 }
 
@@ -80,6 +98,9 @@ def main():
                         help="the scenario's Xvfb without its shared-memory extension")
     parser.add_argument("--separate-ipc", action="store_true",
                         help="the scenario's Xvfb in an IPC namespace of its own, where the program's memory is not")
+    parser.add_argument("--sdl-window", action="store_true",
+                        help="with --wayland: the program in SDL's own Wayland window, its fall-back")
+    parser.add_argument("--pointer", help="the input helper for Wayland compositors (e2e_pointer)")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     args = parser.parse_args()
     missing = [t for t in TOOLS if not shutil.which(t)]
@@ -93,10 +114,17 @@ def main():
     os.makedirs(args.work)
     # The magnified 480 x 640 screen needs a taller desktop.
     tall = ("exit_menu", "crisp_default", "window_sizes", "private_window_memory")
-    session = Session(args, 1100, 1400) if args.scenario in tall else Session(args)
+    if args.scenario in tall:
+        session = Session(args, 1100, 1400)
+    elif args.scenario == "table_sizes":
+        session = Session(args, 1920, 1080)  # a desktop's full HD screen, for full screen on it
+    else:
+        session = Session(args)
     try:
         if args.wayland:
             session.compositor = Weston(session.desktop)
+            if args.sdl_window:
+                session.compositor.program_env["PENDRALL_SDL_WINDOW"] = "1"
         SCENARIOS[args.scenario](session)
     except Skipped as reason:
         print("skipped: %s" % reason)

@@ -131,14 +131,19 @@ def scenario_identity(session):
 
 
 def scenario_shared_buffers(session):
-    """On Wayland the screen reaches the compositor in shared-memory buffers on a sub-surface of the program's
-    window, each commit damaging what changed: a running clock damages its digits, not the whole window, and
-    the window's own surface, where SDL damages everything at each frame, is not committed at every tick. Full
-    screen, the screen stands in the middle of the window, where taps find it. No renderer runs beside it, so
-    the program keeps to its one thread."""
+    """On Wayland the screen reaches the compositor in shared-memory buffers, each commit damaging what
+    changed: a running clock damages its digits, not the whole window. The buffers go on the program's own
+    window surface, or, where SDL's window serves, on a sub-surface of it, and then SDL's surface, where SDL
+    damages everything at each frame, is not committed at every tick. Full screen, the screen stands in the
+    middle of the window, where taps find it. No renderer runs beside it, so the program keeps to its one
+    thread."""
     if not session.compositor:
         raise Skipped("a Wayland scenario: run it with --wayland")
     p = session.start_and_wait_board(extra_env={"WAYLAND_DEBUG": "client"})
+    # The libraries of a GL driver the process has mapped (libwayland-egl, which SDL links, is a stub of no driver).
+    driver = re.compile(r"/lib(GL|GLdispatch|EGL|GLX|LLVM|gallium|glapi)[-._]|_dri\.so")
+    with open("/proc/%d/maps" % p.process.pid) as f:
+        gl = sorted({line.split()[-1] for line in f if driver.search(line)})
     # Full screen (F11) the window fills weston's output: the screen stands in its middle, the backdrop's grey
     # around it, and a tap lands where the screen shows.
     weston = session.compositor
@@ -163,13 +168,18 @@ def scenario_shared_buffers(session):
     trace = p.stderr()
     window = re.search(r"get_xdg_surface\(new id xdg_surface@\d+, wl_surface@(\d+)\)", trace)
     check(window, "the program made no window surface")
-    screen = re.search(r"get_subsurface\(new id wl_subsurface@\d+, wl_surface@(\d+), wl_surface@%s\)"
-                       % window.group(1), trace)
-    check(screen, "the screen has no sub-surface of the window")
-    surface = screen.group(1)
     # wl_shm's format 1 is XRGB8888, the screen's own pixels.
     shared = {m.group(1): (int(m.group(2)), int(m.group(3))) for m in re.finditer(
         r"wl_shm_pool@\d+\.create_buffer\(new id wl_buffer@(\d+), 0, (\d+), (\d+), \d+, 1\)", trace)}
+    # The program's own window draws into its surface; SDL's gets a sub-surface for the screen.
+    own = re.findall(r"wl_surface@%s\.attach\(wl_buffer@(\d+), 0, 0\)" % window.group(1), trace)
+    if len(own) >= 8:
+        surface = window.group(1)
+    else:
+        screen = re.search(r"get_subsurface\(new id wl_subsurface@\d+, wl_surface@(\d+), wl_surface@%s\)"
+                           % window.group(1), trace)
+        check(screen, "the screen is neither on the window's surface nor on a sub-surface of it")
+        surface = screen.group(1)
     attached = re.findall(r"wl_surface@%s\.attach\(wl_buffer@(\d+), 0, 0\)" % surface, trace)
     log("%d commits of buffers %s" % (len(attached), sorted(set(attached))))
     check(len(attached) >= 8 and all(b in shared for b in attached),
@@ -179,6 +189,18 @@ def scenario_shared_buffers(session):
         r"wl_surface@%s\.damage(?:_buffer)?\((\d+), (\d+), (\d+), (\d+)\)" % surface, trace)]
     small = [d for d in damaged if d[2] * d[3] * 8 <= width * height]
     check(small, "no commit damaged less than an eighth of the %dx%d screen: %r" % (width, height, damaged[:8]))
+    if surface == window.group(1):
+        # The program's own window loads no GL driver, as SDL's does.
+        check(not gl, "the program's own window has GL libraries mapped: %r" % gl)
+        # The window's own surface: while the clock runs, commit after commit damages only what changed.
+        longest = run = 0
+        for commit in re.split(r"wl_surface@%s\.commit\(\)" % surface, trace)[1:-1]:
+            areas = [int(w) * int(h) for w, h in re.findall(
+                r"wl_surface@%s\.damage(?:_buffer)?\(\d+, \d+, (\d+), (\d+)\)" % surface, commit)]
+            run = run + 1 if areas and all(a * 8 <= width * height for a in areas) else 0
+            longest = max(longest, run)
+        check(longest >= 6, "at most %d commits in a row damaged only a small part of the window" % longest)
+        return
     # While the clock runs, nothing is asked of the window's own surface between the screen's commits.
     longest = run = 0
     for target, request in re.findall(r"wl_surface@(%s|%s)\.(commit|frame|damage_buffer|damage)\("

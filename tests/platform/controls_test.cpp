@@ -944,6 +944,33 @@ TEST_F(ControlTest, AutoRadioButtonsCheckOneInTheirGroup) {
     EXPECT_EQ(Notifications(b2, BN_CLICKED), 1);
 }
 
+// A radio button's box is round: its corners show the dialog behind it, where a check box's frame has ink; its
+// ring has ink on each side's middle, and the dot of a checked one fills the middle.
+TEST_F(ControlTest, RadioButtonsAreRoundAndCheckBoxesSquare) {
+    HWND radio = Make(u"button", u"R", BS_AUTORADIOBUTTON, 100, 18, 41);
+    HWND box = Make(u"button", u"C", BS_AUTOCHECKBOX, 100, 18, 42);
+    SendMessageW(radio, BM_SETCHECK, BST_CHECKED, 0);
+    UpdateWindow(radio);
+    UpdateWindow(box);
+    DrainMessages();
+    const COLORREF ink = GetSysColor(COLOR_WINDOWTEXT);
+    for (HWND w : {radio, box}) {
+        RECT client = {};
+        GetClientRect(w, &client);
+        const int size = 13, top = (client.bottom - size) / 2;
+        HDC dc = GetDC(w);
+        const bool round = w == radio;
+        EXPECT_EQ(GetPixel(dc, 0, top) == ink, !round) << (round ? "radio" : "check box") << ": top-left corner";
+        EXPECT_EQ(GetPixel(dc, size - 1, top + size - 1) == ink, !round) << "bottom-right corner";
+        EXPECT_EQ(GetPixel(dc, size / 2, top), ink) << "the ring's top";
+        EXPECT_EQ(GetPixel(dc, 0, top + size / 2), ink) << "the ring's left";
+        if (round) {
+            EXPECT_EQ(GetPixel(dc, size / 2, top + size / 2), ink) << "the dot";
+        }
+        ReleaseDC(w, dc);
+    }
+}
+
 TEST_F(ControlTest, AGroupBoxTakesNoTapAndNoCheck) {
     HWND group = Make(u"button", u"Group", BS_GROUPBOX, 100, 60);
     HWND before = GetFocus();

@@ -161,6 +161,60 @@ TEST(ParseInstanceRequest, AcceptsExactlyTheOneRequestLine) {
     }
 }
 
+TEST(ParseInstanceRequest, TakesOneWellFormedLauncherToken) {
+    using Kind = plat::InstanceActivation::Kind;
+    struct Case {
+        std::string bytes;
+        bool accepted;
+        Kind kind;
+        std::string token;
+    };
+    const std::string longest(plat::kInstanceMaxToken, 't');
+    const Case cases[] = {
+        {"PENDRALL RAISE 1 XDG_ACTIVATION_TOKEN=abc-123_x\n", true, Kind::XdgActivation, "abc-123_x"},
+        {"PENDRALL RAISE 1 DESKTOP_STARTUP_ID=host-42-0_TIME1234\n", true, Kind::StartupId, "host-42-0_TIME1234"},
+        {"PENDRALL RAISE 1 XDG_ACTIVATION_TOKEN=" + longest + "\n", true, Kind::XdgActivation, longest},
+        {"PENDRALL RAISE 1\n", true, Kind::None, ""},
+        {"PENDRALL RAISE 1 XDG_ACTIVATION_TOKEN=" + longest + "t\n", false, Kind::None, ""},
+        {"PENDRALL RAISE 1 XDG_ACTIVATION_TOKEN=\n", false, Kind::None, ""},
+        {"PENDRALL RAISE 1 XDG_ACTIVATION_TOKEN=a b\n", false, Kind::None, ""},
+        {"PENDRALL RAISE 1 XDG_ACTIVATION_TOKEN=a;rm\x7f\n", false, Kind::None, ""},
+        {"PENDRALL RAISE 1 XDG_ACTIVATION_TOKEN=a\nb\n", false, Kind::None, ""},
+        {"PENDRALL RAISE 1 XDG_ACTIVATION_TOKEN=\xc3\xa9\n", false, Kind::None, ""},
+        {"PENDRALL RAISE 1 XDG_ACTIVATION_TOKEN=abc", false, Kind::None, ""},
+        {"PENDRALL RAISE 1 OTHER=abc\n", false, Kind::None, ""},
+        {"PENDRALL RAISE 1  XDG_ACTIVATION_TOKEN=abc\n", false, Kind::None, ""},
+        {"PENDRALL RAISE 2 XDG_ACTIVATION_TOKEN=abc\n", false, Kind::None, ""},
+    };
+    for (const Case& c : cases) {
+        auto bytes = std::span(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
+        plat::InstanceActivation activation;
+        activation.kind = Kind::StartupId;
+        activation.token = "left over";
+        ASSERT_EQ(plat::ParseInstanceRequest(bytes, &activation), c.accepted) << '"' << c.bytes << '"';
+        if (!c.accepted) continue;
+        EXPECT_EQ(activation.kind, c.kind) << c.bytes;
+        EXPECT_EQ(activation.token, c.token) << c.bytes;
+    }
+}
+
+TEST(InstanceRequestFor, SendsTheEnvironmentsTokenWhereItIsWellFormed) {
+    struct Case {
+        const char* xdg;
+        const char* startup;
+        std::string request;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "PENDRALL RAISE 1\n"},
+        {"tok", "host_TIME5", "PENDRALL RAISE 1 XDG_ACTIVATION_TOKEN=tok\n"},
+        {nullptr, "host_TIME5", "PENDRALL RAISE 1 DESKTOP_STARTUP_ID=host_TIME5\n"},
+        {"", "host_TIME5", "PENDRALL RAISE 1 DESKTOP_STARTUP_ID=host_TIME5\n"},
+        {"bad token", nullptr, "PENDRALL RAISE 1\n"},
+        {"bad token", "id", "PENDRALL RAISE 1 DESKTOP_STARTUP_ID=id\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(plat::InstanceRequestFor(c.xdg, c.startup), c.request);
+}
+
 TEST_F(InstanceTest, TheRequestRaisesAndIsAnswered) {
     plat::InstanceListen(u"Pendrall");
     std::string path = PathOf(u"Pendrall");
@@ -184,6 +238,22 @@ TEST_F(InstanceTest, ProxyFindsAndRaisesTheRunningInstance) {
     EXPECT_TRUE(plat::InstanceRaiseRemote(proxy));
     EXPECT_EQ(g_raises, 2);
     EXPECT_EQ(plat::InstanceFindRemote(u"OtherClass"), nullptr);
+}
+
+TEST_F(InstanceTest, TheSecondStartsTokenReachesTheRaise) {
+    plat::InstanceListen(u"Pendrall");
+    HWND proxy = plat::InstanceFindRemote(u"Pendrall");
+    ASSERT_NE(proxy, nullptr);
+    setenv("XDG_ACTIVATION_TOKEN", "launcher-token-7", 1);
+    EXPECT_TRUE(plat::InstanceRaiseRemote(proxy));
+    unsetenv("XDG_ACTIVATION_TOKEN");
+    EXPECT_EQ(g_raises, 1);
+    plat::InstanceActivation activation = plat::InstanceTakeActivation();
+    EXPECT_EQ(activation.kind, plat::InstanceActivation::XdgActivation);
+    EXPECT_EQ(activation.token, "launcher-token-7");
+    EXPECT_EQ(plat::InstanceTakeActivation().kind, plat::InstanceActivation::None) << "taken once";
+    EXPECT_TRUE(plat::InstanceRaiseRemote(proxy));
+    EXPECT_EQ(plat::InstanceTakeActivation().kind, plat::InstanceActivation::None) << "a plain request has none";
 }
 
 TEST_F(InstanceTest, WhatIsNoProxyIsNeitherRemoteNorRaised) {

@@ -174,6 +174,23 @@ TEST_P(Scaled, FramePartsAreDpiOver96TheirSize) {
     EXPECT_EQ(caption, 22 * k);
 }
 
+// The refusals' message box: its OK button dpi/96 times 56 x 22, so "OK" is never cut.
+TEST_P(Scaled, TheMessageBoxsOkButtonGrowsWithTheDpi) {
+    const int k = k_;
+    ProgramRun run;
+    RECT ok = {};
+    run.Step([] { MessageBoxW(MainWindow(), u"The play time must be 1 to 600 minutes.", u"Error!", MB_OK); })
+        .Step([&] {
+            HWND box = OwnedWindow();
+            ASSERT_NE(box, nullptr);
+            GetWindowRect(GetDlgItem(box, IDOK), &ok);
+            platform_test::Key(VK_RETURN, 13, 0);
+        });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(ok.right - ok.left, 56 * k);
+    EXPECT_EQ(ok.bottom - ok.top, 22 * k);
+}
+
 TEST_P(Scaled, ThePausePictureIsEnlargedByWholePixels) {
     const int k = k_;
     ProgramRun run;

@@ -186,7 +186,9 @@ TEST(Menu, TwoPopupsWithTheirItemsSeparatorsAndEndMarks) {
         {0x00, IDM_TIME_CONTROL, u"Time &control...", 1},
         {0x00, IDM_ADJUST_CLOCKS, u"&Adjust clocks...", 1},
         {0x00, IDM_MOVE_TIMES, u"&Move times", 1},
-        {0x80, IDM_SPEECH_CONTRAST, u"Sp&eech and contrast...", 1},
+        {0x00, IDM_GAMES, u"&Games...", 1},
+        {0x00, IDM_SPEECH_CONTRAST, u"Sp&eech and contrast...", 1},
+        {0x80, IDM_FACE_TO_FACE, u"&Face to face", 1},
     };
     ASSERT_EQ(items.size(), expected.size());
     for (size_t i = 0; i < items.size(); ++i) {
@@ -403,7 +405,11 @@ INSTANTIATE_TEST_SUITE_P(Program, BitmapSizes,
                                            BitmapCase{IDB_HEART_2X, 28, 28, 8},
                                            BitmapCase{IDB_KNIGHT_LIGHT_3X, 183, 336, 4},
                                            BitmapCase{IDB_KNIGHT_DARK_3X, 183, 336, 4},
-                                           BitmapCase{IDB_HEART_3X, 42, 42, 8}));
+                                           BitmapCase{IDB_HEART_3X, 42, 42, 8},
+                                           // Four times as large, for 384 dpi.
+                                           BitmapCase{IDB_KNIGHT_LIGHT_4X, 244, 448, 4},
+                                           BitmapCase{IDB_KNIGHT_DARK_4X, 244, 448, 4},
+                                           BitmapCase{IDB_HEART_4X, 56, 56, 8}));
 
 // Counts of each colour in a bitmap.
 std::map<uint32_t, int> Colours(int id) {
@@ -435,7 +441,9 @@ TEST(Bitmaps, LargerKnightsAndHeartsFollowTheSmallOnes) {
     };
     for (Larger c : {Larger{IDB_KNIGHT_LIGHT, IDB_KNIGHT_LIGHT_2X, 2, 0xFF0000},
                      Larger{IDB_KNIGHT_DARK, IDB_KNIGHT_DARK_3X, 3, 0xFF0000}, Larger{IDB_HEART, IDB_HEART_2X, 2, 0xFFFFFF},
-                     Larger{IDB_HEART, IDB_HEART_3X, 3, 0xFFFFFF}}) {
+                     Larger{IDB_HEART, IDB_HEART_3X, 3, 0xFFFFFF},
+                     Larger{IDB_KNIGHT_LIGHT, IDB_KNIGHT_LIGHT_4X, 4, 0xFF0000},
+                     Larger{IDB_HEART, IDB_HEART_4X, 4, 0xFFFFFF}}) {
         HBITMAP small = LoadBitmapW(plat::ModuleMain(), MAKEINTRESOURCEW(c.small));
         HBITMAP large = LoadBitmapW(plat::ModuleMain(), MAKEINTRESOURCEW(c.large));
         const plat::Surface& s = Bitmap(small)->image;
@@ -612,7 +620,8 @@ TEST_P(Waves, AreMono8BitPcmOfTheGivenLength) {
 
 INSTANTIATE_TEST_SUITE_P(Program, Waves,
                          ::testing::Values(WaveCase{u"IDR_PUSH", 22050, 952}, WaveCase{u"IDR_POP", 22050, 1026},
-                                           WaveCase{u"IDR_GAMEOVER", 11025, 27434}));
+                                           WaveCase{u"IDR_GAMEOVER", 11025, 27434},
+                                           WaveCase{u"IDR_LOWTIME", 22050, 1764}));
 
 TEST(Resources, StringNamesAndTypesCompareWithoutCase) {
     HRSRC upper = FindResourceW(plat::ModuleMain(), u"IDR_POP", u"WAVE");

@@ -54,7 +54,8 @@ LONG KnightRight() {
     return BoardPixels(4) + BoardPixels(knight.bmWidth / pictureScale);
 }
 
-const RECT& HalfOf(const RECT& r) { return r.top < rectB.top ? rectA : rectB; }
+// Side B's half lies below side A's, or right of it on a screen wider than tall.
+const RECT& HalfOf(const RECT& r) { return r.top >= rectB.top && r.left >= rectB.left ? rectB : rectA; }
 
 // What went wrong with the texts drawn since the record was cleared, one line each; empty when all fit.
 std::string Misfits(bool besideKnight) {
@@ -66,7 +67,11 @@ std::string Misfits(bool besideKnight) {
         // A time, right-aligned at the top of its half, above the status line's rectangle.
         SIZE size = Extent(timeFont, drawn.text);
         const RECT& half = HalfOf(drawn.rect);
-        if (drawn.rect.right - size.cx < (besideKnight ? KnightRight() : half.left)) say(drawn.text, "over the knight");
+        if (drawn.rect.right - size.cx < (besideKnight ? half.left + KnightRight() : half.left))
+            say(drawn.text, "over the knight");
+        // Side by side the knight stands below the time, which takes the half's width.
+        const SideLayout& side = boardSides[&half == &rectA ? SIDE_A : SIDE_B];
+        if (boardLandscape && drawn.rect.top + size.cy > side.knight.y) say(drawn.text, "over the knight below");
         if (drawn.rect.top + size.cy > half.bottom) say(drawn.text, "below its half");
         for (const auto& status : DrawnTexts(false))
             if ((status.flags & ETO_OPAQUE) && status.rect.top >= half.top && status.rect.top < half.bottom &&
@@ -180,8 +185,8 @@ TEST_P(Fit, EveryTextFitsItsHalfAndLeavesNothingBehind) {
 INSTANTIATE_TEST_SUITE_P(Screens, Fit,
                          ::testing::Values(Screen{"240x320@96", true, true}, Screen{"480x640@192", true, true},
                                            Screen{"720x960@288", true, false}, Screen{"120x160@96", true, false},
-                                           Screen{"240x320@192", true, false}, Screen{"320x240@96", true, false},
-                                           Screen{"1024x600@96", true, false}, Screen{"160x480@144", true, false},
+                                           Screen{"240x320@192", true, false}, Screen{"320x240@96", false, false},
+                                           Screen{"1024x600@96", false, false}, Screen{"160x480@144", true, false},
                                            Screen{"240x320@288", false, false}),
                          [](const ::testing::TestParamInfo<Screen>& info) {
                              std::string name = info.param.spec;

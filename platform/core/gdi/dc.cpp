@@ -67,6 +67,24 @@ HDC DcAcquire(HWND window, const RECT& clipClient) {
     return nullptr;
 }
 
+HDC DcAcquireOwn(Surface* pixels) {
+    for (size_t i = 0; i < kPoolSize; ++i) {
+        Dc& d = g_pool[i];
+        if (d.inUse) continue;
+        uint32_t generation = d.generation + 1;
+        d = Dc{};
+        d.inUse = true;
+        d.generation = generation;
+        d.font = DefaultFont();
+        d.brush = GetStockObject(WHITE_BRUSH);
+        d.own = pixels;
+        d.surface = pixels;
+        d.clip = RECT{0, 0, pixels->width, pixels->height};
+        return MakeHandle(i, generation);
+    }
+    return nullptr;
+}
+
 void DcRelease(HDC handle) {
     if (Dc* d = Lookup(handle)) {
         uint32_t generation = d->generation;
@@ -78,6 +96,7 @@ void DcRelease(HDC handle) {
 Dc* DcGet(HDC handle) {
     Dc* d = Lookup(handle);
     if (!d) return nullptr;
+    if (d->own) return d;
     // The window may have gone or been resized since the context was taken; draw only where it still is.
     d->top = nullptr;
     d->surface = d->window && g_windows.surface ? g_windows.surface(d->window, &d->top) : nullptr;
@@ -91,6 +110,11 @@ int DcLiveCount() {
 }
 
 void DcTouched(Dc& dc, const RECT& surfaceRect) {
+    if (dc.own && !RectEmpty(surfaceRect)) {
+        TextCompositionTouched(dc.surface, surfaceRect);
+        dc.ownTouched = RectUnion(dc.ownTouched, surfaceRect);
+        return;
+    }
     if (!dc.top || RectEmpty(surfaceRect)) return;
     TextCompositionTouched(dc.surface, surfaceRect);
     if (g_windows.surfaceChanged) g_windows.surfaceChanged(dc.top, surfaceRect);

@@ -22,6 +22,10 @@ struct Dc {
     HGDIOBJ font = nullptr;
     HGDIOBJ brush = nullptr;
     HGDIOBJ bitmap = nullptr;
+    // A context of its own pixels (a turned area's, gdi/turned_dc.cpp): drawn on in place of a window's surface,
+    // with what it changed gathered in `ownTouched` rather than reported to a window.
+    Surface* own = nullptr;
+    RECT ownTouched{};
 };
 
 // What a window's context draws on, as the window manager answers for it: the surface of its top-level window,
@@ -47,6 +51,8 @@ void DcSetWindowHooks(const DcWindowHooks& hooks);
 // nothing, since the screen is composed from the windows. Null when the pool is exhausted or the window is invalid.
 HDC DcAcquire(HWND window, const RECT& clipClient);
 void DcRelease(HDC dc);
+// Takes a context from the pool that draws on `pixels` alone, its (0, 0) their top-left; null when the pool is out.
+HDC DcAcquireOwn(Surface* pixels);
 Dc* DcGet(HDC dc);
 int DcLiveCount();
 // Marks the surface rectangle `r` of the context's window as changed on screen (already clipped by the caller).

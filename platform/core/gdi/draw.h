@@ -24,5 +24,7 @@ bool BrushColor(HBRUSH brush, COLORREF* color);
 constexpr COLORREF kHollowBrushColor = CLR_INVALID;
 // Gives every context of the pool back (platform reset).
 void DcResetAll();
+// Forgets every turned area's pixels and ends its contexts (gdi/turned_dc.cpp).
+void TurnedAreasReset();
 
 }  // namespace plat

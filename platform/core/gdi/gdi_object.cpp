@@ -89,6 +89,7 @@ void GdiResetAll() {
         if (!o.stock) doomed.push_back(h);
     });
     for (uintptr_t h : doomed) Objects().remove(h);
+    TurnedAreasReset();
     DcResetAll();
 }
 

@@ -7,6 +7,7 @@
 
 
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -214,6 +215,36 @@ void ScreenConfigure() {
     g_fb = PixelRows();
     g_inWindow = false;
     g_forced = true;
+}
+
+namespace {
+void (*g_relayOutHook)(int, int, int) = nullptr;
+}  // namespace
+
+void ScreenSetSize(int width, int height, int dpi) {
+    if (width == g_width && height == g_height && dpi == g_dpi) return;
+    g_width = width;
+    g_height = height;
+    g_dpi = dpi;
+    g_own = Surface();
+    g_fb = PixelRows();
+    g_inWindow = false;
+    g_dirty.count = 0;
+    g_changed.count = 0;
+    ScreenMarkAllDirty();
+}
+
+void ScreenSetRelayOutHook(void (*hook)(int, int, int)) { g_relayOutHook = hook; }
+
+void ScreenRelayOut(int width, int height, int dpi) {
+    width = std::clamp(width, 120, 4096);
+    height = std::clamp(height, 160, 4096);
+    dpi = std::clamp(dpi, 48, 960);
+    if (width == g_width && height == g_height && dpi == g_dpi) return;
+    const int oldWidth = g_width, oldHeight = g_height, oldDpi = g_dpi;
+    ScreenSetSize(width, height, dpi);
+    if (g_relayOutHook) g_relayOutHook(oldWidth, oldHeight, oldDpi);
+    ScreenMarkAllDirty();
 }
 
 void ScreenMarkDirty(const RECT& screenRect) {

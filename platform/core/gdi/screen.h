@@ -34,6 +34,16 @@ void ScreenSetLayers(const ScreenLayers& layers);
 // Whether the screen is shown in the backend's window (from its start to its shutdown, user/startup.cpp); before,
 // it is composed for no one.
 void ScreenSetPresenting(bool on);
+// Gives the screen another size and dpi, before any window exists or from ScreenRelayOut; nothing for the size
+// it has. Its pixels are made anew at the next composition, whole.
+void ScreenSetSize(int width, int height, int dpi);
+// The screen laid out again at `width` x `height` pixels and `dpi` (clamped to what PENDRALL_SCREEN accepts): its
+// size set, and the window manager's hook (registered by user/window.cpp) re-placing the windows that follow the
+// screen's edges, which lay themselves out again. Nothing when size and dpi are as they are. Called from the
+// message loop (user/input.cpp, for a desktop window the window system resized).
+void ScreenRelayOut(int width, int height, int dpi);
+// The window manager's part of a new screen size: called with the size and dpi the screen had before.
+void ScreenSetRelayOutHook(void (*hook)(int oldWidth, int oldHeight, int oldDpi));
 // Reads PENDRALL_SCREEN (WxH@DPI) once; 240x320 at 96 dpi by default, and for a value it refuses.
 void ScreenConfigure();
 // A PENDRALL_SCREEN value: width 120 to 4096 x height 160 to 4096, optionally @ dots per inch 48 to 960 (96 when

@@ -36,6 +36,17 @@ using Clock = std::chrono::steady_clock;
 std::atomic<void (*)()> g_raiseHandler{nullptr};
 std::atomic<void (*)()> g_raise{nullptr};  // the window manager's, given with the listen
 std::atomic<int> g_readTimeoutMs{0};
+std::mutex g_activationLock;
+InstanceActivation g_activation;  // the last request's token, for the raise it asked for
+
+constexpr std::string_view kActivationTokenField = " XDG_ACTIVATION_TOKEN=";
+constexpr std::string_view kStartupIdField = " DESKTOP_STARTUP_ID=";
+
+// A token goes on to the compositor or the window manager as it is: printable ASCII with no spaces only.
+bool WellFormedToken(std::string_view token) {
+    if (token.empty() || token.size() > kInstanceMaxToken) return false;
+    return std::all_of(token.begin(), token.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+}
 
 bool TraceEnabled() { return HostTraceEnabled(); }
 
@@ -220,7 +231,8 @@ public:
     }
 
 private:
-    static constexpr size_t kMaxRequest = 32;  // room past the request, so that a longer one shows as such
+    // Room past the longest request, so that a longer one shows as such.
+    static constexpr size_t kMaxRequest = 64 + kInstanceMaxToken;
     static constexpr auto kFirstRest = std::chrono::milliseconds(50);
     static constexpr auto kLongestRest = std::chrono::milliseconds(2000);
 
@@ -277,7 +289,12 @@ private:
         bool lineEnd = std::memchr(peer.data.data() + peer.size, '\n', size_t(n)) != nullptr;
         peer.size += size_t(n);
         if (!ended && !lineEnd && peer.size < peer.data.size()) return false;
-        if (ParseInstanceRequest(std::span(peer.data.data(), peer.size))) {
+        InstanceActivation activation;
+        if (ParseInstanceRequest(std::span(peer.data.data(), peer.size), &activation)) {
+            {
+                std::lock_guard lock(g_activationLock);
+                g_activation = std::move(activation);
+            }
             // The raise is on its way before the peer hears "OK".
             if (auto handler = g_raiseHandler.load()) handler();
             else if (auto raise = g_raise.load()) raise();
@@ -366,9 +383,43 @@ std::string ReadReply(int fd, Clock::time_point deadline, size_t limit) {
 
 }  // namespace
 
-bool ParseInstanceRequest(std::span<const uint8_t> bytes) {
-    return bytes.size() == kInstanceRequest.size() &&
-           std::memcmp(bytes.data(), kInstanceRequest.data(), bytes.size()) == 0;
+bool ParseInstanceRequest(std::span<const uint8_t> bytes, InstanceActivation* activation) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (text == kInstanceRequest) {
+        if (activation) *activation = InstanceActivation{};
+        return true;
+    }
+    const std::string_view head = kInstanceRequest.substr(0, kInstanceRequest.size() - 1);  // before its line end
+    if (!text.starts_with(head) || !text.ends_with('\n')) return false;
+    std::string_view field = text.substr(head.size(), text.size() - head.size() - 1);
+    InstanceActivation found;
+    if (field.starts_with(kActivationTokenField)) {
+        found.kind = InstanceActivation::XdgActivation;
+        field.remove_prefix(kActivationTokenField.size());
+    } else if (field.starts_with(kStartupIdField)) {
+        found.kind = InstanceActivation::StartupId;
+        field.remove_prefix(kStartupIdField.size());
+    } else {
+        return false;
+    }
+    if (!WellFormedToken(field)) return false;
+    found.token = std::string(field);
+    if (activation) *activation = std::move(found);
+    return true;
+}
+
+std::string InstanceRequestFor(const char* xdgActivationToken, const char* desktopStartupId) {
+    const std::string_view head = kInstanceRequest.substr(0, kInstanceRequest.size() - 1);
+    if (xdgActivationToken && WellFormedToken(xdgActivationToken))
+        return std::string(head) + std::string(kActivationTokenField) + xdgActivationToken + "\n";
+    if (desktopStartupId && WellFormedToken(desktopStartupId))
+        return std::string(head) + std::string(kStartupIdField) + desktopStartupId + "\n";
+    return std::string(kInstanceRequest);
+}
+
+InstanceActivation InstanceTakeActivation() {
+    std::lock_guard lock(g_activationLock);
+    return std::exchange(g_activation, InstanceActivation{});
 }
 
 std::string InstanceSocketPath(const std::u16string& className) {
@@ -416,9 +467,10 @@ bool InstanceRaiseRemote(HWND proxy) {
     int error = 0;
     Fd fd = ConnectTo(InstanceSocketPath(className), kInstanceClientTimeoutMs, &error);
     if (!fd.valid()) return false;
-    if (send(fd.get(), kInstanceRequest.data(), kInstanceRequest.size(), MSG_NOSIGNAL) !=
-        ssize_t(kInstanceRequest.size()))
-        return false;
+    // The launcher's token of this start lets the running window take the focus in its stead.
+    const std::string request =
+        InstanceRequestFor(HostSetting("XDG_ACTIVATION_TOKEN"), HostSetting("DESKTOP_STARTUP_ID"));
+    if (send(fd.get(), request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) return false;
     return ReadReply(fd.get(), deadline, 8) == kInstanceReply;
 }
 

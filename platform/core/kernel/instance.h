@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The single-instance socket: how a second start of the program finds the running one and raises its window.
 // A per-user Unix stream socket `<runtime folder>/<safe class name>.sock` in the 0700 runtime folder; both ends
-// check the other's user with SO_PEERCRED. The one request understood is kInstanceRequest, answered with
+// check the other's user with SO_PEERCRED. The one request understood is kInstanceRequest, alone or with the
+// launcher's activation token of the second start before its line end (" XDG_ACTIVATION_TOKEN=<token>" or
+// " DESKTOP_STARTUP_ID=<id>", printable ASCII without spaces, at most kInstanceMaxToken bytes), answered with
 // kInstanceReply; anything else is dropped unanswered.
 #pragma once
 
@@ -16,6 +18,14 @@ namespace plat {
 
 inline constexpr std::string_view kInstanceRequest = "PENDRALL RAISE 1\n";
 inline constexpr std::string_view kInstanceReply = "OK\n";
+inline constexpr size_t kInstanceMaxToken = 255;
+
+// The launcher's token a raise request carried: an xdg-activation token, or a startup notification's id.
+struct InstanceActivation {
+    enum Kind { None, XdgActivation, StartupId } kind = None;
+    std::string token;
+};
+
 // How long the listener waits for a connected peer's request, and a client for the connection and reply.
 inline constexpr int kInstanceReadTimeoutMs = 500;
 inline constexpr int kInstanceClientTimeoutMs = 1000;
@@ -41,8 +51,14 @@ bool InstanceIsRemote(HWND window);
 // Asks the instance behind `proxy` to raise its window; true once it has answered kInstanceReply.
 bool InstanceRaiseRemote(HWND proxy);
 
-// The listener's parser, pure for fuzzing: true only for exactly kInstanceRequest.
-bool ParseInstanceRequest(std::span<const uint8_t> bytes);
+// The listener's parser, pure for fuzzing: true only for exactly kInstanceRequest, or that request carrying one
+// well-formed token, which goes to `activation` when given.
+bool ParseInstanceRequest(std::span<const uint8_t> bytes, InstanceActivation* activation = nullptr);
+// The request a second start sends: with the token of its environment (XDG_ACTIVATION_TOKEN, else
+// DESKTOP_STARTUP_ID) where it is well-formed, plain otherwise.
+std::string InstanceRequestFor(const char* xdgActivationToken, const char* desktopStartupId);
+// The token the last raise request carried, once (the window's raise takes it); empty kind when none came.
+InstanceActivation InstanceTakeActivation();
 // The socket file for `className` in the runtime folder (a folder too deep for a socket address is reached
 // through its descriptor); empty when there is no safe runtime folder.
 std::string InstanceSocketPath(const std::u16string& className);

@@ -301,6 +301,11 @@ LRESULT CALLBACK MenuBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lPara
     case WM_PAINT:
         OnPaint(bar);
         return 0;
+    case WM_SIZE:
+        // The screen was laid out again: the buttons at the bar's new width and dpi.
+        if (s) LayOut(bar, *s);
+        InvalidateRect(bar, nullptr, FALSE);
+        return 0;
     case WM_LBUTTONDOWN:
         if (s) OnButtonDown(bar, *s, x, y);
         return 0;
@@ -360,11 +365,18 @@ HWND MenuBarOpenPopup(HWND bar) {
 bool MenuBarOpenFirstPopup(HWND bar) {
     BarState* s = StateOf(bar);
     if (!s || !WindowEffectivelyEnabled(WindowGet(s->parent))) return false;
+    // F10 again closes what it opened, as on the desktop.
+    if (s->popup) {
+        PopupMenuClose(s->popup);
+        return false;
+    }
     for (size_t i = 0; i < s->buttons.size(); ++i) {
         if (!IsDropDown(s->buttons[i]) || !IsEnabled(s->buttons[i])) continue;
-        if (s->popup) PopupMenuClose(s->popup);
         if (BarState* now = StateOf(bar)) OpenPopup(bar, *now, int(i));
-        return MenuBarOpenPopup(bar) != nullptr;
+        HWND popup = MenuBarOpenPopup(bar);
+        // Opened from the keyboard: its first item is lit, so Enter chooses at once.
+        if (popup) PopupMenuHighlightFirst(popup);
+        return popup != nullptr;
     }
     return false;
 }

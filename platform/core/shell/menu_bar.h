@@ -14,7 +14,8 @@ HWND MenuBarOf(HWND parent);
 RECT MenuBarButtonRect(HWND bar, size_t index);
 // The popup the bar has open, or null.
 HWND MenuBarOpenPopup(HWND bar);
-// Opens the popup of the bar's first enabled drop-down button (F10); false when it has none.
+// Opens the popup of the bar's first enabled drop-down button with its first item lit (F10), or closes the open
+// popup; false when it opened none.
 bool MenuBarOpenFirstPopup(HWND bar);
 // Whether check button `index` shows its pressed (checked) look.
 bool MenuBarButtonChecked(HWND bar, size_t index);

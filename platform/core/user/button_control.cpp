@@ -66,17 +66,33 @@ void PaintCheckMark(HDC dc, const RECT& box, COLORREF ink) {
     for (int i = 0; i < 5; ++i) dot(3 + i, 1 - i, 3);
 }
 
+// A radio button's round box: a ring as thick as a check box's frame around the box's face, and the dot when
+// checked; pixel by pixel from the distance to the middle, so it is round at every dpi.
+void PaintRadioBox(HDC dc, const RECT& box, COLORREF face, COLORREF ink, bool checked) {
+    const int size = box.right - box.left, k = DpiPictureScale();
+    const double middle = (size - 1) / 2.0, outer = size / 2.0, inner = outer - k, dot = outer - 3.5 * k;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const double dx = x - middle, dy = y - middle, d2 = dx * dx + dy * dy;
+            if (d2 > outer * outer) continue;
+            const bool ink_here = d2 > inner * inner || (checked && d2 <= dot * dot);
+            SetPixel(dc, box.left + x, box.top + y, ink_here ? ink : face);
+        }
+}
+
 void PaintCheckBox(HDC dc, HWND window, const RECT& all, ButtonState& s, bool enabled, bool focused) {
     const int size = DpiScaled(kCheckSize);
     int top = (all.bottom - all.top - size) / 2;
     RECT box{0, top, size, top + size};
     COLORREF ink = GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
-    FillSolid(dc, box, GetSysColor(s.pressed && s.inside ? COLOR_BTNFACE : COLOR_WINDOW));
-    for (int k = 0; k < DpiPictureScale(); ++k) FrameSolid(dc, RectInset(box, k), ink);
-    if (s.checked && IsRadio(Type(window))) {
-        int inset = 4 * DpiPictureScale();
-        FillSolid(dc, RECT{box.left + inset, box.top + inset, box.right - inset, box.bottom - inset}, ink);
-    } else if (s.checked) {
+    COLORREF face = GetSysColor(s.pressed && s.inside ? COLOR_BTNFACE : COLOR_WINDOW);
+    if (IsRadio(Type(window))) {
+        PaintRadioBox(dc, box, face, ink, s.checked);
+    } else {
+        FillSolid(dc, box, face);
+        for (int k = 0; k < DpiPictureScale(); ++k) FrameSolid(dc, RectInset(box, k), ink);
+    }
+    if (s.checked && !IsRadio(Type(window))) {
         PaintCheckMark(dc, box, ink);
     }
     std::u16string label = Label(window);

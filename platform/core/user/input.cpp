@@ -20,6 +20,9 @@ std::mutex g_lock;  // a raise request may be posted from any thread (InputReque
 std::array<InputEvent, kCapacity> g_events;
 size_t g_head = 0, g_count = 0;
 bool g_raiseRequested = false;
+// The latest re-layout the window system asked for, not yet made.
+bool g_relayOutRequested = false;
+InputEvent g_relayOut{InputEvent::ScreenResize};
 
 BYTE g_modifiers = 0;
 HWND g_capture = nullptr;
@@ -190,6 +193,9 @@ void Handle(const InputEvent& e) {
         break;
     case InputEvent::Expose:
         break;
+    case InputEvent::ScreenResize:
+        ScreenRelayOut(e.x, e.y, e.dpi);
+        break;
     }
 }
 
@@ -200,6 +206,18 @@ void InputPush(const InputEvent& e) {
     if (g_count == kCapacity) return;  // a flood of events beyond the ring is dropped
     g_events[(g_head + g_count) % kCapacity] = e;
     ++g_count;
+}
+
+void InputRelayOutScreen(int width, int height, int dpi) {
+    {
+        std::lock_guard lock(g_lock);
+        g_relayOut = InputEvent{InputEvent::ScreenResize};
+        g_relayOut.x = width;
+        g_relayOut.y = height;
+        g_relayOut.dpi = dpi;
+        g_relayOutRequested = true;
+    }
+    ActiveBackend().video->wake();
 }
 
 void InputRequestRaise() {
@@ -217,6 +235,10 @@ bool InputDrainOne() {
         if (g_raiseRequested) {
             g_raiseRequested = false;
             e = InputEvent{InputEvent::RaiseRequest};
+        } else if (g_relayOutRequested) {
+            // Ahead of queued input: what the desktop sends from now on is in the new screen's pixels.
+            g_relayOutRequested = false;
+            e = g_relayOut;
         } else if (g_count) {
             e = g_events[g_head];
             g_head = (g_head + 1) % kCapacity;
@@ -238,6 +260,7 @@ void InputReset() {
     std::lock_guard lock(g_lock);
     g_head = g_count = 0;
     g_raiseRequested = false;
+    g_relayOutRequested = false;
     g_modifiers = 0;
     g_capture = nullptr;
     g_buttonDown = false;

@@ -11,6 +11,7 @@ struct InputEvent {
         MouseDown, MouseUp, MouseMove, KeyDown, KeyUp, CloseRequest, RaiseRequest, Expose,
         Char,                               // a character typed as text (the desktop's text input): ch
         FingerDown, FingerUp, FingerMove,   // one finger of a touch screen: finger, x, y
+        ScreenResize,                       // the screen laid out again at x by y pixels and dpi
     };
     Type type;
     int x = 0, y = 0;  // screen pixels
@@ -18,6 +19,7 @@ struct InputEvent {
     char16_t ch = 0;  // the character the key types, 0 for none
     BYTE modifiers = 0;  // FSHIFT | FCONTROL | FALT
     uint32_t finger = 0;  // which finger, for the finger events
+    int dpi = 0;          // the screen's new dpi, for ScreenResize
 };
 
 // Queues an event (fixed ring, no allocation in steady state).
@@ -38,6 +40,11 @@ bool InputTextEntry();
 }  // namespace plat
 
 namespace plat {
+// The re-layout's entry point for the window drivers: the desktop window now has room for a screen of `width` x
+// `height` pixels at `dpi` (a resize, maximise or full screen). Queued, so that the message loop lays the screen
+// and its windows out again (ScreenRelayOut, one full repaint) between messages; only the last of several
+// requests before then counts. Main thread.
+void InputRelayOutScreen(int width, int height, int dpi);
 // A running instance was asked by another process to come to the front (posted from any thread).
 void InputRequestRaise();
 }  // namespace plat

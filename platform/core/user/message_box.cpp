@@ -69,20 +69,21 @@ int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
 
     RECT in = FrameInsets(style, 0, false);
     int screenW = ScreenWidthPixels(), screenH = ScreenHeightPixels();
-    int maxText = screenW - in.left - in.right - 2 * kMargin - 8;
+    int maxText = screenW - in.left - in.right - 2 * DpiScaled(kMargin) - 8;
     SIZE textSize = MeasureText(box, font, body, maxText);
-    int clientW = std::max<int>({int(textSize.cx), kButtonWidth, CaptionWidth(box, title) + 8}) + 2 * kMargin;
+    // The OK button and the margins grow with the text, as every other frame part does.
+    const int margin = DpiScaled(kMargin), buttonW = DpiScaled(kButtonWidth), buttonH = DpiScaled(kButtonHeight);
+    int clientW = std::max<int>({int(textSize.cx), buttonW, CaptionWidth(box, title) + 8}) + 2 * margin;
     clientW = std::min(clientW, screenW - in.left - in.right);
-    int clientH = kMargin + textSize.cy + kMargin + kButtonHeight + kMargin;
+    int clientH = margin + textSize.cy + margin + buttonH + margin;
     int width = clientW + in.left + in.right, height = clientH + in.top + in.bottom;
     SetWindowPos(box, nullptr, (screenW - width) / 2, std::max(0, (screenH - height) / 2), width, height, SWP_NOZORDER);
 
-    HWND label = CreateWindowExW(0, u"static", body.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kMargin,
-                                 kMargin, clientW - 2 * kMargin, textSize.cy, box, reinterpret_cast<HMENU>(uintptr_t(0xFFFF)),
+    HWND label = CreateWindowExW(0, u"static", body.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, margin,
+                                 margin, clientW - 2 * margin, textSize.cy, box, reinterpret_cast<HMENU>(uintptr_t(0xFFFF)),
                                  nullptr, nullptr);
     HWND ok = CreateWindowExW(0, u"button", u"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                              (clientW - kButtonWidth) / 2, clientH - kMargin - kButtonHeight, kButtonWidth,
-                              kButtonHeight, box, reinterpret_cast<HMENU>(uintptr_t(IDOK)), nullptr, nullptr);
+                              (clientW - buttonW) / 2, clientH - margin - buttonH, buttonW, buttonH, box, reinterpret_cast<HMENU>(uintptr_t(IDOK)), nullptr, nullptr);
     if (!label || !ok) {
         DestroyWindow(box);
         return 0;

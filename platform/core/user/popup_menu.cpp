@@ -197,6 +197,13 @@ LRESULT CALLBACK PopupWndProc(HWND popup, UINT message, WPARAM wParam, LPARAM lP
             break;
         }
         return 0;
+    case WM_SYSKEYDOWN:
+        // F10 closes the menu it opened, as on the desktop.
+        if (s && wParam == VK_F10 && !(lParam & (1 << 29))) {
+            PopupMenuClose(popup);
+            return 0;
+        }
+        return DefWindowProcW(popup, message, wParam, lParam);
     case WM_CHAR: {
         if (!s || wParam < 0x20) return 0;
         char16_t c = char16_t(wParam);
@@ -279,6 +286,11 @@ void PopupMenuClose(HWND popup) {
 HWND PopupMenuTarget(HWND window) {
     PopupState* s = StateOf(window);
     return s && !s->closing ? s->target : nullptr;
+}
+
+void PopupMenuHighlightFirst(HWND popup) {
+    PopupState* s = StateOf(popup);
+    if (s && s->highlight < 0) Step(popup, *s, +1);
 }
 
 int PopupMenuHighlight(HWND popup) {

@@ -30,6 +30,10 @@ HWND PopupMenuTarget(HWND window);
 // The index of the highlighted item of an open popup, -1 for none or when `popup` is not one.
 int PopupMenuHighlight(HWND popup);
 
+// Highlights the first item that can be chosen, where none is (a popup opened from the keyboard, so that Enter
+// chooses at once).
+void PopupMenuHighlightFirst(HWND popup);
+
 // Screen rectangle of item `index` of an open popup; empty when there is no such item.
 RECT PopupMenuItemRect(HWND popup, int index);
 

@@ -144,11 +144,44 @@ bool LayerShown(size_t index, ScreenLayer* out) {
     return true;
 }
 
+// A new screen size: the windows that stand along the screen's edges follow them (the taskbar along the top,
+// the menu bars along the bottom, the windows that fill the space between), each told by WM_SIZE; any other
+// window is moved back onto the screen where it now stands off it.
+void RelayOutWindows(int oldWidth, int oldHeight, int oldDpi) {
+    auto at = [oldDpi](int pixels96) { return pixels96 * oldDpi / 96; };
+    const RECT oldTaskbar{0, 0, oldWidth, at(kTaskbarHeight)};
+    const RECT oldDefault{0, at(kTaskbarHeight), oldWidth, oldHeight};
+    const RECT oldBar{0, oldHeight - at(kMenuBarHeight), oldWidth, oldHeight};
+    const int width = ScreenWidthPixels(), height = ScreenHeightPixels();
+    const std::vector<HWND> windows = g_zorder;  // a handler may create or destroy windows
+    for (HWND handle : windows) {
+        Window* w = WindowGet(handle);
+        if (!w) continue;
+        const RECT r = w->rect;
+        RECT to = r;
+        if (RectSame(r, oldTaskbar))
+            to = RECT{0, 0, width, TaskbarHeight()};
+        else if (RectSame(r, oldDefault))
+            to = DefaultWindowRect();
+        else if (RectSame(r, oldBar))
+            to = RECT{0, height - MenuBarHeight(), width, height};
+        else {
+            const int w0 = r.right - r.left, h0 = r.bottom - r.top;
+            const int x = std::clamp<int>(r.left, 0, std::max(0, width - w0));
+            const int y = std::clamp<int>(r.top, 0, std::max(0, height - h0));
+            to = RECT{x, y, x + w0, y + h0};
+        }
+        if (RectSame(to, r)) continue;
+        SetWindowPos(handle, nullptr, to.left, to.top, to.right - to.left, to.bottom - to.top, SWP_NOZORDER);
+    }
+}
+
 // The screen and the contexts ask the window manager through these, given once before the first window exists.
 void RegisterWindowHooks() {
     static const bool registered = [] {
         DcSetWindowHooks(DcWindowHooks{DcTargetOf, DcSurfaceOf, DcSurfaceChanged});
         ScreenSetLayers(ScreenLayers{LayerCount, LayerShown});
+        ScreenSetRelayOutHook(RelayOutWindows);
         return true;
     }();
     (void)registered;

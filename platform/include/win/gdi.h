@@ -204,6 +204,14 @@ int WINAPI DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format);
 BOOL WINAPI GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
 BOOL WINAPI GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, LPSIZE size);
 
+// The platform's own: a context that draws on `area` of `dc` (its coordinates) turned by `quarterTurns` quarter
+// turns clockwise (1, 2 or 3), for a reader on another side of the screen. In it (0, 0) is the area's top-left
+// corner as that reader sees it, and it is as wide as the area looks to them. What it draws reaches `dc` when
+// ReleaseTurnedDC releases it, before `dc` is released; it starts from what the area shows. Null for no turn, an
+// empty area or no context to spare.
+HDC WINAPI GetTurnedDC(HDC dc, const RECT* area, int quarterTurns);
+BOOL WINAPI ReleaseTurnedDC(HDC turned);
+
 #ifdef __cplusplus
 }
 #endif

@@ -156,6 +156,6 @@ const WindowDriver kSurfaceDriver{
     .holdDescription = HoldDescription,
 };
 
-const WindowDriverBootstrap kSurfaceBootstrap{nullptr, &kSurfaceDriver, nullptr, nullptr, Open};
+const WindowDriverBootstrap kSurfaceBootstrap{nullptr, &kSurfaceDriver, nullptr, nullptr, Open, nullptr, nullptr};
 
 }  // namespace plat

@@ -216,6 +216,11 @@ void PlaceOnWindow(const ShmPlacement& at) {
 
 }  // namespace
 
+void WaylandShmCommitWindow() {
+    // Before the backdrop's first attach the window is not mapped yet: its first commit with a buffer maps it.
+    if (g_target.subsurface && g_target.backdrop.buffer) wl_surface_commit(g_target.window);
+}
+
 void WaylandShmPresent(const PixelRows& screen, const RECT* rects, int count, const ShmPlacement& at, bool whole) {
     ShmTarget& t = g_target;
     if (!t.subsurface || at.windowW <= 0 || at.windowH <= 0 || at.scale < 1) return;

@@ -30,6 +30,9 @@ bool WaylandShmActive();
 // are copied into a buffer the compositor has let go, together with what that buffer missed while the other was
 // shown, and the buffer is attached, damaged and committed. The requests wait in libwayland's buffer for the
 // flush before the next wait.
+// Commits SDL's surface as it is, so that what libdecor last committed on its frame's sub-surfaces, which wait
+// for their parent's commit, applies.
+void WaylandShmCommitWindow();
 void WaylandShmPresent(const PixelRows& screen, const RECT* rects, int count, const ShmPlacement& at, bool whole);
 
 }  // namespace plat

@@ -12,6 +12,7 @@
 
 struct _XDisplay;  // Xlib's Display, kept out of this header so that Xlib's macros stay in one file
 struct SDL_Window;
+struct SDL_SysWMmsg;
 
 namespace plat {
 
@@ -34,6 +35,9 @@ bool X11IdleTimeout(uint32_t* seconds);
 void X11SetWindowIcons(const std::vector<Surface>& images);
 // Restarts the X server's idle countdown; nothing without an X server.
 void X11ResetIdle();
+// Asks the window manager to activate the main window with the time a launcher's startup id carries
+// (_NET_ACTIVE_WINDOW); nothing for an id without one, or without an X server.
+void X11ActivateWithStartupId(const char* startupId);
 
 // The character that the key SDL names `sym` (its keycode on the layout, unshifted) types on the desktop's
 // current layout under `sdlModifiers` (Shift, Caps Lock, AltGr, Num Lock); 0 when the key types none (a dead key)
@@ -54,6 +58,14 @@ constexpr int kMostDpi = 960;
 void X11ReleaseOwnConnection();
 // Forgets what X11LayoutCharacter learnt of the layout, after the desktop changed it.
 void X11LayoutChanged();
+
+// The keys go to the desktop's input method (compose sequences) while an edit field takes them; the input
+// method is opened the first time (x11_compose.cpp).
+void X11ComposeInput(bool on);
+// The text a finished compose sequence typed, from SDL's system event of it; null for any other event.
+const char* X11ComposedText(const SDL_SysWMmsg* message);
+// Closes the input method, before SDL's window goes.
+void X11ComposeClose();
 
 // Watches SDL's connection and `window` for their loss, in place of Xlib's handlers, which end the process at
 // once (exit code 1, nothing saved): a lost connection (the server ended, the program killed off it) and a

@@ -10,6 +10,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace plat {
 
 void X11SetWindowIcons(const std::vector<Surface>& images) {
@@ -49,6 +52,30 @@ void X11ResetIdle() {
     Display* display = X11Display();
     if (!display) return;
     XForceScreenSaver(display, ScreenSaverReset);
+    XFlush(display);
+}
+
+// The launcher's time of the click that started a program, as a startup id ends with it ("..._TIME<ms>"):
+// the window manager gives the focus to a window asking with a time no older than the user's last input.
+void X11ActivateWithStartupId(const char* startupId) {
+    SDL_Window* window = SdlMainWindow();
+    Display* display = X11Display();
+    const char* time = startupId ? std::strstr(startupId, "_TIME") : nullptr;
+    if (!window || !display || !time) return;
+    char* end = nullptr;
+    unsigned long timestamp = std::strtoul(time + 5, &end, 10);
+    if (end == time + 5 || *end) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = info.info.x11.window;
+    e.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;  // from an application, on the user's behalf
+    e.xclient.data.l[1] = long(timestamp);
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     XFlush(display);
 }
 

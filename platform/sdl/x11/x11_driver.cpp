@@ -90,6 +90,12 @@ const char* HoldDescription(bool sessionBus) {
                       : "no session bus; resetting the X server's idle countdown and suspending its screen saver";
 }
 
+// The input context is the window's: it goes first.
+void Close() {
+    X11ComposeClose();
+    X11PutClose();
+}
+
 // The watch ends once SDL's window is destroyed, and what was kept of the connection goes with it.
 void Release() {
     X11UnwatchConnection();
@@ -109,10 +115,13 @@ const WindowDriver kX11Driver{
     .holdDescription = HoldDescription,
     .layoutCharacter = X11LayoutCharacter,
     .layoutChanged = X11LayoutChanged,
+    .textInput = X11ComposeInput,
+    .systemText = X11ComposedText,
     .windowHidden = X11CheckWindow,
     .lost = X11Lost,
-    .close = X11PutClose,
+    .close = Close,
     .release = Release,
+    .raise = X11ActivateWithStartupId,
 };
 
 // Whole factors only: a desktop at 144 dpi keeps the 96-dpi screen, magnified as before. SDL takes X11 wherever
@@ -134,6 +143,7 @@ bool Open(SDL_Window* window, int w, int h, int scale, WindowDriver* driver, std
 }  // namespace
 
 // SDL's connection is open once its video has started: ours, made for the desktop's dpi, goes.
-const WindowDriverBootstrap kX11Bootstrap{"x11", &kX11Driver, DesktopScale, X11ReleaseOwnConnection, Open};
+const WindowDriverBootstrap kX11Bootstrap{"x11", &kX11Driver, DesktopScale, X11ReleaseOwnConnection, Open, nullptr,
+                                           nullptr};
 
 }  // namespace plat

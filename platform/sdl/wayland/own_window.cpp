@@ -1,0 +1,441 @@
+// SPDX-License-Identifier: MIT
+// The own window's toplevel: one surface with libdecor's frame around it (drawn by libdecor's plugin where
+// the compositor draws no title bar, left to the compositor where it does), and the screen in two
+// shared-memory buffers that take turns on it, each exactly the size the compositor configured, in the
+// output's pixels. Every configure is acknowledged with the frame's commit and answered by a buffer of the new
+// size; the frame's sub-surfaces, committed in step with ours, apply with our next commit, which libdecor asks
+// for when it needs one. Whole output scales go through the buffer scale, fractional ones through the
+// fractional-scale protocol and a viewport.
+#include "wayland/own_wayland.h"
+
+#include "sdl_video.h"
+
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
+#include "xdg-activation-v1-client-protocol.h"
+
+#include <libdecor.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace plat {
+namespace {
+
+// The desktop entry's id, by which docks and task switchers match the window to its entry and icon.
+constexpr char kAppId[] = "io.github.pendrall.Pendrall";
+constexpr int kWholeScale = 120;  // the fractional-scale protocol's unit
+
+// Screen rectangles a buffer does not show yet: a few apart, the box around them beyond that, or all of it.
+struct Stale {
+    bool all = true;
+    FewRects<8> rects;
+};
+
+struct Buffer {
+    wl_buffer* buffer = nullptr;
+    uint32_t* pixels = nullptr;
+    size_t bytes = 0;
+    int width = 0, height = 0;
+    bool busy = false;  // attached, and not let go by the compositor yet
+    Stale stale;
+
+    void Release() {
+        if (buffer) wl_buffer_destroy(buffer);
+        if (pixels) munmap(pixels, bytes);
+        *this = Buffer{};
+    }
+};
+
+struct Window {
+    libdecor* decor = nullptr;
+    libdecor_frame* frame = nullptr;
+    wl_surface* surface = nullptr;
+    wp_viewport* viewport = nullptr;
+    wp_fractional_scale_v1* fractional = nullptr;
+    std::vector<wl_output*> entered;  // the outputs the surface is on
+    int fractionalScale = 0;          // the compositor's preferred scale in 120ths; 0 before it says
+    int floatW = 0, floatH = 0;       // the window's own size in window pixels, when the desktop leaves it be
+    int logicalW = 0, logicalH = 0;   // the configured size, in surface units
+    int committedScale = 0;           // the buffer scale or viewport size last committed
+    int committedW = 0, committedH = 0;
+    bool configured = false, mapped = false, fullScreen = false, maximized = false;
+    // Full screen asked before the first configure: libdecor makes the toplevel only once its own start on the
+    // connection is over, and asks it nothing before.
+    bool fullScreenPending = false, fullScreenWanted = false;
+    std::array<Buffer, 2> buffers;
+    Buffer* shown = nullptr;
+    bool failed = false;  // a buffer could not be made; said once
+    xdg_activation_token_v1* token = nullptr;
+};
+Window g_window;
+
+bool Open() { return g_window.frame != nullptr; }
+
+// Window pixels per surface unit, in 120ths: the preferred fractional scale, or the largest whole scale of the
+// outputs the surface is on (of all outputs before it is on one).
+int Scale120() {
+    const Window& w = g_window;
+    if (w.fractional && w.fractionalScale > 0) return w.fractionalScale;
+    int scale = 0;
+    for (wl_output* o : w.entered) scale = std::max(scale, OwnOutputScale(o));
+    return (scale > 0 ? scale : OwnDisplayScale()) * kWholeScale;
+}
+
+int ToPixels(int units, int scale120) { return (units * scale120 + kWholeScale / 2) / kWholeScale; }
+int ToUnits(int pixels, int scale120) { return std::max(1, (pixels * kWholeScale + scale120 / 2) / scale120); }
+
+// The outputs or the preferred scale changed: the window's pixels are counted anew.
+void ScaleChanged() {
+    if (g_window.configured) SdlWindowResized();
+}
+
+const wl_surface_listener kSurfaceListener{
+    [](void*, wl_surface*, wl_output* output) {
+        g_window.entered.push_back(output);
+        ScaleChanged();
+    },
+    [](void*, wl_surface*, wl_output* output) {
+        auto& e = g_window.entered;
+        e.erase(std::remove(e.begin(), e.end(), output), e.end());
+        ScaleChanged();
+    },
+};
+
+const wp_fractional_scale_v1_listener kFractionalListener{
+    [](void*, wp_fractional_scale_v1*, uint32_t scale) {
+        if (int(scale) == g_window.fractionalScale) return;
+        g_window.fractionalScale = int(scale);
+        ScaleChanged();
+    },
+};
+
+const wl_buffer_listener kBufferListener{[](void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }};
+
+bool MakeBuffer(Buffer& b, int w, int h) {
+    const size_t stride = size_t(w) * sizeof(uint32_t);
+    const size_t bytes = stride * size_t(h);
+    if (bytes == 0 || bytes > size_t(INT32_MAX)) return false;
+    int fd = memfd_create("pendrall-screen", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0) return false;
+    void* map = MAP_FAILED;
+    if (ftruncate(fd, off_t(bytes)) == 0) {
+        // The compositor maps the file as well: it must never shrink under its reads.
+        fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_SEAL);
+        map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    }
+    if (map == MAP_FAILED) {
+        close(fd);
+        return false;
+    }
+    wl_shm_pool* pool = wl_shm_create_pool(OwnDisplayGet()->shm, fd, int32_t(bytes));
+    close(fd);  // the pool's request carries its own copy
+    b.buffer = wl_shm_pool_create_buffer(pool, 0, w, h, int32_t(stride), WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);  // the buffer keeps the memory
+    b.pixels = static_cast<uint32_t*>(map);
+    b.bytes = bytes;
+    b.width = w;
+    b.height = h;
+    b.busy = false;
+    b.stale = Stale{};
+    wl_buffer_add_listener(b.buffer, &kBufferListener, &b);
+    return true;
+}
+
+// The buffer to draw: the one shown when the compositor let it go, else a free one, else the older one (what
+// the compositor may read while it is written is corrected by the commit).
+Buffer& Choose() {
+    Window& w = g_window;
+    if (w.shown && !w.shown->busy) return *w.shown;
+    for (Buffer& b : w.buffers)
+        if (&b != w.shown && !b.busy) return b;
+    return &w.buffers[0] == w.shown ? w.buffers[1] : w.buffers[0];
+}
+
+void Configure(libdecor_frame* frame, libdecor_configuration* configuration, void*) {
+    Window& w = g_window;
+    libdecor_window_state state = LIBDECOR_WINDOW_STATE_NONE;
+    if (!libdecor_configuration_get_window_state(configuration, &state)) state = LIBDECOR_WINDOW_STATE_NONE;
+    w.fullScreen = (state & LIBDECOR_WINDOW_STATE_FULLSCREEN) != 0;
+    w.maximized = (state & LIBDECOR_WINDOW_STATE_MAXIMIZED) != 0;
+    const bool floating = !(state & (LIBDECOR_WINDOW_STATE_FULLSCREEN | LIBDECOR_WINDOW_STATE_MAXIMIZED |
+                                     LIBDECOR_WINDOW_STATE_TILED_LEFT | LIBDECOR_WINDOW_STATE_TILED_RIGHT |
+                                     LIBDECOR_WINDOW_STATE_TILED_TOP | LIBDECOR_WINDOW_STATE_TILED_BOTTOM));
+    const int scale120 = Scale120();
+    int lw = 0, lh = 0;
+    if (!libdecor_configuration_get_content_size(configuration, frame, &lw, &lh) || lw <= 0 || lh <= 0) {
+        // The size is ours to choose: the window's own.
+        lw = ToUnits(w.floatW, scale120);
+        lh = ToUnits(w.floatH, scale120);
+    } else if (floating) {
+        // The user resized the window: that is its own size from now on.
+        w.floatW = ToPixels(lw, scale120);
+        w.floatH = ToPixels(lh, scale120);
+    }
+    libdecor_state* applied = libdecor_state_new(lw, lh);
+    libdecor_frame_commit(frame, applied, configuration);
+    libdecor_state_free(applied);
+    w.logicalW = lw;
+    w.logicalH = lh;
+    w.configured = true;
+    if (std::exchange(w.fullScreenPending, false) && w.fullScreenWanted) libdecor_frame_set_fullscreen(frame, nullptr);
+    SdlWindowResized();  // the next present draws the new size whole and commits it
+}
+
+void Close(libdecor_frame*, void*) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    SdlHandleEvent(e);
+}
+
+// libdecor committed its frame's sub-surfaces, which apply with the window surface's next commit.
+void Commit(libdecor_frame*, void*) {
+    if (g_window.surface) wl_surface_commit(g_window.surface);
+}
+
+void DismissPopup(libdecor_frame*, const char*, void*) {}
+
+libdecor_frame_interface kFrameInterface{Configure, Close, Commit, DismissPopup, nullptr, nullptr, nullptr,
+                                         nullptr,   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+void DecorError(libdecor*, libdecor_error, const char* message) {
+    std::fprintf(stderr, "pendrall: the window's frame failed: %s\n", message);
+}
+
+libdecor_interface kDecorInterface{DecorError, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr,    nullptr, nullptr, nullptr, nullptr};
+
+// Sets the surface's scale for the buffer about to be attached: the viewport's size for a fractional scale,
+// the buffer scale for a whole one.
+void SetSurfaceScale(int bufferW, int bufferH, int scale120) {
+    Window& w = g_window;
+    if (w.viewport && w.fractional && w.fractionalScale > 0) {
+        if (w.committedW != w.logicalW || w.committedH != w.logicalH || w.committedScale != 1) {
+            wp_viewport_set_destination(w.viewport, w.logicalW, w.logicalH);
+            wl_surface_set_buffer_scale(w.surface, 1);
+            w.committedW = w.logicalW;
+            w.committedH = w.logicalH;
+            w.committedScale = 1;
+        }
+        return;
+    }
+    int scale = std::max(1, scale120 / kWholeScale);
+    // A buffer scale must divide the buffer's size; otherwise the buffer goes at scale 1.
+    if (bufferW % scale || bufferH % scale) scale = 1;
+    if (scale != w.committedScale && OwnDisplayGet()->compositorVersion >= 3) {
+        wl_surface_set_buffer_scale(w.surface, scale);
+        w.committedScale = scale;
+    }
+}
+
+void Activate(const char* token) {
+    if (OwnDisplay* d = OwnDisplayGet(); d && d->activation && g_window.surface)
+        xdg_activation_v1_activate(d->activation, token, g_window.surface);
+}
+
+const xdg_activation_token_v1_listener kTokenListener{
+    [](void*, xdg_activation_token_v1* token, const char* name) {
+        Activate(name);
+        xdg_activation_token_v1_destroy(token);
+        if (g_window.token == token) g_window.token = nullptr;
+    },
+};
+
+// libdecor says on stderr when it finds no plugin to draw a title bar with, and then goes on without one: that
+// is a choice of the installed packages (the README says which), not something for every start to print.
+libdecor* QuietLibdecorNew(wl_display* display) {
+    std::fflush(stderr);
+    const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    libdecor* decor = libdecor_new(display, &kDecorInterface);
+    std::fflush(stderr);
+    if (saved >= 0 && null >= 0) dup2(saved, STDERR_FILENO);
+    if (null >= 0) close(null);
+    if (saved >= 0) close(saved);
+    return decor;
+}
+
+}  // namespace
+
+bool OwnWindowOpen(int w, int h) {
+    OwnDisplay* d = OwnDisplayGet();
+    if (!d || Open()) return false;
+    Window& win = g_window;
+    win.floatW = w;
+    win.floatH = h;
+    win.decor = QuietLibdecorNew(d->display);
+    if (!win.decor) return false;
+    win.surface = wl_compositor_create_surface(d->compositor);
+    wl_surface_add_listener(win.surface, &kSurfaceListener, nullptr);
+    if (d->fractionalScale && d->viewporter) {
+        win.fractional = wp_fractional_scale_manager_v1_get_fractional_scale(d->fractionalScale, win.surface);
+        wp_fractional_scale_v1_add_listener(win.fractional, &kFractionalListener, nullptr);
+        win.viewport = wp_viewporter_get_viewport(d->viewporter, win.surface);
+    }
+    win.frame = libdecor_decorate(win.decor, win.surface, &kFrameInterface, nullptr);
+    if (!win.frame) {
+        OwnWindowClose();
+        return false;
+    }
+    libdecor_frame_set_app_id(win.frame, kAppId);
+    libdecor_frame_set_title(win.frame, "Pendrall");
+    // The window's own size stays the screen at its scale, as on X11; the desktop may still maximise or tile it.
+    const int scale120 = Scale120();
+    libdecor_frame_set_min_content_size(win.frame, ToUnits(w, scale120), ToUnits(h, scale120));
+    return true;
+}
+
+void OwnWindowClose() {
+    Window& w = g_window;
+    if (w.token) xdg_activation_token_v1_destroy(w.token);
+    if (w.frame) libdecor_frame_unref(w.frame);
+    if (w.viewport) wp_viewport_destroy(w.viewport);
+    if (w.fractional) wp_fractional_scale_v1_destroy(w.fractional);
+    if (w.surface) wl_surface_destroy(w.surface);
+    for (Buffer& b : w.buffers) b.Release();
+    if (w.decor) libdecor_unref(w.decor);
+    w = Window{};
+}
+
+void OwnWindowShow() {
+    if (!Open() || g_window.mapped) return;
+    g_window.mapped = true;
+    libdecor_frame_map(g_window.frame);
+    wl_display_flush(OwnDisplayGet()->display);
+}
+
+void OwnWindowSetTitle(const char* utf8) {
+    if (Open()) libdecor_frame_set_title(g_window.frame, utf8);
+}
+
+void OwnWindowSetFullScreen(bool on, int w, int h) {
+    if (!Open()) return;
+    Window& win = g_window;
+    if (!win.configured) {
+        win.fullScreenPending = true;
+        win.fullScreenWanted = on;
+        if (!on) {
+            win.floatW = w;
+            win.floatH = h;
+        }
+        return;
+    }
+    if (on) {
+        libdecor_frame_set_fullscreen(win.frame, nullptr);
+        return;
+    }
+    // Back in its own window at its own size, also from a maximised one, as on X11.
+    win.floatW = w;
+    win.floatH = h;
+    if (win.maximized) libdecor_frame_unset_maximized(win.frame);
+    libdecor_frame_unset_fullscreen(win.frame);
+}
+
+bool OwnWindowFullScreen() {
+    const Window& w = g_window;
+    return Open() && (w.fullScreenPending ? w.fullScreenWanted : w.fullScreen || w.maximized);
+}
+
+void OwnWindowActivate(const char* token) {
+    OwnDisplay* d = OwnDisplayGet();
+    if (!Open() || !d || !d->activation) return;
+    if (token && *token) {
+        Activate(token);
+        return;
+    }
+    // Without a launcher's token, one of our own, from the last input the window had.
+    if (g_window.token) return;  // one is on its way
+    g_window.token = xdg_activation_v1_get_activation_token(d->activation);
+    xdg_activation_token_v1_add_listener(g_window.token, &kTokenListener, nullptr);
+    if (uint32_t serial = OwnInputLastSerial(); serial && d->seat)
+        xdg_activation_token_v1_set_serial(g_window.token, serial, d->seat);
+    xdg_activation_token_v1_set_app_id(g_window.token, kAppId);
+    xdg_activation_token_v1_set_surface(g_window.token, g_window.surface);
+    xdg_activation_token_v1_commit(g_window.token);
+}
+
+void OwnWindowSize(int* w, int* h) {
+    const Window& win = g_window;
+    if (!win.configured) {
+        *w = win.floatW;
+        *h = win.floatH;
+        return;
+    }
+    const int scale120 = Scale120();
+    *w = ToPixels(win.logicalW, scale120);
+    *h = ToPixels(win.logicalH, scale120);
+}
+
+wl_surface* OwnWindowSurface() { return g_window.surface; }
+
+int OwnWindowScale120() { return Scale120(); }
+
+bool OwnWindowPresent(const PixelRows& screen, const RECT* rects, int count, int x, int y, int scale, bool whole) {
+    Window& win = g_window;
+    if (!Open() || !win.configured || scale < 1) return false;
+    int width = 0, height = 0;
+    OwnWindowSize(&width, &height);
+    if (width <= 0 || height <= 0) return false;
+    const int scale120 = Scale120();
+    for (Buffer& b : win.buffers) {
+        if (b.buffer && (b.width != width || b.height != height)) {
+            b.Release();  // the compositor keeps what it holds of the old one
+            if (win.shown == &b) win.shown = nullptr;
+        }
+    }
+    // The part of the screen the window shows, should the compositor make it smaller than the screen.
+    const RECT shown = RectIntersect(RECT{0, 0, screen.width, screen.height},
+                                     RECT{0, 0, (width - x) / scale, (height - y) / scale});
+    for (Buffer& b : win.buffers) {
+        if (whole) b.stale.all = true;
+        for (int i = 0; i < count && !b.stale.all; ++i) b.stale.rects.Add(RectIntersect(rects[i], shown));
+    }
+    Buffer& b = Choose();
+    if (!b.buffer && !MakeBuffer(b, width, height)) {
+        if (!win.failed)
+            std::fprintf(stderr, "pendrall: no shared memory for the window's pixels: %s\n", std::strerror(errno));
+        win.failed = true;
+        return false;
+    }
+    const PixelRows out(b.pixels, size_t(width), width, height);
+    const bool all = b.stale.all;
+    if (all) {
+        FillPixels(b.pixels, b.bytes / sizeof(uint32_t), 0x202020);  // the fill around the screen
+        if (!RectEmpty(shown)) CopyMagnified(screen, shown, out, x, y, scale);
+    } else {
+        for (const RECT& r : b.stale.rects) CopyMagnified(screen, r, out, x, y, scale);
+    }
+    b.stale.all = false;
+    b.stale.rects.Clear();
+    SetSurfaceScale(width, height, scale120);
+    wl_surface_attach(win.surface, b.buffer, 0, 0);
+    const bool damageBuffer = OwnDisplayGet()->compositorVersion >= 4;
+    if (all || whole || !win.shown || !damageBuffer) {
+        wl_surface_damage(win.surface, 0, 0, INT32_MAX, INT32_MAX);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            RECT r = RectIntersect(rects[i], shown);
+            if (RectEmpty(r)) continue;
+            wl_surface_damage_buffer(win.surface, x + int(r.left) * scale, y + int(r.top) * scale,
+                                     int(r.right - r.left) * scale, int(r.bottom - r.top) * scale);
+        }
+    }
+    wl_surface_commit(win.surface);
+    b.busy = true;
+    win.shown = &b;
+    return true;
+}
+
+}  // namespace plat

@@ -1,0 +1,294 @@
+// SPDX-License-Identifier: MIT
+// The board on the table between two players: laid out at a table of screen sizes and dpis, upright and face to
+// face, every part inside its half and none over another; the screen laid out again at another size while the
+// program runs. Each case sets the screen before the platform starts (it is read once), so every case runs in a
+// process of its own.
+#include <gtest/gtest.h>
+
+#include "alloc_counter.h"
+#include "app_run.h"
+#include "clock/game_state.h"
+#include "display/display.h"
+#include "shell/shell.h"
+#include "gdi/screen.h"
+#include "sound/sound.h"
+#include "user/startup.h"
+#include "shell/menu_bar.h"
+#include "user/input.h"
+#include "user/popup_menu.h"
+#include "user/taskbar.h"
+
+#include <cstdlib>
+#include <string>
+
+using namespace app_test;
+
+namespace {
+
+bool Inside(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+bool Overlap(const RECT& a, const RECT& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+std::string Show(const RECT& r) {
+    return "{" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + "}";
+}
+
+// The box a text takes in `font`.
+SIZE TextBox(HFONT font, LPCWSTR text) {
+    HDC dc = GetDC(MainWindow());
+    SelectObject(dc, font);
+    SIZE size = {};
+    int length = 0;
+    while (text[length]) ++length;
+    GetTextExtentPoint32W(dc, text, length, &size);
+    ReleaseDC(MainWindow(), dc);
+    return size;
+}
+
+SIZE PictureSize(HBITMAP bitmap, int loadedScale) {
+    BITMAP info = {};
+    GetObjectW(bitmap, sizeof(info), &info);
+    return SIZE{BoardPixels(info.bmWidth / loadedScale), BoardPixels(info.bmHeight / loadedScale)};
+}
+
+// Every part of one side, in its frame: the knight, the widest time right-aligned at the top, the widest status
+// text in the status line, the marker and the heart at both places.
+void CheckSide(int side, const std::string& where) {
+    const SideLayout& s = boardSides[side];
+    const std::string at = where + (side == SIDE_A ? " side A" : " side B");
+    SIZE knight = PictureSize(side == SIDE_A ? knightLightBitmap : knightDarkBitmap, pictureScale);
+    RECT knightBox = {s.knight.x, s.knight.y, s.knight.x + knight.cx, s.knight.y + knight.cy};
+    SIZE time = TextBox(timeFont, u"0:00:00");
+    RECT timeBox = {s.time.right - time.cx, s.time.top, s.time.right, s.time.top + time.cy};
+    RECT status = s.status;
+    SIZE statusText = TextBox(statusFont, u"Press to start");
+    SIZE marker = PictureSize(turnMarkerBitmap, 1);
+    RECT markerBox = {s.marker.x, s.marker.y, s.marker.x + marker.cx, s.marker.y + marker.cy};
+    SIZE heart = PictureSize(heartBitmap, pictureScale);
+    RECT heartBox = {s.heart.x, s.heart.y, s.heart.x + heart.cx + BoardPixels(1), s.heart.y + heart.cy};
+
+    const RECT& f = s.frame;
+    EXPECT_EQ(f.right - f.left, s.turns % 2 ? s.half.bottom - s.half.top : s.half.right - s.half.left) << at;
+    for (const auto& [name, box] : {std::pair{"knight", knightBox}, std::pair{"time", timeBox},
+                                     std::pair{"status line", status}, std::pair{"marker", markerBox},
+                                     std::pair{"heart", heartBox}, std::pair{"heart box", s.heartBox}})
+        EXPECT_TRUE(Inside(box, f)) << at << ": the " << name << " " << Show(box) << " outside " << Show(f);
+    EXPECT_LE(statusText.cx, status.right - status.left) << at << ": \"Press to start\" wider than its line";
+    EXPECT_LE(statusText.cy, status.bottom - status.top) << at << ": the status text taller than its line";
+    EXPECT_FALSE(Overlap(knightBox, timeBox)) << at << ": knight " << Show(knightBox) << " time " << Show(timeBox);
+    EXPECT_FALSE(Overlap(timeBox, status)) << at << ": time " << Show(timeBox) << " status " << Show(status);
+    EXPECT_FALSE(Overlap(markerBox, s.heartBox)) << at << ": the marker under the heart";
+    EXPECT_FALSE(Overlap(markerBox, status)) << at << ": the marker under the status line";
+    EXPECT_FALSE(Overlap(s.heartBox, status)) << at << ": the heart under the status line";
+}
+
+struct Board {
+    int width, height, dpi;
+    bool faceToFace;
+};
+
+class Table : public ::testing::TestWithParam<Board> {
+protected:
+    void SetUp() override {
+        if (plat::PlatformStarted()) GTEST_SKIP() << "the platform started before the screen could be set";
+        const Board& b = GetParam();
+        std::string screen = std::to_string(b.width) + "x" + std::to_string(b.height) + "@" + std::to_string(b.dpi);
+        setenv("PENDRALL_SCREEN", screen.c_str(), 1);
+        if (b.faceToFace) StoreSetting(u"FaceToFace", 1);
+    }
+};
+
+TEST_P(Table, EveryPartStandsInsideItsHalfAndNoneOverAnother) {
+    const Board& b = GetParam();
+    const std::string where = std::to_string(b.width) + "x" + std::to_string(b.height) + "@" +
+                              std::to_string(b.dpi) + (b.faceToFace ? " face to face" : "");
+    ProgramRun run;
+    run.Step([&] {
+        const bool landscape = b.width > b.height;
+        EXPECT_EQ(boardLandscape, landscape) << where;
+        EXPECT_EQ(faceToFace, b.faceToFace) << where;
+        // The halves: above each other or side by side, meeting without a gap, neither over the other.
+        EXPECT_FALSE(Overlap(rectA, rectB)) << where;
+        if (landscape) {
+            EXPECT_EQ(rectA.right, rectB.left) << where;
+            EXPECT_EQ(rectA.top, rectB.top) << where;
+        } else {
+            EXPECT_EQ(rectA.bottom, rectB.top) << where;
+        }
+        EXPECT_EQ(boardSides[SIDE_A].turns, b.faceToFace ? (landscape ? 1 : 2) : 0) << where;
+        EXPECT_EQ(boardSides[SIDE_B].turns, b.faceToFace && landscape ? 3 : 0) << where;
+        CheckSide(SIDE_A, where);
+        CheckSide(SIDE_B, where);
+        // Readable across the room: the time at least an eighth of the screen's height.
+        SIZE time = TextBox(timeFont, u"0:05:00");
+        EXPECT_GE(time.cy * 8, b.height) << where << ": the time is " << time.cy << " high";
+        std::string name = "/tmp/table_shots/" + std::to_string(b.width) + "x" + std::to_string(b.height) + "_" +
+                           std::to_string(b.dpi) + (b.faceToFace ? "_f2f" : "") + ".ppm";
+        if (std::getenv("PENDRALL_TEST_SHOTS")) platform_test::SaveScreenshotPpm(name);
+    });
+    EXPECT_EQ(run.Run(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, Table,
+    ::testing::Values(Board{240, 320, 96, false}, Board{240, 320, 96, true}, Board{480, 640, 192, false},
+                      Board{480, 640, 192, true}, Board{360, 480, 144, true}, Board{720, 960, 288, true},
+                      Board{960, 1280, 384, false}, Board{960, 1280, 384, true}, Board{640, 480, 96, false},
+                      Board{640, 480, 96, true}, Board{1280, 800, 192, false}, Board{1280, 800, 192, true},
+                      Board{1920, 1080, 288, false}, Board{1920, 1080, 288, true}, Board{1024, 600, 96, true},
+                      Board{2560, 1440, 384, true}));
+
+}  // namespace
+
+namespace {
+
+// ---- The screen laid out again while the program runs ----
+
+// The board's colours at the middle of each half, and the taskbar and menu bar along the screen's edges.
+void CheckBoardFills(const std::string& where) {
+    RECT client = {};
+    GetWindowRect(MainWindow(), &client);
+    auto at = [&](const RECT& half) {
+        return platform_test::ScreenPixelColorref(client.left + (half.left + half.right) / 2,
+                                                  client.top + (half.top + half.bottom) / 2 + BoardPixels(10));
+    };
+    EXPECT_EQ(at(rectA), COLOR_SIDE_A) << where;
+    EXPECT_EQ(at(rectB), COLOR_SIDE_B) << where;
+    RECT taskbar = {}, bar = {};
+    GetWindowRect(plat::TaskbarWindow(), &taskbar);
+    EXPECT_EQ(taskbar.right, platform_test::ScreenWidth()) << where;
+    GetWindowRect(SHFindMenuBar(MainWindow()), &bar);
+    EXPECT_EQ(bar.bottom, platform_test::ScreenHeight()) << where;
+    EXPECT_EQ(bar.right, platform_test::ScreenWidth()) << where;
+    EXPECT_EQ(client.right, platform_test::ScreenWidth()) << where;
+}
+
+struct Relayout {
+    int width, height, dpi;
+};
+
+TEST(Relayout, EachNewSizeLaysTheBoardAndTheBarsOutAgainInOneRepaint) {
+    const Relayout sizes[] = {{1280, 800, 192}, {480, 640, 192}, {1920, 1080, 288}, {240, 320, 96}, {640, 480, 96}};
+    ProgramRun run;
+    run.Step([] { TapClient(120, 200); }).Advance(1000);
+    for (const Relayout& size : sizes) {
+        const std::string where =
+            std::to_string(size.width) + "x" + std::to_string(size.height) + "@" + std::to_string(size.dpi);
+        run.Step([size] {
+               platform_test::ClearTextRecord();
+               plat::InputRelayOutScreen(size.width, size.height, size.dpi);
+           })
+            .Step([size, where] {
+                EXPECT_EQ(platform_test::ScreenWidth(), size.width) << where;
+                EXPECT_EQ(platform_test::ScreenHeight(), size.height) << where;
+                EXPECT_EQ(boardDpi, size.dpi) << where;
+                EXPECT_EQ(boardLandscape, size.width > size.height) << where;
+                EXPECT_EQ(pictureScale, size.dpi == 192 ? 2 : size.dpi == 288 ? 3 : 1) << where;
+                // One full repaint: each time once.
+                EXPECT_EQ(DrawnTexts(true).size(), 2u) << where;
+                CheckBoardFills(where);
+                CheckSide(SIDE_A, where);
+                CheckSide(SIDE_B, where);
+            })
+            .Advance(500);
+    }
+    // The same size again changes nothing and draws nothing.
+    run.Step([] {
+           platform_test::ClearTextRecord();
+           plat::InputRelayOutScreen(640, 480, 96);
+       }).Step([] { EXPECT_EQ(DrawnTexts(true).size(), 0u) << "nothing laid out again"; });
+    EXPECT_EQ(run.Run(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Face to face costs no allocation on the clock's path ----
+
+void OnSoundDevice(bool entering) {
+    if (entering)
+        alloc_counter::Pause();
+    else
+        alloc_counter::Resume();
+}
+
+class TurnedSteadyState : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        if (plat::PlatformStarted()) GTEST_SKIP() << "the platform started before the screen could be set";
+        setenv("PENDRALL_SCREEN", GetParam(), 1);
+        StoreSetting(u"FaceToFace", 1);
+    }
+};
+
+// After a warm-up that draws every digit and text, ten turns on the turned halves, their allocations counted.
+TEST_P(TurnedSteadyState, TapsAndTicksAllocateNothing) {
+    ProgramRun run;
+    long allocations = -1;
+    plat::SoundSetDeviceObserver(OnSoundDevice);
+    auto tapSide = [](int side) {
+        const RECT& half = side == SIDE_A ? rectA : rectB;
+        TapClient((half.left + half.right) / 2, (half.top + half.bottom) / 2);
+    };
+    run.Step([&] { tapSide(SIDE_B); });
+    for (int i = 0; i < 24; ++i) {
+        run.Advance(3500);
+        run.Step([i, tapSide] { tapSide(i % 2 == 0 ? SIDE_A : SIDE_B); });
+    }
+    run.Advance(3500);
+    run.Step([] { alloc_counter::Start(); });
+    for (int i = 0; i < 10; ++i) {
+        run.Advance(1250);
+        run.Step([i, tapSide] { tapSide(i % 2 == 0 ? SIDE_A : SIDE_B); });
+    }
+    run.Advance(10000);
+    run.Step([&] {
+        allocations = alloc_counter::Stop();
+        EXPECT_GT(gameState.moveNumberA, 10) << "the taps on the turned halves were taken";
+    });
+    EXPECT_EQ(run.Run(), 0);
+    plat::SoundSetDeviceObserver(nullptr);
+    EXPECT_EQ(allocations, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, TurnedSteadyState, ::testing::Values("240x320@96", "640x480@96"));
+
+}  // namespace
+
+namespace {
+
+// ---- F10 from the keyboard ----
+
+// F10 opens NewGame with its first item lit, so Enter chooses it at once; F10 again closes it.
+TEST(MenuKey, F10OpensWithTheFirstItemLitAndF10AgainCloses) {
+    ProgramRun run;
+    int lit = -2;
+    bool closed = false, openedAgain = false;
+    run.Step([] { platform_test::Key(VK_F10, 0, 0); })
+        .Step([&] {
+            HWND popup = plat::MenuBarOpenPopup(plat::MenuBarOf(MainWindow()));
+            lit = plat::PopupMenuHighlight(popup);
+            platform_test::Key(VK_F10, 0, 0);
+        })
+        .Step([&] {
+            closed = plat::MenuBarOpenPopup(plat::MenuBarOf(MainWindow())) == nullptr;
+            platform_test::Key(VK_F10, 0, 0);
+        })
+        .Step([&] {
+            openedAgain = plat::MenuBarOpenPopup(plat::MenuBarOf(MainWindow())) != nullptr;
+            platform_test::Key(VK_ESCAPE, 27, 0);
+        });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(lit, 0) << "\"&Play Setup Game\" lit";
+    EXPECT_TRUE(closed) << "the second F10 closed the popup";
+    EXPECT_TRUE(openedAgain) << "and a third opens it again";
+}
+
+}  // namespace
