@@ -261,7 +261,17 @@ def run_game(session, comp):
     second = session.start("second", dict(env, XDG_ACTIVATION_TOKEN=token), capture_audio=False)
     code = second.wait_exit(15)
     check(code == 0, "the second start ended with exit code %d, not 0" % code)
-    if '"xdg_activation_v1"' in p.stderr():
+    if '"xdg_activation_v1"' in p.stderr() and isinstance(comp, (Mutter, KWin)):
+        # Neither moves the focus for the helper's token here: mutter stamps it with no user time ("_TIME0": the
+        # virtual click's serial is not one it ties to the helper), and both keep the focus where the last click
+        # put it by their focus-stealing rules, on the helper's window, gone by then. What the program owes the
+        # launcher is to activate its own window with that very token.
+        if token:
+            wait_for(lambda: token in board.trace().activations(), 10,
+                     "the first window to activate itself with the second start's token")
+        else:
+            log("%s gave the helper no activation token" % comp.name)
+    elif '"xdg_activation_v1"' in p.stderr():
         wait_for(lambda: comp.has_focus(p, board.trace()), 10,
                  "the first window to have the focus after the second start")
     else:
