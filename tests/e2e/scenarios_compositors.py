@@ -211,10 +211,16 @@ def run_game(session, comp):
         wait_for(lambda: board.side_box("A") and board.side_box("B"), 10, "the board in its tile", 0.1)
 
     # A short game, with clicks: the start tap on side B, then side A's and side B's moves.
-    board.tap("B")
+    # Each tap waits for the last one's sound, heard and over: taps that follow closer than the gap the
+    # detector splits sounds at are heard as one.
+    def tap_heard(side, heard):
+        board.tap(side)
+        wait_for(lambda: len(session.sounds.names(session.audio)) >= heard and session.audio.settled(), 10,
+                 "the sound of the tap on side %s" % side, 0.02)
+    tap_heard("B", 1)
     tapped = time.monotonic()
-    board.tap("A")
-    board.tap("B")
+    tap_heard("A", 2)
+    tap_heard("B", 3)
     log("sounds heard:", session.sounds.names(session.audio))
 
     # Keep-awake holds the compositor's idle inhibitor from its first reset (2 s after the start tap) on.
