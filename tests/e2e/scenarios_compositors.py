@@ -84,7 +84,7 @@ class Board:
         the popup's first item: the popup opens upwards from the bar, over the button."""
         s = self.comp.scale
         b = self.side_box("B")
-        k = (b[2] - b[0]) / 240.0  # output pixels per pixel of the 96-dpi screen, which is 240 wide
+        k = s  # output pixels per pixel at 96 dpi: the screen is laid out at the output's scale
         x, bar = int(b[0] + 30 * k), int(b[3] + 13 * k)
         before = self.comp.screenshot()
         log("NewGame button at %d,%d" % (x // s, bar // s))
@@ -151,7 +151,9 @@ def check_sharp(comp, board):
     log("the board is %d of the output's %d pixels wide" % (width, img.width))
     check(width >= img.width * 9 // 10, "the board fills %d of the output's %d pixels: not the full width"
           % (width, img.width))
-    check_glyph_edges(img, (left, top, right, bottom))
+    # The menu bar's texts, right below side B's colour: side B's half shows mostly the piece's picture, a
+    # 96-dpi bitmap that is drawn blown up at any scale, which says nothing of how the glyphs are drawn.
+    check_glyph_edges(img, (min(left, a[0]), bottom, max(right, a[2]), min(img.height, bottom + 26 * comp.scale)))
 
 
 def check_glyph_edges(img, box):
@@ -168,8 +170,8 @@ def check_glyph_edges(img, box):
             if dark:
                 edge += 1
                 split += len(block) > 1
-    log("blocks along the glyph edges of side B: %d, %d of them not uniform" % (edge, split))
-    check(edge > 50, "no glyph edges found in side B's half")
+    log("blocks along the glyph edges: %d, %d of them not uniform" % (edge, split))
+    check(edge > 50, "no glyph edges found where the texts are")
     check(split * 4 >= edge, "only %d of the %d 2x2 blocks along the glyph edges are not uniform: the screen "
                              "is blown up from a lower resolution" % (split, edge))
 
@@ -267,7 +269,9 @@ def run_game(session, comp):
     second = session.start("second", dict(env, XDG_ACTIVATION_TOKEN=token), capture_audio=False)
     code = second.wait_exit(15)
     check(code == 0, "the second start ended with exit code %d, not 0" % code)
-    if '"xdg_activation_v1"' in p.stderr() and isinstance(comp, (Mutter, KWin)):
+    # Headless phoc's seat has no keyboard: no focus to see there, only what the program asks.
+    sees_focus = isinstance(comp, Sway) or bool(board.trace().keyboard_focus())
+    if '"xdg_activation_v1"' in p.stderr() and (isinstance(comp, (Mutter, KWin)) or not sees_focus):
         # Neither moves the focus for the helper's token here: mutter stamps it with no user time ("_TIME0": the
         # virtual click's serial is not one it ties to the helper), and both keep the focus where the last click
         # put it by their focus-stealing rules, on the helper's window, gone by then. What the program owes the
