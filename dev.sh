@@ -12,9 +12,9 @@ run|test|bench|deb) ;;
 *) echo "usage: ./dev.sh run|test|bench|deb" >&2; exit 2 ;;
 esac
 
-build_packages="g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev libxext-dev libxi-dev libwayland-dev fonts-dejavu-core fonts-liberation2 llvm clang wayland-protocols libxkbcommon-dev libxcursor-dev libdecor-0-dev libdbus-1-dev"
-test_packages="libgtest-dev python3 xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick sox desktop-file-utils appstream man-db dpkg-dev debhelper xz-utils file libclang-rt-14-dev librsvg2-bin lintian devscripts dbus python3-dbus python3-gi weston openbox wmctrl libdecor-0-plugin-1-cairo sway phoc mutter kwin-wayland grim wtype xdg-desktop-portal"
-bench_packages="libbenchmark-dev python3 xvfb xauth xdotool x11-apps"
+build_packages="g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev libxext-dev libxi-dev libwayland-dev fonts-dejavu-core fonts-liberation2 llvm clang wayland-protocols libxkbcommon-dev libxcursor-dev libdecor-0-dev libdbus-1-dev libpulse-dev"
+test_packages="libgtest-dev python3 xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick sox desktop-file-utils appstream man-db dpkg-dev debhelper xz-utils file libclang-rt-14-dev librsvg2-bin lintian devscripts dbus python3-dbus python3-gi weston openbox wmctrl libdecor-0-plugin-1-cairo sway phoc mutter kwin-wayland grim wtype xdg-desktop-portal nodejs npm pipewire pipewire-pulse wireplumber pulseaudio-utils"
+bench_packages="libbenchmark-dev python3 xvfb xauth xdotool x11-apps libxft-dev dbus pipewire pipewire-pulse wireplumber"
 
 packages=$build_packages
 [ "$what" = test ] && packages="$packages $test_packages"
@@ -48,6 +48,11 @@ if [ "$what" = deb ]; then
 fi
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENDRALL_TESTS=$tests -DPENDRALL_BENCH=$bench >/dev/null
 cmake --build build -j "$jobs" --target $target
+
+# The PGN reader the tests read the merged games back with, pinned, below the build tree.
+if [ "$what" = test ] && [ ! -f build/npm/node_modules/chess.js/package.json ]; then
+    npm install --prefix build/npm --no-save --no-audit --no-fund --no-package-lock chess.js@1.4.0 >/dev/null
+fi
 
 case "$what" in
 run) exec build/pendrall ;;

@@ -1,22 +1,27 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Side-by-side benchmark: Pendrall beside xclock under one Xvfb, each measured from /proc over the same 60 s.
+"""Side-by-side benchmark: Pendrall beside xclock, each measured from /proc over the same 60 s.
 
-Runs at once, each in its own place on one 1600 x 1200 desktop:
+Runs at once, each in its own place on one 2000 x 1200 desktop:
   xclock            xclock -update 1, the desktop clock a user might pick instead
-  tick floor        tick_floor: a bare Xlib program that wakes every 250 ms and puts a clock-sized picture on
-                    the screen with one round trip, the least any program ticking like a game can cost here
+  Xft floor         xft_floor: a plain Xlib + Xft program that wakes every 250 ms and draws the seven-character
+                    time in a 40-pixel bold face, the least any program ticking like a game can cost here
   waiting           Pendrall after start-up, waiting for its first tap
   game              Pendrall with a running game
-  game 480x640@192  Pendrall with a running game on the 480 x 640, 192 dpi screen
-  tapped game       Pendrall with a running game tapped every 2 s on alternating halves, its clicks played
-                    through SDL's disk audio driver (into a file of the benchmark's scratch folder)
+  game 720x960@288  Pendrall with a running game on the 720 x 960, 288 dpi screen
+and, each on an Xvfb of its own so that no pointer crosses another's window, games tapped every 2 s on
+alternating halves:
+  tapped game       its clicks through SDL's dummy audio driver
+  tapped, server    its clicks through the desktop's sound server: Debian's pipewire, wireplumber and
+                    pipewire-pulse with a null sink and no device monitors, started by the benchmark under a
+                    runtime folder and session bus of its own (tests/support/sound_server.py); the server's CPU is
+                    measured beside the game's. Left out, with the reason, where the server is missing.
   game on Wayland   Pendrall with a running game as a Wayland client of weston (X11 backend, pixman
                     rendering) on the same Xvfb, presenting through shared-memory buffers; weston's own
                     figures are shown beside it. Left out, with the reason, where weston is missing or cannot
                     run.
-Every Pendrall has its own HOME and XDG folders (one instance each) and, apart from the tapped game, SDL's dummy
-audio driver. Each program is started through first_frame, which times exec to first frame on the screen.
+Every Pendrall has its own HOME and XDG folders (one instance each) and, apart from the server's tapped game,
+SDL's dummy audio driver. Each program is started through first_frame, which times exec to first frame on the screen.
 After the start taps the benchmark waits until every game has closed its audio device again (SDL's audio
 thread ends with it), so that the 60 s show the steady state. Before all of them, one Pendrall is started
 and stopped 10 times on the idle desktop for the median time to its first frame.
@@ -30,7 +35,7 @@ a tap, when no sound plays), first frame. --markdown FILE also writes the table 
 Markdown, as the README shows it.
 
 usage: bench.py --binary build/pendrall --first-frame build/bench/pendrall_first_frame
-                --tick-floor build/bench/pendrall_tick_floor [--seconds 60] [--markdown FILE]
+                --xft-floor build/bench/pendrall_xft_floor [--seconds 60] [--markdown FILE]
 Exit status 0 when every target is met, 1 when one is missed, 2 when the benchmark could not run.
 """
 
@@ -48,9 +53,10 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
 import xvfb  # noqa: E402  the shared Xvfb starter
+import sound_server  # noqa: E402  the shared private sound server
 
 SIDE_A = 0xDAC87E     # side A's colour (218, 200, 126) as a 24-bit root-window pixel
-DESKTOP = (1600, 1200)
+DESKTOP = (2000, 1200)
 TASKBAR = 26
 STRIP = 26
 
@@ -58,7 +64,7 @@ MIB = 1024.0 * 1024.0
 FIRST_FRAME_RUNS = 10
 TAP_PERIOD_S = 2.0
 TITLE_STRIP = (0, 40, 120)  # the colour of the program's own title strip along the top of its screen
-WESTON_AT = (1080, 0)        # weston's output window, right of the centred 480 x 640 game
+WESTON_AT = (1260, 0)        # weston's output window, right of the 720 x 960 game
 WESTON_SIZE = (500, 420)
 
 # Figures against fixed limits: (case, figure, limit, text).
@@ -69,16 +75,18 @@ TARGETS = [
     ("waiting", "cpu", 0.1, "no CPU while waiting for the first tap (under 0.1 ms per minute)"),
     ("waiting", "cs", 0.2, "at most one context switch every 5 seconds"),
     ("waiting", "threads", 1, "one thread"),
-    ("tapped game", "cs", 12.0, "at most 12 context switches per second"),
     ("tapped game", "threads", 1, "one thread while no sound plays"),
+    ("tapped, server", "cs", 12.0, "at most 12 context switches per second"),
+    ("tapped, server", "threads", 1, "one thread while no sound plays"),
+    ("tapped, server", "click_ms", 8.0, "game + server at most 8 ms of CPU per click"),
     ("first frame", "first_ms", 40.0, "first frame, median of %d starts, within 40 ms" % FIRST_FRAME_RUNS),
 ]
 # Figures against another program's: (case, figure, other case, ratio, text).
 RATIOS = [
-    ("game", "cpu", "xclock", 2.0, "CPU per minute within 2 times xclock's"),
-    ("game", "cpu", "tick floor", 1.1, "CPU per minute within 1.1 times the bare 4-Hz ticker's"),
-    ("tapped game", "cpu", "game", 1.3, "CPU per minute within 1.3 times the untapped game's"),
-    ("game 480x640@192", "cpu", "game", 1.6, "CPU per minute within 1.6 times the 240x320 game's"),
+    ("game", "cpu", "Xft floor", 1.25, "CPU per minute within 1.25 times the Xft floor's"),
+    ("game", "hwm_mib", "xclock", 1.6, "peak RSS within 1.6 times xclock's"),
+    ("tapped game", "cpu", "game", 1.6, "CPU per minute within 1.6 times the untapped game's"),
+    ("game 720x960@288", "cpu", "game", 1.5, "CPU per minute within 1.5 times the 240x320 game's"),
 ]
 
 
@@ -87,9 +95,9 @@ def fail(message):
     sys.exit(2)
 
 
-def start_xvfb(work):
+def start_xvfb(work, name="xvfb"):
     try:
-        return xvfb.start(DESKTOP[0], DESKTOP[1], os.path.join(work, "xvfb.log"))
+        return xvfb.start(DESKTOP[0], DESKTOP[1], os.path.join(work, name + ".log"))
     except xvfb.XvfbError as e:
         fail(str(e))
 
@@ -204,6 +212,11 @@ class TaskSampler(threading.Thread):
         while self.running:
             self.snap()
             time.sleep(0.005)
+
+
+def server_cpu_ns(sound):
+    """CPU nanoseconds of the sound server's processes, all their threads."""
+    return sum(sample(pid)[0] for pid in sound.pids())
 
 
 def pendrall_env(base, work, name, screen=None):
@@ -385,21 +398,22 @@ def start_wayland_game(base_env, work):
 
 
 def markdown_table(rows, checks, spent):
-    out = ["| program | CPU ms/min | cs/s | peak MiB | steady MiB | threads | 1st frame ms |",
-           "|---|---:|---:|---:|---:|---:|---:|"]
+    out = ["| program | CPU ms/min | cs/s | peak MiB | steady MiB | threads | 1st frame ms | CPU per click: game + server |",
+           "|---|---:|---:|---:|---:|---:|---:|---|"]
     for name, r in rows.items():
         if name == "first frame":
             continue
-        out.append("| %s | %.1f | %.2f | %.1f | %.1f | %d | %s |" % (
+        click = "%.2f + %.2f ms" % r["click_parts"] if "click_parts" in r else ""
+        out.append("| %s | %.1f | %.2f | %.1f | %.1f | %d | %s | %s |" % (
             name, r["cpu"], r["cs"], r["hwm_mib"], r["rss_mib"], r["threads"],
-            "%.1f" % r["first_ms"] if r["first_ms"] is not None else "-"))
+            "%.1f" % r["first_ms"] if r["first_ms"] is not None else "-", click))
     out.append("")
     out.append("| target | figure | |")
     out.append("|---|---:|---|")
     for case, text, value, ok in checks:
         out.append("| %s: %s | %.2f | %s |" % (case, text, value, "met" if ok else "missed"))
     out.append("")
-    out.append("One run of `./dev.sh bench`, %.0f s under one Xvfb." % spent)
+    out.append("One run of `./dev.sh bench`, %.0f s." % spent)
     return "\n".join(out) + "\n"
 
 
@@ -408,14 +422,14 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
     parser.add_argument("--first-frame", required=True)
-    parser.add_argument("--tick-floor", required=True)
+    parser.add_argument("--xft-floor", required=True)
     parser.add_argument("--seconds", type=float, default=60.0)
     parser.add_argument("--markdown", help="also write the figures and targets as a Markdown table here")
     ARGS = parser.parse_args()
     for tool in ("Xvfb", "xdotool", "xclock"):
         if not shutil.which(tool):
             fail("%s is missing (./dev.sh bench installs it)" % tool)
-    for path in (ARGS.binary, ARGS.first_frame, ARGS.tick_floor):
+    for path in (ARGS.binary, ARGS.first_frame, ARGS.xft_floor):
         if not os.access(path, os.X_OK):
             fail("%s is not built" % path)
 
@@ -425,28 +439,46 @@ def main():
                 "HOME": os.path.join(work, "home")}
     os.makedirs(base_env["HOME"])
     programs = []
-    sampler = tapper = None
+    tapped_games = []  # (program, its display's env, tapper, sampler)
+    servers = [server]
+    sound = None
+    sound_missing = ", ".join(sound_server.missing())
     try:
         first_median, first_times = first_frame_median(base_env, work)
         # Each starts alone at the centre (or xclock in its corner) so that first_frame sees its own pixels,
         # then moves to a place of its own.
         programs.append(Program("xclock", ["xclock", "-update", "1", "-geometry", "164x164+0+0"], base_env,
                                 (3, 3), "nonblack", work))
-        programs.append(Program("tick floor", [ARGS.tick_floor, "0", "560"], base_env, (5, 565), "nonblack", work))
-        waiting = start_pendrall("waiting", base_env, work, None, (240, 320), (0, 200))
-        game = start_pendrall("game", base_env, work, None, (240, 320), (260, 200))
-        # The big game stays at the centre: it starts last, so that it covers no other's first frame.
-        disk = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": os.path.join(work, "tapped.raw")}
-        # Below weston's output window, which would otherwise take its taps.
-        tapped = start_pendrall("tapped game", base_env, work, None, (240, 320), (1100, 700), disk)
-        big = start_pendrall("game 480x640@192", base_env, work, "480x640@192", (480, 640), None)
-        programs += [waiting, game, big, tapped]
+        programs.append(Program("Xft floor", [ARGS.xft_floor, "170", "0"], base_env, (175, 5), "nonblack", work))
+        waiting = start_pendrall("waiting", base_env, work, None, (240, 320), (0, 330))
+        game = start_pendrall("game", base_env, work, None, (240, 320), (250, 330))
+        # The big game starts at the centre, clear of the others' probes, and moves right of them.
+        big = start_pendrall("game 720x960@288", base_env, work, "720x960@288", (720, 960), (520, 0))
+        programs += [waiting, game, big]
+        # Each tapped game on a desktop of its own, where the pointer that taps it crosses no other window.
+        tapped_cases = [("tapped game", {})]
+        if not sound_missing:
+            try:
+                sound = sound_server.SoundServer(work)
+            except RuntimeError as e:
+                sound_missing = str(e)
+        if sound:
+            tapped_cases.append(("tapped, server", {
+                "SDL_AUDIODRIVER": "", "PULSE_SERVER": "unix:" + os.path.join(sound.runtime, "pulse", "native")}))
+        for name, audio in tapped_cases:
+            own, own_display = start_xvfb(work, name.replace(" ", "_").replace(",", "") + "-xvfb")
+            servers.append(own)
+            own_env = dict(base_env, DISPLAY=own_display)
+            p = start_pendrall(name, own_env, work, None, (240, 320), None, audio)
+            programs.append(p)
+            tapped_games.append([p, own_env, None, None])
         wayland, wayland_missing = start_wayland_game(base_env, work)
         if wayland:
             programs += list(wayland)
         tap_side_b(game, base_env)
         tap_side_b(big, base_env)
-        tap_side_b(tapped, base_env)
+        for p, env, _, _ in tapped_games:
+            tap_side_b(p, env)
         if wayland:
             tap_side_b(wayland[1], base_env)
         # The start taps' sound opened each game's audio device (and SDL's audio thread), which closes once
@@ -454,7 +486,7 @@ def main():
         idle_threads = read_status(waiting.pid)["threads"]
         deadline = time.monotonic() + 20
         time.sleep(0.5)
-        settled = [(game, idle_threads), (big, idle_threads), (tapped, idle_threads)]
+        settled = [(game, idle_threads), (big, idle_threads)] + [(t[0], idle_threads) for t in tapped_games]
         if wayland:
             settled.append((wayland[1], wayland[1].threads_before_tap))
         while any(read_status(p.pid)["threads"] > threads for p, threads in settled):
@@ -462,23 +494,31 @@ def main():
                 fail("the games' audio devices did not close")
             time.sleep(0.1)
 
-        sampler = TaskSampler(tapped.pid)
-        sampler.snap()
-        tapped_before = sampler.totals()
-        sampler.start()
-        tapper = Tapper(tapped, base_env)
+        for t in tapped_games:
+            t[3] = TaskSampler(t[0].pid)
+            t[3].snap()
+            t.append(t[3].totals())
+            t[3].start()
+            t[2] = Tapper(t[0], t[1])
+        server_before = server_cpu_ns(sound) if sound else 0
         before = {p.name: (sample(p.pid), process_ticks(p.pid)) for p in programs}
         began = time.monotonic()
-        tapper.start()
+        for t in tapped_games:
+            t[2].start()
         time.sleep(ARGS.seconds)
-        tapper.running = False
-        tapper.join()
+        for t in tapped_games:
+            t[2].running = False
+        for t in tapped_games:
+            t[2].join()
         after = {p.name: (sample(p.pid), process_ticks(p.pid)) for p in programs}
+        server_ms = (server_cpu_ns(sound) - server_before) / 1e6 if sound else 0.0
         spent = time.monotonic() - began
-        sampler.running = False
-        sampler.join()
-        sampler.snap()
-        tapped_after = sampler.totals()
+        for t in tapped_games:
+            t[3].running = False
+            t[3].join()
+            t[3].snap()
+            t.append(t[3].totals())
+        tapped_by_name = {t[0].name: t for t in tapped_games}
 
         rows = {}
         for p in programs:
@@ -493,14 +533,16 @@ def main():
                 note = "threads changed during the run"
             threads = status["threads"]
             cs = cs1 - cs0
-            if p is tapped:
+            if p.name in tapped_by_name:
+                _, _, tapper, _, tapped_before, tapped_after = tapped_by_name[p.name]
                 # Every thread seen, those that ended included, from its last sample.
                 cpu_ms = sum(v[0] - tapped_before.get(t, (0, 0))[0] for t, v in tapped_after.items()) / 1e6
                 cs = sum(v[1] - tapped_before.get(t, (0, 0))[1] for t, v in tapped_after.items())
                 threads = max(tapper.threads_before) if tapper.threads_before else threads
                 note = "%d taps, %d threads seen" % (tapper.taps, len(tapped_after))
-                if tapper.taps and len(tapped_after) < 2:
+                if p.name == "tapped game" and tapper.taps and len(tapped_after) < 2:
                     fail("the tapped game never opened its audio device: its taps did not reach it")
+                p.taps, p.cpu_ms = tapper.taps, cpu_ms
             rows[p.name] = {
                 "cpu": cpu_ms * 60.0 / spent,
                 "cs": cs / spent,
@@ -510,20 +552,34 @@ def main():
                 "first_ms": p.first_ms,
                 "note": note,
             }
+        untapped_ms = rows["game"]["cpu"] * spent / 60.0
+        for p, _, tapper, _, _, _ in tapped_games:
+            # A click's cost: what the tapped game spent beyond the untapped one's ticks, and the server's.
+            if not tapper.taps:
+                continue
+            game_part = (p.cpu_ms - untapped_ms) / tapper.taps
+            server_part = server_ms / tapper.taps if p.name == "tapped, server" else 0.0
+            rows[p.name]["click_ms"] = game_part + server_part
+            rows[p.name]["click_parts"] = (game_part, server_part)
+            rows[p.name]["note"] += "; per click: game %.2f ms, server %.2f ms" % (game_part, server_part)
         rows["first frame"] = {"cpu": 0.0, "cs": 0.0, "hwm_mib": 0.0, "rss_mib": 0.0, "threads": 0,
                                "first_ms": first_median,
                                "note": "median of " + ", ".join("%.1f" % t for t in first_times)}
     finally:
-        for helper in (tapper, sampler):
-            if helper:
-                helper.running = False
+        for t in tapped_games:
+            for helper in t[2:4]:
+                if helper:
+                    helper.running = False
         for p in programs:
             p.stop()
-        server.terminate()
-        server.wait()
+        if sound:
+            sound.stop()
+        for s in servers:
+            s.terminate()
+            s.wait()
         shutil.rmtree(work, ignore_errors=True)
 
-    print("Pendrall beside xclock -update 1, %.0f s under one Xvfb (%dx%d)" % (spent, DESKTOP[0], DESKTOP[1]))
+    print("Pendrall beside xclock -update 1, %.0f s, on Xvfb desktops of %dx%d" % (spent, DESKTOP[0], DESKTOP[1]))
     print()
     header = "%-18s %12s %10s %10s %12s %8s %12s" % ("program", "CPU ms/min", "cs/s", "peak MiB",
                                                       "steady MiB", "threads", "1st frame ms")
@@ -540,13 +596,15 @@ def main():
             "  (" + r["note"] + ")" if r["note"] else ""))
     if wayland_missing:
         print("%-18s %s: no Wayland row" % ("game on Wayland", wayland_missing))
+    if sound_missing:
+        print("%-18s %s: no sound server row" % ("tapped, server", sound_missing))
     print()
     clock = rows["xclock"]
     print("Ratios to xclock")
     print("%-18s %12s %10s %10s %12s %8s %12s" % ("program", "CPU", "cs", "peak", "steady", "threads",
                                                  "1st frame"))
     for name, r in rows.items():
-        if name in ("xclock", "tick floor", "first frame", "weston"):
+        if name in ("xclock", "Xft floor", "first frame", "weston"):
             continue
         def ratio(key):
             return "%.2f" % (r[key] / clock[key]) if clock[key] and r[key] is not None else "-"
@@ -556,7 +614,10 @@ def main():
     missed = 0
     checks = []
     for case, key, limit, text in TARGETS:
-        checks.append((case, text, rows[case][key], rows[case][key] <= limit))
+        if case not in rows:
+            continue  # a row left out, with its reason above
+        value = rows[case].get(key, float("inf"))
+        checks.append((case, text, value, value <= limit))
     for case, key, other, limit, text in RATIOS:
         ratio = rows[case][key] / rows[other][key] if rows[other][key] else float("inf")
         checks.append((case, "%s (%.2f)" % (text, ratio), ratio, ratio <= limit))

@@ -5,11 +5,11 @@
 set -eu
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
-for helper in "$build/bench/pendrall_first_frame" "$build/bench/pendrall_tick_floor"; do
+for helper in "$build/bench/pendrall_first_frame" "$build/bench/pendrall_xft_floor"; do
     if [ ! -x "$helper" ]; then
         echo "bench: $helper is not built (is bench/ part of the build?)" >&2
         exit 2
     fi
 done
 exec python3 bench/bench.py --binary "$build/pendrall" --first-frame "$build/bench/pendrall_first_frame" \
-    --tick-floor "$build/bench/pendrall_tick_floor" "$@"
+    --xft-floor "$build/bench/pendrall_xft_floor" "$@"

@@ -25,6 +25,12 @@ LRESULT OnAdjustClocks(HWND window);
 BOOL RunHeldDialog(HWND window, WORD templateId, DLGPROC procedure);
 // IDM_MOVE_TIMES: the last moves of the game in progress, in a window beside the board, which stays usable.
 LRESULT OnMoveTimes(HWND window);
+// IDM_GAMES: the recorded games and the picture of each, with Export PGN and Delete.
+LRESULT OnGames(HWND window);
+// Draws the picture of `game` into `area`: each side's used times as bars, its time left as a line, the stage
+// changes, corrections and the flag marked; at the device's dpi.
+struct RecordGame;
+void DrawGamePicture(HDC dc, const RECT& area, const RecordGame& game);
 // Has the Move times window, if open, show the game as it now stands (after a press, undo, correction or new
 // game).
 void RefreshMoveTimes(void);
@@ -52,3 +58,8 @@ LRESULT OnPressSideA(HWND window);
 LRESULT OnPressSideB(HWND window);
 LRESULT OnPressArmed(HWND window);
 LRESULT OnPressPause(HWND window);
+
+// LowTimeWarning: after a tick's charge, a short tone as the running side's time falls below a minute and at
+// each of its last ten seconds (the last three of a byo-yomi period); nothing when the option is off, the clock
+// counts up or the time is past zero.
+void SoundLowTime(void);

@@ -155,6 +155,15 @@ static void SetSide(BYTE sideA, INT seconds, INT move)
     (sideA ? gameState.moveNumberA : gameState.moveNumberB) = move;
 }
 
+// A correction of a move number can move the side into another stage.
+static void PlaceSidesInStages(void)
+{
+    if (gameState.planned) {
+        PlaceSideInStage(1);
+        PlaceSideInStage(0);
+    }
+}
+
 static INT_PTR ConfirmAdjust(HWND dialog)
 {
     INT secondsA = 0;
@@ -195,6 +204,7 @@ static INT_PTR ConfirmAdjust(HWND dialog)
         gameState.turnStart = GameTime(GetTickCount());
     }
     // The held game counts on from here; a whole-second clock begins a fresh second.
+    PlaceSidesInStages();
     gameState.tickBase = GetTickCount();
     gameState.revealCount = 0;
     LogCorrection(before);

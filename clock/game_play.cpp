@@ -88,7 +88,11 @@ LRESULT OnTap(HWND window, UINT x, UINT y)
     }
     // The stopping side's unfinished second is charged to nobody; the starting side begins a fresh one.
     gameState.tickBase = now;
-    if (gameState.remainingA <= 0 || gameState.remainingB <= 0) {
+    if (!gameState.planned && (gameState.remainingA <= 0 || gameState.remainingB <= 0)) {
+        return 0;
+    }
+    // A control of stages ends by its rule alone: a clock that counts up or runs past zero goes on.
+    if (gameState.planned && gameState.gameOver) {
         return 0;
     }
 
@@ -97,10 +101,8 @@ LRESULT OnTap(HWND window, UINT x, UINT y)
     }
     gameState.activeSide = !gameState.activeSide;
     if (gameState.activeSide) {
-        PlayResourceSound(u"IDR_PUSH");
         gameState.moveNumberA += 1;
     } else {
-        PlayResourceSound(u"IDR_POP");
         gameState.moveNumberB += 1;
     }
     // Logged before the new turn begins: the line tells what the stopping side's turn used.
@@ -119,6 +121,8 @@ LRESULT OnTap(HWND window, UINT x, UINT y)
     HDC dc = GetDC(window);
     PaintBoard(dc);
     ReleaseDC(window, dc);
+    // The click follows the repaint, so that the board never waits for the sound to start.
+    PlayResourceSound(gameState.activeSide ? u"IDR_PUSH" : u"IDR_POP");
 
     // At the start tap, or again after the timer failed to start.
     if (gameState.clockTimerId == 0) {
@@ -151,6 +155,17 @@ static void ChargeWholeSeconds(void)
     }
 }
 
+// Redraws the clock of the side whose clock does not run.
+static void DrawWaitingTime(HDC dc)
+{
+    BYTE waiting = !gameState.activeSide;
+    SetBkColor(dc, waiting ? COLOR_SIDE_A : COLOR_SIDE_B);
+    WCHAR text[TIME_TEXT_SIZE];
+    FormatSideTime(text, waiting ? gameState.remainingA : gameState.remainingB,
+                   waiting ? gameState.exactA : gameState.exactB);
+    DrawTimeOver(dc, waiting ? &rectA : &rectB, text);
+}
+
 LRESULT OnClockTick(HWND window)
 {
     HDC dc = GetDC(window);
@@ -164,6 +179,8 @@ LRESULT OnClockTick(HWND window)
     } else {
         ChargeWholeSeconds();
     }
+
+    SoundLowTime();
 
     INT* remaining = nullptr;
     INT* exact = nullptr;
@@ -190,13 +207,17 @@ LRESULT OnClockTick(HWND window)
     } else {
         gameState.gameOver = 1;
         gameState.revealCount = 0;
-        DrawRunningTime(dc, half, u"0:00:00");
+        DrawRunningTime(dc, half, gameState.planned ? text : u"0:00:00");
         // keepAwake keeps its value until the teardown.
         StopGameTimers(window);
         NoteFlagFall();
         SpeakFlag();
     }
 
+    // The hourglass fills the waiting side's clock as the running one empties.
+    if (gameState.planned && gamePlan.rule == RULE_HOURGLASS) {
+        DrawWaitingTime(dc);
+    }
     PaintStatus(dc);
     // The ending tick stops the clock timer, so this plays once per game.
     if (gameState.gameOver == 1 && gameState.silentGameOver == 0) {
@@ -277,6 +298,8 @@ LRESULT OnUndoPress(HWND window)
     gameState.turnUsed = b.turnUsed;
     gameState.turnWaited = b.turnWaited;
     gameState.turnStart = b.turnStart;
+    gameState.sides[0] = b.sides[0];
+    gameState.sides[1] = b.sides[1];
     gameState.revealCount = 0;
     gameState.heartPhase = 0;
     if (gameState.awaitingStart) {

@@ -11,6 +11,7 @@
 #include "game_record_files.h"
 #include "settings_store.h"
 #include "time_control.h"
+#include "control_text.h"
 
 static TextFile recordOut;
 
@@ -32,6 +33,22 @@ static LPCWSTR SideName(BYTE side)
 
 static const WCHAR* const modeNames[] = {u"Sudden death", u"Fischer", u"Bronstein", u"Simple delay"};
 
+// The game's control in the PGN form, with each side's starting time as set up (Adjust clocks may have set it
+// before the start tap).
+static void FormatRecordControl(WCHAR* text, INT size, const GameState& start)
+{
+    ControlPlan plan = gamePlan;
+    if (!start.planned) {
+        PlanFromStoredValues(&plan, start.timeControl, start.playMinutes, start.playMinutesB,
+                             start.incrementMs / 1000, start.stage2Moves, start.stage2Ms / 60000);
+        plan.stages[0].msA = (start.timeControl ? start.exactA + 999 : start.remainingA * 1000) / 1000 * 1000;
+        plan.stages[0].msB = (start.timeControl ? start.exactB + 999 : start.remainingB * 1000) / 1000 * 1000;
+    }
+    if (!FormatPgnControl(&plan, text, size)) {
+        wsprintfW(text, u"?");
+    }
+}
+
 // The result stands in the header; the journal holds "unfinished" there until the record is finished.
 static void WriteHeader(TextFile& out, const GameState& start, const SYSTEMTIME& started)
 {
@@ -43,6 +60,14 @@ static void WriteHeader(TextFile& out, const GameState& start, const SYSTEMTIME&
     PutRecordLine(out, line);
     wsprintfW(line, u"Time control,%s", modeNames[start.timeControl & 3]);
     PutRecordLine(out, line);
+    // A control of stages is named whole, in the PGN form a TimeControl tag carries.
+    // Only a line the record's reader takes whole: a longer control is left to the lines below.
+    WCHAR control[LINE_SIZE - 10];
+    WCHAR controlLine[LINE_SIZE];
+    if (start.planned && FormatPgnControl(&gamePlan, control, LINE_SIZE - 10)) {
+        wsprintfW(controlLine, u"Control,%s", control);
+        PutRecordLine(out, controlLine);
+    }
     if (start.timeControl != TC_SUDDEN_DEATH) {
         wsprintfW(line, u"Increment or delay,%i s", start.incrementMs / 1000);
         PutRecordLine(out, line);
@@ -55,12 +80,19 @@ static void WriteHeader(TextFile& out, const GameState& start, const SYSTEMTIME&
         wsprintfW(line, u"Second stage,+%i min after move %i", start.stage2Ms / 60000, start.stage2Moves);
         PutRecordLine(out, line);
     }
-    FormatMs(time, start.timeControl ? start.exactA : start.remainingA * 1000);
+    FormatMs(time, start.timeControl || start.planned ? start.exactA : start.remainingA * 1000);
     wsprintfW(line, u"Side A start,%s", time);
     PutRecordLine(out, line);
-    FormatMs(time, start.timeControl ? start.exactB : start.remainingB * 1000);
+    FormatMs(time, start.timeControl || start.planned ? start.exactB : start.remainingB * 1000);
     wsprintfW(line, u"Side B start,%s", time);
     PutRecordLine(out, line);
+    // What the finished record's header file needs and the lines above do not say.
+    if ((start.timeControl != TC_SUDDEN_DEATH || start.planned) && start.showTenths) {
+        PutRecordLine(out, u"Tenths,yes");
+    }
+    FormatRecordControl(control, CONTROL_LINE_SIZE, start);
+    wsprintfW(controlLine, u"PGN TimeControl,%s", control);
+    PutRecordLine(out, controlLine);
     PutRecordLine(out, u"Result,unfinished");
     PutRecordLine(out, u"");
     PutRecordLine(out, u"Move,Side,Used,Left,Note");
@@ -71,7 +103,7 @@ static void FormatCorrectionNote(WCHAR* note, const PressEntry& entry)
 {
     const GameState& b = entry.before;
     WCHAR old[24];
-    INT oldMs = b.timeControl != TC_SUDDEN_DEATH ? (entry.side ? b.exactA : b.exactB)
+    INT oldMs = b.timeControl != TC_SUDDEN_DEATH || b.planned ? (entry.side ? b.exactA : b.exactB)
                                                  : (entry.side ? b.remainingA : b.remainingB) * 1000;
     FormatMs(old, oldMs);
     wsprintfW(note, u"correction from move %i at %s", entry.side ? b.moveNumberA : b.moveNumberB, old);
@@ -291,8 +323,10 @@ void WriteGameRecord(BOOL flagged)
     }
     WCHAR name[MAX_PATH];
     DWORD error = 0;
+    SYSTEMTIME ended;
+    GetLocalTime(&ended);
     INT finished = FinishJournal(journal, part, gamesFolder, journalPath, partPath, journalStamp, "interrupted",
-                                 name, &error);
+                                 &ended, name, &error);
     if (finished == FINISH_EMPTY) {
         RemoveRecordFiles();
         return;

@@ -232,6 +232,11 @@ BOOL MoveRecordToFreeName(const WCHAR* folder, const WCHAR* from, const WCHAR* s
         if (attempt > 1) {
             length += wsprintfW(name + length, u"-%i", attempt);
         }
+        // The header file beside it takes the same name: a name whose .pgn is taken is passed over too.
+        wsprintfW(name + length, u".pgn");
+        if (GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES) {
+            continue;
+        }
         wsprintfW(name + length, u".csv");
         if (MoveFileExW(from, name, MOVEFILE_WRITE_THROUGH)) {
             return TRUE;

@@ -4,7 +4,7 @@
 
 #include <win/platform.h>
 
-#define LINE_SIZE 160
+#define LINE_SIZE 192  // room for the longest line of a journal: "PGN TimeControl," and a control's text
 #define RECORD_BUFFER_SIZE 4096
 // Names tried for a journal, or for the records of one start second, before the folder counts as unusable.
 #define MAX_NAME_TRIES 100000
@@ -12,7 +12,9 @@
 #define UNDONE_MARK 'u'
 #define JOURNAL_MAGIC "Pendrall game journal"
 #define RECORD_MAGIC "Pendrall game record"
-#define COLUMNS_LINE "Move,Side,Used,Left,Note"
+#define COLUMNS_LINE "Move,Side,Used,Left,Note"  // where a journal's presses begin, and an earlier record's
+// A finished record's first line: its columns, which any spreadsheet or CSV tool reads as they stand.
+#define CSV_COLUMNS "move,side,colour,used_ms,left_ms,clock,note"
 
 // A file written through a buffer; a failed write is kept, and later writes are dropped.
 struct TextFile {
@@ -46,7 +48,7 @@ void SayRecordProblem(LPCWSTR folder, LPCWSTR path, DWORD error);
 BOOL GamesFolder(WCHAR* folder, BOOL create, DWORD* error);
 // 2026-12-23_194005
 void FormatRecordStamp(WCHAR* stamp, const SYSTEMTIME& time);
-// Moves the finished file `from` to <folder>/<stamp>.csv, or that name with -2, -3, ... when it is taken;
+// Moves the finished file `from` to <folder>/<stamp>.csv, or that name with -2, -3, ... when it or its .pgn is taken;
 // `name` (MAX_PATH) receives the name.
 BOOL MoveRecordToFreeName(const WCHAR* folder, const WCHAR* from, const WCHAR* stamp, WCHAR* name);
 // The .part name beside a journal: the same with ".writing" replaced; FALSE for another name.
@@ -59,6 +61,8 @@ BOOL LockRecordFile(HANDLE file);
 #define FINISH_FAILED 2
 // Finishes the locked journal `journal` through the empty, locked file `part` beside it: FINISH_DONE with the
 // record's `name`, FINISH_EMPTY, or FINISH_FAILED with *error (the journal, or the finished record under the
-// journal's hidden name, is left for the next start). `missingResult` is the result of a journal naming none.
+// journal's hidden name, is left for the next start). `missingResult` is the result of a journal naming none;
+// `ended` is when the game ended, null where that is not known (a journal an earlier run left).
 INT FinishJournal(HANDLE journal, HANDLE part, const WCHAR* folder, const WCHAR* journalPath, const WCHAR* partPath,
-                  const WCHAR* stamp, const char* missingResult, WCHAR* name, DWORD* error);
+                  const WCHAR* stamp, const char* missingResult, const SYSTEMTIME* ended, WCHAR* name,
+                  DWORD* error);

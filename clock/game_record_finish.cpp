@@ -15,6 +15,10 @@ struct LineReader {
     DWORD at;
 };
 
+// One reader and one writer serve every journal, one at a time.
+static LineReader journalReader;
+static TextFile finishOut;
+
 static void Rewind(LineReader& in)
 {
     SetFilePointer(in.file, 0, nullptr, FILE_BEGIN);
@@ -117,49 +121,333 @@ static void Summarize(LineReader& in, JournalSummary* summary, const char* missi
     }
 }
 
-// Writes the record of the journal `in` into `out`: its header with the result, then its press lines, an undone
-// press marked so.
-static void WriteRecordOf(LineReader& in, TextFile& out, const JournalSummary& summary)
+// What the journal's header says of the game, for the header file beside the record.
+struct JournalFacts {
+    char started[24];   // 2026-12-23 19:40:05
+    char control[LINE_SIZE];
+    INT startA;         // ms; -1: not said
+    INT startB;
+    BOOL exact;         // charged to the millisecond (not sudden death)
+    BOOL tenths;
+    BOOL fromMove1;     // Fischer's increment added as each clock starts
+};
+
+// h:mm:ss.mmm as the journal writes it, in ms; -1 for anything else (an empty column).
+static INT ParseJournalMs(const char* text, INT length)
+{
+    INT parts[4] = {0, 0, 0, 0};
+    INT part = 0;
+    INT digits = 0;
+    for (INT i = 0; i < length; ++i) {
+        char c = text[i];
+        if (c >= '0' && c <= '9' && parts[part] < 100000000) {
+            parts[part] = parts[part] * 10 + (c - '0');
+            ++digits;
+        } else if ((c == ':' && part < 2) || (c == '.' && part == 2)) {
+            ++part;
+        } else {
+            return -1;
+        }
+    }
+    if (part != 3 || digits == 0 || parts[0] > 500) {
+        return -1;
+    }
+    return ((parts[0] * 60 + parts[1]) * 60 + parts[2]) * 1000 + parts[3];
+}
+
+static void CopyBytes(char* to, const char* from, INT size)
+{
+    INT i = 0;
+    for (; from[i] && i + 1 < size; ++i) {
+        to[i] = from[i];
+    }
+    to[i] = 0;
+}
+
+static void ReadFacts(LineReader& in, JournalFacts* facts)
 {
     char line[LINE_SIZE];
-    BOOL presses = FALSE;
+    facts->started[0] = 0;
+    CopyBytes(facts->control, "?", LINE_SIZE);
+    facts->startA = facts->startB = -1;
+    facts->exact = FALSE;
+    facts->tenths = FALSE;
+    facts->fromMove1 = FALSE;
     Rewind(in);
-    if (!ReadLine(in, line, LINE_SIZE)) {
-        return;
-    }
-    while (ReadLine(in, line, LINE_SIZE)) {
-        INT length = 0;
-        while (line[length]) {
-            ++length;
-        }
-        if (!presses) {
-            if (StartsWith(line, "Result,")) {
-                PutRecordBytes(out, "Result,", 7);
-                PutRecordBytes(out, summary.result, RecordByteLength(summary.result));
-            } else {
-                PutRecordBytes(out, line, (DWORD)length);
-            }
-            PutRecordBytes(out, "\n", 1);
-            presses = SameBytes(line, COLUMNS_LINE);
-        } else if (line[0] == ' ' || line[0] == UNDONE_MARK) {
-            PutRecordBytes(out, line + 1, (DWORD)(length - 1));
-            if (line[0] == UNDONE_MARK) {
-                const char* note = NoteOf(line);
-                PutRecordBytes(out, *note ? " undone" : "undone", *note ? 7 : 6);
-            }
-            PutRecordBytes(out, "\n", 1);
+    while (ReadLine(in, line, LINE_SIZE) && !SameBytes(line, COLUMNS_LINE)) {
+        if (StartsWith(line, "Started,")) {
+            CopyBytes(facts->started, line + 8, (INT)sizeof facts->started);
+        } else if (StartsWith(line, "PGN TimeControl,")) {
+            CopyBytes(facts->control, line + 16, LINE_SIZE);
+        } else if (StartsWith(line, "Side A start,")) {
+            facts->startA = ParseJournalMs(line + 13, (INT)RecordByteLength(line + 13));
+        } else if (StartsWith(line, "Side B start,")) {
+            facts->startB = ParseJournalMs(line + 13, (INT)RecordByteLength(line + 13));
+        } else if (StartsWith(line, "Time control,")) {
+            facts->exact = facts->exact || !SameBytes(line + 13, "Sudden death");
+        } else if (StartsWith(line, "Control,")) {
+            facts->exact = TRUE;  // a control of stages charges milliseconds
+        } else if (SameBytes(line, "Tenths,yes")) {
+            facts->tenths = TRUE;
+        } else if (SameBytes(line, "Increment from move 1,yes")) {
+            facts->fromMove1 = TRUE;
         }
     }
 }
 
-// One reader and one writer serve every journal, one at a time.
-static LineReader journalReader;
-static TextFile finishOut;
+static void PutNumber(TextFile& out, INT value)
+{
+    char digits[16];
+    INT count = 0;
+    do {
+        digits[count++] = (char)('0' + value % 10);
+        value /= 10;
+    } while (value > 0 && count < 16);
+    while (count > 0) {
+        PutRecordBytes(out, &digits[--count], 1);
+    }
+}
+
+static void PutTwo(TextFile& out, INT value)
+{
+    char two[2] = {(char)('0' + value / 10 % 10), (char)('0' + value % 10)};
+    PutRecordBytes(out, two, 2);
+}
+
+// h:mm:ss of whole seconds.
+static void PutClock(TextFile& out, INT seconds)
+{
+    PutNumber(out, seconds / 3600);
+    PutRecordBytes(out, ":", 1);
+    PutTwo(out, seconds / 60 % 60);
+    PutRecordBytes(out, ":", 1);
+    PutTwo(out, seconds % 60);
+}
+
+// The time as the clock showed it: whole seconds, rounded up where milliseconds are charged, and tenths (rounded
+// up) under 10 s when the game showed them.
+static void PutShownTime(TextFile& out, INT ms, const JournalFacts& facts)
+{
+    if (!facts.exact) {
+        PutClock(out, ms / 1000);
+        return;
+    }
+    INT tenths = (ms + 99) / 100;
+    if (facts.tenths && ms > 0 && tenths < 100) {
+        PutClock(out, tenths / 10);
+        PutRecordBytes(out, ".", 1);
+        PutNumber(out, tenths % 10);
+        return;
+    }
+    PutClock(out, (ms + 999) / 1000);
+}
+
+// One press line of the journal (after its mark) as a row of the record: move,side,colour,used_ms,left_ms,clock,
+// note. Side A moves first: white.
+static void PutRow(TextFile& out, const char* line, BOOL undone, const JournalFacts& facts)
+{
+    const char* fields[5];
+    INT lengths[5];
+    INT field = 0;
+    fields[0] = line;
+    for (const char* c = line;; ++c) {
+        if (*c == 0 || (*c == ',' && field < 4)) {
+            lengths[field] = (INT)(c - fields[field]);
+            if (*c == 0) {
+                break;
+            }
+            fields[++field] = c + 1;
+        }
+    }
+    for (++field; field < 5; ++field) {
+        fields[field] = "";
+        lengths[field] = 0;
+    }
+    INT used = ParseJournalMs(fields[2], lengths[2]);
+    INT left = ParseJournalMs(fields[3], lengths[3]);
+    PutRecordBytes(out, fields[0], (DWORD)lengths[0]);
+    PutRecordBytes(out, ",", 1);
+    PutRecordBytes(out, fields[1], (DWORD)lengths[1]);
+    BOOL sideA = lengths[1] == 1 && fields[1][0] == 'A';
+    PutRecordBytes(out, sideA ? ",white," : ",black,", 7);
+    if (used >= 0) {
+        PutNumber(out, used);
+    }
+    PutRecordBytes(out, ",", 1);
+    if (left >= 0) {
+        PutNumber(out, left);
+    }
+    PutRecordBytes(out, ",", 1);
+    if (left >= 0) {
+        PutShownTime(out, left, facts);
+    }
+    PutRecordBytes(out, ",", 1);
+    PutRecordBytes(out, fields[4], (DWORD)lengths[4]);
+    if (undone) {
+        PutRecordBytes(out, lengths[4] ? " undone" : "undone", lengths[4] ? 7 : 6);
+    }
+    PutRecordBytes(out, "\n", 1);
+}
+
+// Writes the record of the journal `in` into `out`: the columns, then a row for each press, an undone press
+// marked so.
+static void WriteRecordOf(LineReader& in, TextFile& out, const JournalFacts& facts)
+{
+    char line[LINE_SIZE];
+    BOOL presses = FALSE;
+    Rewind(in);
+    PutRecordBytes(out, CSV_COLUMNS "\n", sizeof CSV_COLUMNS);
+    while (ReadLine(in, line, LINE_SIZE)) {
+        if (!presses) {
+            presses = SameBytes(line, COLUMNS_LINE);
+        } else if (line[0] == ' ' || line[0] == UNDONE_MARK) {
+            PutRow(out, line + 1, line[0] == UNDONE_MARK, facts);
+        }
+    }
+}
+
+static void PutTag(TextFile& out, const char* name, const char* value, INT length)
+{
+    PutRecordBytes(out, "[", 1);
+    PutRecordBytes(out, name, RecordByteLength(name));
+    PutRecordBytes(out, " \"", 2);
+    PutRecordBytes(out, value, (DWORD)length);
+    PutRecordBytes(out, "\"]\n", 3);
+}
+
+static void PutClockTag(TextFile& out, const char* name, INT ms, const JournalFacts& facts)
+{
+    PutRecordBytes(out, "[", 1);
+    PutRecordBytes(out, name, RecordByteLength(name));
+    PutRecordBytes(out, " \"", 2);
+    PutClock(out, facts.exact ? (ms + 999) / 1000 : ms / 1000);
+    PutRecordBytes(out, "\"]\n", 3);
+}
+
+// EndDate and EndTime, as the sites that export games name the end: the PGN standard has no tag for it.
+static void PutEndTags(TextFile& out, const SYSTEMTIME& ended)
+{
+    // Digit by digit: yyyy.mm.dd and hh:mm:ss.
+    const UINT dateParts[] = {ended.wYear, ended.wMonth, ended.wDay};
+    const UINT timeParts[] = {ended.wHour, ended.wMinute, ended.wSecond};
+    char date[11];
+    char time[9];
+    INT at = 0;
+    for (INT i = 0; i < 3; ++i) {
+        INT width = i == 0 ? 4 : 2;
+        UINT value = dateParts[i];
+        for (INT d = width - 1; d >= 0; --d) {
+            date[at + d] = (char)('0' + value % 10);
+            value /= 10;
+        }
+        at += width;
+        if (i < 2) {
+            date[at++] = '.';
+        }
+    }
+    at = 0;
+    for (INT i = 0; i < 3; ++i) {
+        time[at] = (char)('0' + timeParts[i] / 10 % 10);
+        time[at + 1] = (char)('0' + timeParts[i] % 10);
+        at += 2;
+        if (i < 2) {
+            time[at++] = ':';
+        }
+    }
+    PutTag(out, "EndDate", date, 10);
+    PutTag(out, "EndTime", time, 8);
+}
+
+// The game's facts as a PGN game without moves: the seven tags every PGN game has ("?" where the clock cannot
+// know), the start and (where known) the end, the control, the result and how the game ended, and each clock at
+// the start. Side A moves first: White.
+static void WriteHeaderFileOf(TextFile& out, const JournalFacts& facts, const char* result, const SYSTEMTIME* ended)
+{
+    const char* score = "*";
+    const char* termination = "unterminated";
+    if (SameBytes(result, "Side A's time ran out")) {
+        score = "0-1";
+        termination = "time forfeit";
+    } else if (SameBytes(result, "Side B's time ran out")) {
+        score = "1-0";
+        termination = "time forfeit";
+    } else if (SameBytes(result, "interrupted")) {
+        termination = "emergency";
+    }
+    char date[11] = "????.??.??";
+    char time[9] = "??:??:??";
+    if (RecordByteLength(facts.started) == 19) {
+        for (INT i = 0; i < 10; ++i) {
+            date[i] = facts.started[i] == '-' ? '.' : facts.started[i];
+        }
+        for (INT i = 0; i < 8; ++i) {
+            time[i] = facts.started[11 + i];
+        }
+    }
+    PutTag(out, "Event", "?", 1);
+    PutTag(out, "Site", "?", 1);
+    PutTag(out, "Date", date, 10);
+    PutTag(out, "Round", "?", 1);
+    PutTag(out, "White", "?", 1);
+    PutTag(out, "Black", "?", 1);
+    PutTag(out, "Result", score, (INT)RecordByteLength(score));
+    PutTag(out, "Time", time, 8);
+    if (ended) {
+        PutEndTags(out, *ended);
+    }
+    // A quote or backslash cannot stand in a tag's value unescaped; the control's text has neither.
+    BOOL plain = TRUE;
+    for (const char* c = facts.control; *c; ++c) {
+        plain = plain && *c != '"' && *c != '\\';
+    }
+    PutTag(out, "TimeControl", plain ? facts.control : "?", plain ? (INT)RecordByteLength(facts.control) : 1);
+    PutTag(out, "Termination", termination, (INT)RecordByteLength(termination));
+    // The TimeControl tag has no form for it: a tag of the clock's own, said only when on.
+    if (facts.fromMove1) {
+        PutTag(out, "IncrementTiming", "before each move", 16);
+    }
+    if (facts.startA >= 0) {
+        PutClockTag(out, "WhiteClock", facts.startA, facts);
+    }
+    if (facts.startB >= 0) {
+        PutClockTag(out, "BlackClock", facts.startB, facts);
+    }
+    PutRecordBytes(out, "\n", 1);
+    PutRecordBytes(out, score, RecordByteLength(score));
+    PutRecordBytes(out, "\n", 1);
+}
+
+// Writes the header file beside the record `name` (<stamp>.csv), which took a name whose .pgn was free. A
+// header file that cannot be written leaves the record as it is, and is said.
+static void WriteHeaderFile(const WCHAR* folder, const WCHAR* name, const JournalFacts& facts, const char* result,
+                            const SYSTEMTIME* ended)
+{
+    WCHAR path[MAX_PATH];
+    CopyWide(path, name, MAX_PATH);
+    INT length = WideLength(path);
+    if (length < 4) {
+        return;
+    }
+    wsprintfW(path + length - 4, u".pgn");
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        SayRecordProblem(folder, path, GetLastError());
+        return;
+    }
+    SetUpRecordText(finishOut, file);
+    WriteHeaderFileOf(finishOut, facts, result, ended);
+    FlushRecordText(finishOut);
+    if (finishOut.failed) {
+        SayRecordProblem(folder, path, finishOut.error);
+    }
+    CloseHandle(file);
+}
 
 // ---- Finishing a journal ----
 
 INT FinishJournal(HANDLE journal, HANDLE part, const WCHAR* folder, const WCHAR* journalPath, const WCHAR* partPath,
-                  const WCHAR* stamp, const char* missingResult, WCHAR* name, DWORD* error)
+                  const WCHAR* stamp, const char* missingResult, const SYSTEMTIME* ended, WCHAR* name,
+                  DWORD* error)
 {
     journalReader.file = journal;
     JournalSummary summary;
@@ -167,8 +455,10 @@ INT FinishJournal(HANDLE journal, HANDLE part, const WCHAR* folder, const WCHAR*
     if (!summary.started) {
         return FINISH_EMPTY;
     }
+    JournalFacts facts;
+    ReadFacts(journalReader, &facts);
     SetUpRecordText(finishOut, part);
-    WriteRecordOf(journalReader, finishOut, summary);
+    WriteRecordOf(journalReader, finishOut, facts);
     FlushRecordText(finishOut);
     if (finishOut.failed) {
         *error = finishOut.error;
@@ -182,6 +472,7 @@ INT FinishJournal(HANDLE journal, HANDLE part, const WCHAR* folder, const WCHAR*
         *error = GetLastError();
         return FINISH_FAILED;
     }
+    WriteHeaderFile(folder, name, facts, summary.result, ended);
     return FINISH_DONE;
 }
 
@@ -261,8 +552,10 @@ static void FinishLeftRecord(const WCHAR* folder, const WCHAR* name)
             }
             DeleteFileW(path);
         }
-    } else if (SameBytes(first, RECORD_MAGIC)) {
-        // A finished record, cut off as it took its name: where it has that name too, the hidden one goes.
+    } else if (SameBytes(first, CSV_COLUMNS) || SameBytes(first, RECORD_MAGIC)) {
+        // A finished record (of this or an earlier version), cut off as it took its name: where it has that name
+        // too, the hidden one goes. Its header file was not written yet, and the facts for it are gone with the
+        // journal: the record is kept without one.
         StampOf(name, journalReader, stamp);
         if (info.nNumberOfLinks > 1) {
             DeleteFileW(path);
@@ -280,7 +573,8 @@ static void FinishLeftRecord(const WCHAR* folder, const WCHAR* name)
         } else {
             LockRecordFile(partFile);
             DWORD error = 0;
-            INT finished = FinishJournal(file, partFile, folder, path, partName, stamp, "interrupted", record, &error);
+            INT finished = FinishJournal(file, partFile, folder, path, partName, stamp, "interrupted", nullptr, record,
+                                          &error);
             CloseHandle(partFile);
             if (finished == FINISH_EMPTY) {
                 DeleteFileW(partName);

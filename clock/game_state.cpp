@@ -52,6 +52,11 @@ GameState gameState = {
     0,  // nextIncrementFromMove1
     0,  // incrementFromMove1
     0,  // turnWaited
+    0,  // nextPlanned
+    0,  // planned
+    {},  // sides
+    0,  // lowTimeWarning
+    {},  // warnedSecond
 };
 
 // A stored DisableGameOverSound of exactly 1 silences this game's end.
@@ -90,6 +95,9 @@ LRESULT ResetGame(HWND window)
     ReadSilentGameOver();
     ReadSpeechOptions();
     gameState.showTenths = IsOptionStored(u"ShowTenths") ? 1 : 0;
+    gameState.lowTimeWarning = IsOptionStored(u"LowTimeWarning") ? 1 : 0;
+    gameState.warnedSecond[0] = gameState.remainingB;
+    gameState.warnedSecond[1] = gameState.remainingA;
     CreateStatusFont(dc, &font);
     CreateControlFont(dc, &font);
     FitBoardFonts(dc);
@@ -99,8 +107,26 @@ LRESULT ResetGame(HWND window)
     return 0;
 }
 
+// A clock of a control of stages: time left, time over ("-0:01:12") or the time counted up.
+static BOOL FormatPlannedTime(WCHAR* text, INT exact)
+{
+    INT shown = PlannedShownSeconds(exact);
+    BOOL countsDown = gamePlan.rule != RULE_COUNT_UP && gamePlan.rule != RULE_UNKNOWN;
+    gameState.lowTime = countsDown && exact > 0 && exact < 60000 ? 1 : 0;
+    INT tenths = exact <= 0 ? 0 : (exact + 99) / 100;
+    if (countsDown && gameState.showTenths && exact > 0 && tenths < 100) {
+        wsprintfW(text, u"0:00:%02i.%i", tenths / 10, tenths % 10);
+    } else {
+        wsprintfW(text, exact < 0 ? u"-" TIME_FORMAT : TIME_FORMAT, shown / 3600, shown / 60 % 60, shown % 60);
+    }
+    return !PlannedTimeUsedUp(exact);
+}
+
 BOOL FormatSideTime(WCHAR* text, INT& remaining, INT exact)
 {
+    if (gameState.planned) {
+        return FormatPlannedTime(text, exact);
+    }
     INT hours = 0;
     INT minutes = 0;
     INT seconds = 0;

@@ -4,6 +4,15 @@
 
 #include <win/platform.h>
 
+// Where one side stands in a control of stages.
+struct SideControl {
+    BYTE stage;     // the stage it plays
+    BYTE overtime;  // 1: past its last stage's time (byo-yomi's periods, a Canadian block, Scrabble's time over)
+    INT stageEnd;   // its move that ends the stage; 0: the stage lasts the rest of the game
+    INT periods;    // byo-yomi: the periods it has left, the running one included
+    INT blockLeft;  // Canadian: the moves left in its block
+};
+
 struct GameState {
     INT playMinutes;
     INT remainingA;
@@ -52,6 +61,16 @@ struct GameState {
     BYTE nextIncrementFromMove1;
     BYTE incrementFromMove1;
     INT turnWaited;  // ms of the simple delay waited in the running turn
+
+    // A control of the stored line of text (the `Control` value or a preset), played by its stages and rule: 1
+    // while this game plays one, nextPlanned for the next set-up. Then both clocks charge milliseconds, and
+    // sides[1] (side A) and sides[0] (side B) say where each side stands in it.
+    BYTE nextPlanned;
+    BYTE planned;
+    SideControl sides[2];
+    // LowTimeWarning: 1 sounds a tone as a side's time falls below a minute and at each of its last seconds.
+    BYTE lowTimeWarning;
+    INT warnedSecond[2];  // the running side's shown second the warning last looked at, by side (1: A)
 };
 
 extern GameState gameState;

@@ -75,6 +75,7 @@ BOOL StartMenuGame(HWND window, WORD command)
             gameState.nextStage2Moves = game.stage2Moves;
             gameState.nextStage2Minutes = game.stage2Minutes;
             gameState.nextIncrementFromMove1 = game.incrementFromMove1;
+            gameState.nextPlanned = 0;
             StartNewGame(window);
             return TRUE;
         }

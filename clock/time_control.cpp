@@ -5,12 +5,13 @@
 
 #include "game_state.h"
 #include "time_control.h"
-#include "shell.h"
+#include "control_text.h"
 #include "resource.h"
+#include "shell.h"
 
 BOOL IsExactControl(void)
 {
-    return gameState.timeControl != TC_SUDDEN_DEATH;
+    return gameState.planned || gameState.timeControl != TC_SUDDEN_DEATH;
 }
 
 // Whole seconds rounded up, so a clock reads 0:00:00 only once its time is used up.
@@ -27,20 +28,25 @@ static INT AddClamped(INT ms, int64_t gain)
 
 void SetUpTimeControl(void)
 {
+    gameState.delayLeft = 0;
+    gameState.turnUsed = 0;
+    gameState.turnWaited = 0;
+    gameState.incrementFromMove1 = gameState.nextIncrementFromMove1;
+    gameState.planned = 0;
+    if (gameState.nextPlanned) {
+        SetUpPlannedControl();
+        return;
+    }
     INT minutesB = gameState.playMinutesB > 0 ? gameState.playMinutesB : gameState.playMinutes;
     gameState.timeControl = gameState.nextTimeControl;
     // Sudden death plays no increment, whatever is stored for the other modes.
     gameState.incrementMs = gameState.timeControl == TC_SUDDEN_DEATH ? 0 : gameState.nextIncrementSeconds * 1000;
-    gameState.incrementFromMove1 = gameState.nextIncrementFromMove1;
     gameState.stage2Moves = gameState.nextStage2Minutes > 0 ? gameState.nextStage2Moves : 0;
     gameState.stage2Ms = gameState.stage2Moves > 0 ? gameState.nextStage2Minutes * 60000 : 0;
     gameState.exactA = gameState.playMinutes * 60000;
     gameState.exactB = minutesB * 60000;
     gameState.remainingA = gameState.playMinutes * 60;
     gameState.remainingB = minutesB * 60;
-    gameState.delayLeft = 0;
-    gameState.turnUsed = 0;
-    gameState.turnWaited = 0;
     gameState.controlShown =
         gameState.timeControl != TC_SUDDEN_DEATH || gameState.stage2Moves > 0 || minutesB != gameState.playMinutes;
 }
@@ -48,6 +54,11 @@ void SetUpTimeControl(void)
 void ChangeTimeControl(BYTE mode, INT incrementMs)
 {
     if (mode == gameState.timeControl && incrementMs == gameState.incrementMs) {
+        return;
+    }
+    if (gameState.planned) {
+        ChangePlannedMode(mode, incrementMs);
+        gameState.controlShown = 1;
         return;
     }
     if (!IsExactControl()) {
@@ -76,6 +87,10 @@ void ChargeExactTime(DWORD now)
         gameState.turnWaited += (INT)waited;
         elapsed -= waited;
     }
+    if (gameState.planned) {
+        ChargePlannedTime(elapsed);
+        return;
+    }
     INT& exact = gameState.activeSide ? gameState.exactA : gameState.exactB;
     INT charged = elapsed >= (DWORD)exact ? exact : (INT)elapsed;
     if (exact <= 0) {
@@ -89,11 +104,18 @@ void ChargeExactTime(DWORD now)
 
 BOOL RunningTimeUsedUp(void)
 {
+    if (gameState.planned) {
+        return PlannedTimeUsedUp(gameState.activeSide ? gameState.exactA : gameState.exactB);
+    }
     return (gameState.activeSide ? gameState.exactA : gameState.exactB) <= 0;
 }
 
 void CreditPress(void)
 {
+    if (gameState.planned) {
+        CreditPlannedPress();
+        return;
+    }
     BOOL sideA = gameState.activeSide == 1;
     // The move this press ends is the side's own move number, also after a correction of either number.
     INT presses = sideA ? gameState.moveNumberA : gameState.moveNumberB;
@@ -125,11 +147,19 @@ void BeginTurn(void)
 {
     gameState.turnUsed = 0;
     gameState.turnWaited = 0;
+    if (gameState.planned) {
+        gameState.delayLeft = PlannedTurnDelay();
+        return;
+    }
     gameState.delayLeft = gameState.timeControl == TC_SIMPLE_DELAY ? gameState.incrementMs : 0;
 }
 
 void CreditTurnStart(void)
 {
+    if (gameState.planned) {
+        CreditPlannedTurnStart();
+        return;
+    }
     if (gameState.timeControl != TC_FISCHER || !gameState.incrementFromMove1 || gameState.incrementMs == 0) {
         return;
     }
@@ -144,11 +174,54 @@ DWORD TurnTimeUsed(void)
     return (DWORD)gameState.turnUsed + (DWORD)gameState.turnWaited;
 }
 
+// A control of stages: its line of text (cut short with "..." where longer than the row), then its rule.
+static BOOL DescribePlannedControl(int line, WCHAR* text)
+{
+    if (line == 0) {
+        WCHAR whole[CONTROL_LINE_SIZE];
+        FormatControlText(&gamePlan, whole, CONTROL_LINE_SIZE);
+        INT i = 0;
+        for (; whole[i] && i < CONTROL_TEXT_SIZE - 1; i++) {
+            text[i] = whole[i];
+        }
+        text[i] = 0;
+        if (whole[i]) {
+            text[CONTROL_TEXT_SIZE - 4] = u'.';
+            text[CONTROL_TEXT_SIZE - 3] = u'.';
+            text[CONTROL_TEXT_SIZE - 2] = u'.';
+        }
+        return TRUE;
+    }
+    if (line != 1) {
+        return FALSE;
+    }
+    WCHAR format[CONTROL_TEXT_SIZE];
+    UINT ids[] = {IDS_RULE_STAGES, IDS_RULE_BYOYOMI, IDS_RULE_CANADIAN, IDS_RULE_HOURGLASS, IDS_RULE_COUNT_UP,
+                  IDS_RULE_SCRABBLE, IDS_RULE_COUNT_UP};
+    if (gamePlan.rule == RULE_STAGES && gamePlan.stageCount < 2) {
+        return FALSE;
+    }
+    LoadStringW(appInstance, ids[gamePlan.rule % 7], format, CONTROL_TEXT_SIZE);
+    if (gamePlan.rule == RULE_STAGES) {
+        wsprintfW(text, format, gamePlan.stageCount);
+    } else if (gamePlan.rule == RULE_BYOYOMI) {
+        wsprintfW(text, format, gamePlan.periods, gamePlan.overtimeMs / 1000);
+    } else if (gamePlan.rule == RULE_CANADIAN) {
+        wsprintfW(text, format, gamePlan.blockMoves, gamePlan.overtimeMs / 1000);
+    } else {
+        wsprintfW(text, u"%s", format);
+    }
+    return TRUE;
+}
+
 BOOL DescribeControl(int line, WCHAR* text)
 {
     text[0] = 0;
     if (!gameState.controlShown) {
         return FALSE;
+    }
+    if (gameState.planned) {
+        return DescribePlannedControl(line, text);
     }
     INT seconds = gameState.incrementMs / 1000;
     if (line == 0) {

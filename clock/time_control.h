@@ -5,6 +5,8 @@
 
 #include <win/platform.h>
 
+#include "control.h"
+
 // TRUE when this game charges milliseconds (Fischer, Bronstein, simple delay).
 BOOL IsExactControl(void);
 // Copies the next set-up's control into the game and fills both clocks; run by ResetGame.
@@ -34,3 +36,28 @@ BOOL DescribeControl(int line, WCHAR* text);
 #define CONTROL_TEXT_SIZE 40
 // The longest time a clock can hold, so that increments never overflow it: 99:59:59.
 #define MAX_CLOCK_MS (100 * 3600 * 1000 - 1000)
+
+// ---- Controls of stages (control_play.cpp), played while gameState.planned ----
+
+// This game's control, and the next set-up's while gameState.nextPlanned.
+extern ControlPlan gamePlan;
+extern ControlPlan nextPlan;
+
+// Copies nextPlan into the game and fills both clocks and each side's place in it; run by SetUpTimeControl.
+void SetUpPlannedControl(void);
+// Charges the running side `elapsed` ms (the simple delay already waited) under the plan's rule.
+void ChargePlannedTime(DWORD elapsed);
+// TRUE when a clock at `exact` has no time left under the plan's rule (never when it counts up).
+BOOL PlannedTimeUsedUp(INT exact);
+// What the running side's press gains: its stage's increment, the kept period or the next block, the next stage.
+void CreditPlannedPress(void);
+// The simple delay the newly running side waits this turn.
+INT PlannedTurnDelay(void);
+// The Fischer increment the newly running side gains as its clock starts, when it is added from move 1.
+void CreditPlannedTurnStart(void);
+// Adjust clocks: every stage plays `mode` with `incrementMs` for the rest of the game.
+void ChangePlannedMode(BYTE mode, INT incrementMs);
+// Puts `side` (1: A) into the stage its move number falls in (after a correction of it).
+void PlaceSideInStage(BYTE side);
+// The whole seconds a clock at `exact` shows: left rounded up, over rounded up, or counted up rounded down.
+INT PlannedShownSeconds(INT exact);

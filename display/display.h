@@ -110,3 +110,7 @@ void RelayOutBoard(HWND window);
 LRESULT OnBoardResized(HWND window);
 // IDM_FACE_TO_FACE: turns side A's half towards the player across the table, or back, and stores the choice.
 LRESULT OnFaceToFace(HWND window);
+// A control of stages: the running side's state on its status row (right-aligned), and the waiting side's move
+// number and state on its own status row; nothing for the other controls, or before the start tap.
+void PaintRunningControlStatus(HDC dc, const RECT& status);
+void PaintIdleControlStatus(HDC dc, const RECT& status);

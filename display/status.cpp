@@ -128,6 +128,7 @@ static void PaintStatusText(HDC dc, const SideLayout& running)
     if (gameState.gameOver) {
         DrawStatusText(dc, &statusRect, ProgramText(IDS_GAME_OVER), TextLength(ProgramText(IDS_GAME_OVER)));
     }
+    PaintRunningControlStatus(dc, statusRect);
 }
 
 void PaintStatus(HDC dc)
@@ -155,4 +156,10 @@ void PaintStatus(HDC dc)
     PaintHeart(sideDc, running, sideARuns ? brushA : brushB);
     PaintStatusText(sideDc, running);
     EndSideDc(dc, sideDc);
+
+    INT idleSide = sideARuns ? SIDE_B : SIDE_A;
+    HDC idleDc = BeginSideDc(dc, idleSide);
+    SelectObject(idleDc, statusFont);
+    PaintIdleControlStatus(idleDc, boardSides[idleSide].status);
+    EndSideDc(dc, idleDc);
 }

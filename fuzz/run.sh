@@ -7,7 +7,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-20}
-targets=${FUZZ_TARGETS:-"res dialog bmp wav regedit instance locale gtk_settings ssip"}
+targets=${FUZZ_TARGETS:-"res dialog bmp wav regedit instance locale gtk_settings ssip control pgn"}
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 
 # libFuzzer's runtime ships apart from clang on Debian (libclang-rt-<version>-dev).

@@ -11,7 +11,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+
+// The program's merge of a game record into a player's PGN game (clock/merge_clock.cpp).
+BOOL MergeClockFiles(const WCHAR* record, const WCHAR* pgn, std::string* output, std::string* note,
+                     std::string* why);
 
 #ifndef PENDRALL_VERSION
 #define PENDRALL_VERSION "1.0.0"
@@ -37,9 +42,37 @@ int Written(const char* what) {
     return 1;
 }
 
+// --merge-clock RECORD GAME.pgn: the merged game on stdout, one line on stderr for what went wrong.
+int MergeClock(const char* record, const char* game) {
+    // The program opens absolute paths only; a relative one is taken from the working folder, its "." and ".."
+    // parts resolved by name (a link at the last step is still refused when it is opened).
+    auto absolute = [](const char* path) {
+        std::error_code error;
+        std::filesystem::path whole = std::filesystem::absolute(path, error).lexically_normal();
+        return plat::Utf8ToUtf16Lenient(error ? std::string(path) : whole.string());
+    };
+    std::u16string recordPath = absolute(record);
+    std::u16string gamePath = absolute(game);
+    std::string output, note, why;
+    if (!MergeClockFiles(recordPath.c_str(), gamePath.c_str(), &output, &note, &why)) {
+        std::fprintf(stderr, "pendrall: %s\n", why.c_str());
+        return 1;
+    }
+    if (!note.empty()) std::fprintf(stderr, "pendrall: %s\n", note.c_str());
+    std::fwrite(output.data(), 1, output.size(), stdout);
+    return Written("the merged game");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && !std::strcmp(argv[1], "--merge-clock")) {
+        if (argc != 4) {
+            std::fprintf(stderr, "pendrall: --merge-clock takes a game record and a PGN game (try --help)\n");
+            return 2;
+        }
+        return MergeClock(argv[2], argv[3]);
+    }
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
             PrintHelp();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Every resource, command and control id of Pendrall, shared by the C++ code and pendrall.rc.
 // The resource compiler reads this file too, so it holds plain #defines only.
-// The sounds are named resources ("IDR_PUSH", "IDR_POP", "IDR_GAMEOVER") and have no number here.
+// The sounds are named resources ("IDR_PUSH", "IDR_POP", "IDR_GAMEOVER", "IDR_LOWTIME") and have no number here.
 #pragma once
 
 // Strings
@@ -9,6 +9,25 @@
 #define IDS_CLASS_NAME 3
 #define IDS_TOOLS 40022
 #define IDS_NEWGAME 40039
+// Refusals of the time control's line of text.
+#define IDS_CONTROL_UNREADABLE 2300
+#define IDS_CONTROL_RANGE 2301
+#define IDS_CONTROL_STAGES 2302
+#define IDS_CONTROL_SIDES 2303
+#define IDS_CONTROL_EMPTY 2304
+#define IDS_CONTROL_END 2305
+// What the board says of a control of stages.
+#define IDS_SIDE_MOVE 2310
+#define IDS_SIDE_TO_STAGE 2311
+#define IDS_SIDE_PERIODS 2312
+#define IDS_SIDE_BLOCK 2313
+#define IDS_SIDE_PENALTY 2314
+#define IDS_RULE_BYOYOMI 2320
+#define IDS_RULE_CANADIAN 2321
+#define IDS_RULE_HOURGLASS 2322
+#define IDS_RULE_COUNT_UP 2323
+#define IDS_RULE_SCRABBLE 2324
+#define IDS_RULE_STAGES 2325
 // What the clock says and what a screen reader reads; a range of their own
 #define IDS_SPEECH_LANGUAGE 2200
 #define IDS_SIDE_A 2201
@@ -85,6 +104,8 @@
 #define IDD_TIME_CONTROL 160
 #define IDD_ADJUST_CLOCKS 161
 #define IDD_MOVE_TIMES 162
+#define IDD_GAMES 200
+#define IDD_EXPORT_PGN 201
 #define IDD_SPEECH_CONTRAST 180
 
 // Menu and menu-bar data (one number for both)
@@ -141,6 +162,17 @@
 #define IDC_ON_MOVE_A 1048
 #define IDC_ON_MOVE_B 1049
 #define IDC_MOVE_LIST 1050
+#define IDC_GAMES_LIST 1300
+#define IDC_GAMES_NEWER 1301
+#define IDC_GAMES_OLDER 1302
+#define IDC_GAMES_PICTURE 1303
+#define IDC_GAMES_EXPORT 1304
+#define IDC_GAMES_DELETE 1305
+#define IDC_GAMES_FOLDER 1306
+#define IDC_EXPORT_GAME 1310
+#define IDC_EXPORT_TO 1311
+// The time control's line of text.
+#define IDC_CONTROL_LINE 1200
 #define IDC_HIGH_CONTRAST 1151
 #define IDC_SPEECH 1152
 #define IDC_SAY_MINUTES 1153
@@ -173,6 +205,18 @@
 #define IDM_ADJUST_CLOCKS 40056
 #define IDM_MOVE_TIMES 40057
 #define IDM_FACE_TO_FACE 40200
+#define IDM_GAMES 40400
+
+// Strings of the games window
+#define IDS_GAMES_NONE 2400
+#define IDS_GAMES_DELETE_AGAIN 2401
+#define IDS_GAMES_EXPORTED 2402
+#define IDS_GAMES_CANNOT_EXPORT 2403
+#define IDS_GAMES_CANNOT_READ 2404
+#define IDS_GAMES_DELETE 2405
+#define IDS_GAMES_CANNOT_DELETE 2406
+#define IDS_GAMES_NO_FOLDER 2407
+#define IDS_GAMES_ERROR 2408
 
 // Commands of the keyboard alone (accelerators only, no menu item); a range of their own
 #define IDM_PRESS_SIDE_A 40100

@@ -4,6 +4,8 @@
 #include "settings_store.h"
 
 #include "game_state.h"
+#include "time_control.h"
+#include "control_text.h"
 
 static const WCHAR SETTINGS_KEY[] = u"Software\\Orvane\\Pendrall";
 
@@ -38,6 +40,42 @@ BOOL AccessSettingDword(LPCWSTR name, DWORD* value, int mode)
         result = RegSetValueExW(key, name, 0, REG_DWORD, (const BYTE*)value, sizeof(DWORD));
     }
 
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS;
+}
+
+BOOL AccessSettingString(LPCWSTR subKey, LPCWSTR name, WCHAR* text, INT size, int mode)
+{
+    WCHAR path[128];
+    wsprintfW(path, subKey ? u"%s\\%s" : u"%s", SETTINGS_KEY, subKey);
+    HKEY key;
+    DWORD disposition;
+    if (size < 1 || RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, NULL, REG_OPTION_NON_VOLATILE, 0, NULL, &key,
+                                    &disposition) != ERROR_SUCCESS) {
+        return FALSE;
+    }
+    LONG result = ERROR_INVALID_PARAMETER;
+    if (mode == 0) {
+        DWORD type = REG_NONE;
+        DWORD bytes = (DWORD)(size * sizeof(WCHAR));
+        result = RegQueryValueExW(key, name, NULL, &type, (LPBYTE)text, &bytes);
+        if (result == ERROR_SUCCESS && type != REG_SZ) {
+            result = ERROR_INVALID_DATA;
+        }
+        if (result == ERROR_SUCCESS) {
+            // Terminated within the buffer whatever the file held.
+            DWORD chars = bytes / sizeof(WCHAR);
+            text[chars < (DWORD)size ? chars : (DWORD)size - 1] = 0;
+        } else {
+            text[0] = 0;
+        }
+    } else if (mode == 1) {
+        INT length = 0;
+        while (length < size - 1 && text[length]) {
+            length++;
+        }
+        result = RegSetValueExW(key, name, 0, REG_SZ, (const BYTE*)text, (DWORD)((length + 1) * sizeof(WCHAR)));
+    }
     RegCloseKey(key);
     return result == ERROR_SUCCESS;
 }
@@ -80,5 +118,18 @@ BOOL LoadTimeControl(void)
     gameState.nextStage2Minutes = LoadRangedDword(u"Stage2Minutes", 0, MAX_PLAY_MINUTES, 0);
     // Not stored: after each press, as before the choice existed.
     gameState.nextIncrementFromMove1 = IsOptionStored(u"IncrementFromMove1") ? 1 : 0;
+    // The control's line of text, when stored and readable, is the control; the values above stay as stored.
+    WCHAR text[CONTROL_LINE_SIZE];
+    ControlTextError error{};
+    gameState.nextPlanned = 0;
+    if (AccessSettingString(nullptr, u"Control", text, CONTROL_LINE_SIZE, 0) && text[0]) {
+        if (ParseControlText(text, &nextPlan, &error)) {
+            gameState.nextPlanned = 1;
+        } else {
+            WCHAR note[CONTROL_LINE_SIZE + 96];
+            wsprintfW(note, u"pendrall: setting Control cannot be read at character %i; ignored\n", error.start + 1);
+            OutputDebugStringW(note);
+        }
+    }
     return taken;
 }

@@ -8,6 +8,7 @@
 #include "dialogs.h"
 #include "settings_store.h"
 #include "shell.h"
+#include "control_text.h"
 
 #define HOURS_LIMIT 10
 #define NUMBER_TEXT_SIZE 12
@@ -92,12 +93,24 @@ static void ShowTime(HWND dialog, int hoursId, int minutesId, DWORD minutes)
     SetFieldNumber(dialog, hoursId, (INT)(minutes / 60));
 }
 
+// The control's line of text and the fields show the same control: an edit of either updates the other, while
+// `syncing` keeps the update from coming back. What was edited last is what OK stores.
+#define EDITED_FIELDS 0
+#define EDITED_LINE 1
+static BYTE syncing;
+static BYTE lastEdited;
+
+static void ShowControlLine(HWND dialog);
+static void ShowFields(HWND dialog);
+
 // The fields show the stored control, or its defaults, not that of the game in progress.
 static INT_PTR OnTimeControlInit(HWND dialog)
 {
-    if (!PlaceDialog(dialog, 3)) {
+    // Half the spare height above it: with the line of text it stands taller than the other dialogs.
+    if (!PlaceDialog(dialog, 2)) {
         return TRUE;
     }
+    syncing = 1;
     DWORD minutesA = StoredDword(u"PlayTime", 1, MAX_PLAY_MINUTES);
     if (minutesA == 0) {
         minutesA = 5;
@@ -115,6 +128,23 @@ static INT_PTR OnTimeControlInit(HWND dialog)
     SetFieldNumber(dialog, IDC_STAGE2_MINUTES, (INT)StoredDword(u"Stage2Minutes", 0, MAX_PLAY_MINUTES));
     SetCheck(dialog, IDC_SHOW_TENTHS, IsOptionStored(u"ShowTenths"));
     SetCheck(dialog, IDC_INCREMENT_FROM_MOVE1, IsOptionStored(u"IncrementFromMove1"));
+    SendMessageW(GetDlgItem(dialog, IDC_CONTROL_LINE), EM_LIMITTEXT, CONTROL_LINE_SIZE - 1, 0);
+    // A stored line of text is the control; the fields show it where they can.
+    WCHAR line[CONTROL_LINE_SIZE];
+    ControlPlan plan;
+    lastEdited = EDITED_FIELDS;
+    if (GetDlgItem(dialog, IDC_CONTROL_LINE) && AccessSettingString(nullptr, u"Control", line, CONTROL_LINE_SIZE, 0) &&
+        line[0] &&
+        ParseControlText(line, &plan, nullptr) && FormatControlText(&plan, line, CONTROL_LINE_SIZE)) {
+        SetDlgItemTextW(dialog, IDC_CONTROL_LINE, line);
+        lastEdited = EDITED_LINE;
+        syncing = 0;
+        ShowFields(dialog);
+    }
+    syncing = 0;
+    if (lastEdited == EDITED_FIELDS) {
+        ShowControlLine(dialog);
+    }
     // Posted, so the focus moves once the dialog manager has set its own.
     PostMessageW(dialog, WM_NEXTDLGCTL, (WPARAM)GetDlgItem(dialog, IDC_MINUTES_A), TRUE);
     return TRUE;
@@ -164,8 +194,153 @@ static void StoreDword(LPCWSTR name, DWORD value)
     AccessSettingDword(name, &value, 1);
 }
 
+static DWORD CheckedMode(HWND dialog)
+{
+    DWORD mode = 0;
+    for (DWORD i = 0; i < 4; ++i) {
+        if (IsChecked(dialog, modeButtons[i])) {
+            mode = i;
+        }
+    }
+    return mode;
+}
+
+// The control the fields describe; FALSE while one of them does not read.
+static BOOL PlanFromFields(HWND dialog, ControlPlan* plan)
+{
+    DWORD minutesA = 0;
+    DWORD minutesB = 0;
+    DWORD increment = 0;
+    DWORD stageMoves = 0;
+    DWORD stageMinutes = 0;
+    BOOL same = IsChecked(dialog, IDC_SAME_AS_A);
+    if (!ReadPlayTime(dialog, IDC_HOURS_A, IDC_MINUTES_A, &minutesA) ||
+        (!same && !ReadPlayTime(dialog, IDC_HOURS_B, IDC_MINUTES_B, &minutesB)) ||
+        !ReadNumber(dialog, IDC_INCREMENT, MAX_INCREMENT_SECONDS, &increment) ||
+        !ReadNumber(dialog, IDC_STAGE2_MOVES, MAX_STAGE2_MOVES, &stageMoves) ||
+        !ReadNumber(dialog, IDC_STAGE2_MINUTES, MAX_PLAY_MINUTES, &stageMinutes)) {
+        return FALSE;
+    }
+    PlanFromStoredValues(plan, (INT)CheckedMode(dialog), (INT)minutesA, (INT)minutesB, (INT)increment,
+                         (INT)stageMoves, (INT)stageMinutes);
+    return TRUE;
+}
+
+static void ShowControlLine(HWND dialog)
+{
+    ControlPlan plan;
+    WCHAR line[CONTROL_LINE_SIZE];
+    if (syncing || !PlanFromFields(dialog, &plan) || !FormatControlText(&plan, line, CONTROL_LINE_SIZE)) {
+        return;
+    }
+    syncing = 1;
+    SetDlgItemTextW(dialog, IDC_CONTROL_LINE, line);
+    syncing = 0;
+}
+
+static BOOL WholeMinutes(INT ms, INT low)
+{
+    return ms % 60000 == 0 && ms / 60000 >= low && ms / 60000 <= MAX_PLAY_MINUTES;
+}
+
+// TRUE when the fields can hold `plan`: one mode and increment throughout, whole minutes, at most a second
+// stage for the rest of the game with equal minutes for both sides.
+static BOOL FieldsCanShow(const ControlPlan& plan)
+{
+    if (plan.rule != RULE_STAGES || plan.stageCount < 1 || plan.stageCount > 2) {
+        return FALSE;
+    }
+    const ControlStage& first = plan.stages[0];
+    if (!WholeMinutes(first.msA, 1) || !WholeMinutes(first.msB, 1) || first.incrementA != first.incrementB ||
+        first.incrementA % 1000 != 0) {
+        return FALSE;
+    }
+    if (plan.stageCount == 1) {
+        return first.moves == 0;
+    }
+    const ControlStage& second = plan.stages[1];
+    return second.moves == 0 && second.msA == second.msB && WholeMinutes(second.msA, 1) &&
+           second.mode == first.mode && second.incrementA == first.incrementA &&
+           second.incrementB == first.incrementB;
+}
+
+static void ShowFields(HWND dialog)
+{
+    WCHAR line[CONTROL_LINE_SIZE];
+    ControlPlan plan;
+    GetDlgItemTextW(dialog, IDC_CONTROL_LINE, line, CONTROL_LINE_SIZE);
+    if (syncing || !ParseControlText(line, &plan, nullptr) || !FieldsCanShow(plan)) {
+        return;
+    }
+    syncing = 1;
+    const ControlStage& first = plan.stages[0];
+    for (DWORD i = 0; i < 4; ++i) {
+        SetCheck(dialog, modeButtons[i], i == first.mode);
+    }
+    ShowTime(dialog, IDC_HOURS_A, IDC_MINUTES_A, (DWORD)(first.msA / 60000));
+    ShowTime(dialog, IDC_HOURS_B, IDC_MINUTES_B, (DWORD)(first.msB / 60000));
+    SetCheck(dialog, IDC_SAME_AS_A, first.msA == first.msB);
+    ShowSideB(dialog);
+    if (first.mode != STAGE_NONE) {
+        SetFieldNumber(dialog, IDC_INCREMENT, first.incrementA / 1000);
+    }
+    SetFieldNumber(dialog, IDC_STAGE2_MOVES, plan.stageCount == 2 ? first.moves : 0);
+    SetFieldNumber(dialog, IDC_STAGE2_MINUTES, plan.stageCount == 2 ? plan.stages[1].msA / 60000 : 0);
+    syncing = 0;
+}
+
+// Names the part of the line that cannot be read, in the words of the resource's string table.
+static INT_PTR RefuseControlLine(HWND dialog, LPCWSTR line, const ControlTextError& error)
+{
+    WCHAR part[CONTROL_LINE_SIZE];
+    INT length = error.length < CONTROL_LINE_SIZE - 1 ? error.length : CONTROL_LINE_SIZE - 1;
+    for (INT i = 0; i < length; i++) {
+        part[i] = line[error.start + i];
+    }
+    part[length] = 0;
+    UINT id = IDS_CONTROL_UNREADABLE;
+    if (error.reason == CONTROL_ERR_EMPTY) {
+        id = IDS_CONTROL_EMPTY;
+    } else if (length == 0) {
+        id = IDS_CONTROL_END;
+    } else if (error.reason == CONTROL_ERR_RANGE) {
+        id = IDS_CONTROL_RANGE;
+    } else if (error.reason == CONTROL_ERR_STAGES) {
+        id = IDS_CONTROL_STAGES;
+    } else if (error.reason == CONTROL_ERR_SIDES) {
+        id = IDS_CONTROL_SIDES;
+    }
+    WCHAR format[160];
+    WCHAR message[160 + CONTROL_LINE_SIZE];
+    LoadStringW(appInstance, id, format, 160);
+    wsprintfW(message, format, part);
+    SetFocus(GetDlgItem(dialog, IDC_CONTROL_LINE));
+    return RefuseEntry(dialog, message);
+}
+
+// The line of text, last edited, is stored as it stands; the values the fields store are left as they are.
+static INT_PTR ConfirmControlLine(HWND dialog)
+{
+    WCHAR line[CONTROL_LINE_SIZE];
+    ControlPlan plan;
+    ControlTextError error{};
+    GetDlgItemTextW(dialog, IDC_CONTROL_LINE, line, CONTROL_LINE_SIZE);
+    if (!ParseControlText(line, &plan, &error)) {
+        return RefuseControlLine(dialog, line, error);
+    }
+    FormatControlText(&plan, line, CONTROL_LINE_SIZE);
+    AccessSettingString(nullptr, u"Control", line, CONTROL_LINE_SIZE, 1);
+    StoreDword(u"ShowTenths", IsChecked(dialog, IDC_SHOW_TENTHS) ? 1 : 0);
+    StoreDword(u"IncrementFromMove1", IsChecked(dialog, IDC_INCREMENT_FROM_MOVE1) ? 1 : 0);
+    EndDialog(dialog, IDOK);
+    return TRUE;
+}
+
 static INT_PTR ConfirmTimeControl(HWND dialog)
 {
+    if (lastEdited == EDITED_LINE) {
+        return ConfirmControlLine(dialog);
+    }
     DWORD minutesA = 0;
     DWORD minutesB = 0;
     DWORD increment = 0;
@@ -201,7 +376,25 @@ static INT_PTR ConfirmTimeControl(HWND dialog)
     StoreDword(u"Stage2Minutes", stageMinutes);
     StoreDword(u"ShowTenths", IsChecked(dialog, IDC_SHOW_TENTHS) ? 1 : 0);
     StoreDword(u"IncrementFromMove1", IsChecked(dialog, IDC_INCREMENT_FROM_MOVE1) ? 1 : 0);
+    // The fields are the control now: a line of text stored before gives way to them, where the dialog shows
+    // the line (a template without it leaves the line alone).
+    WCHAR stored[CONTROL_LINE_SIZE];
+    if (GetDlgItem(dialog, IDC_CONTROL_LINE) && AccessSettingString(nullptr, u"Control", stored, CONTROL_LINE_SIZE, 0) &&
+        stored[0]) {
+        stored[0] = 0;
+        AccessSettingString(nullptr, u"Control", stored, CONTROL_LINE_SIZE, 1);
+    }
     EndDialog(dialog, IDOK);
+    return TRUE;
+}
+
+// An edit of a field or a button: the line of text follows, and the fields are what OK stores.
+static INT_PTR FieldEdited(HWND dialog)
+{
+    if (!syncing) {
+        lastEdited = EDITED_FIELDS;
+        ShowControlLine(dialog);
+    }
     return TRUE;
 }
 
@@ -222,11 +415,28 @@ INT_PTR CALLBACK TimeControlDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
         return TRUE;
     case IDC_SAME_AS_A:
         ShowSideB(dialog);
-        return TRUE;
+        return FieldEdited(dialog);
     case IDC_HOURS_A:
     case IDC_MINUTES_A:
         if (HIWORD(wParam) == EN_CHANGE && IsChecked(dialog, IDC_SAME_AS_A)) {
             ShowSideB(dialog);
+        }
+        return HIWORD(wParam) == EN_CHANGE ? FieldEdited(dialog) : TRUE;
+    case IDC_HOURS_B:
+    case IDC_MINUTES_B:
+    case IDC_INCREMENT:
+    case IDC_STAGE2_MOVES:
+    case IDC_STAGE2_MINUTES:
+        return HIWORD(wParam) == EN_CHANGE ? FieldEdited(dialog) : FALSE;
+    case IDC_MODE_SUDDEN_DEATH:
+    case IDC_MODE_FISCHER:
+    case IDC_MODE_BRONSTEIN:
+    case IDC_MODE_SIMPLE_DELAY:
+        return HIWORD(wParam) == BN_CLICKED ? FieldEdited(dialog) : FALSE;
+    case IDC_CONTROL_LINE:
+        if (HIWORD(wParam) == EN_CHANGE && !syncing) {
+            lastEdited = EDITED_LINE;
+            ShowFields(dialog);
         }
         return TRUE;
     default:

@@ -35,6 +35,7 @@ static const CommandRoute commandRoutes[] = {
     {IDM_UNDO_PRESS, OnUndoPress},
     {IDM_ADJUST_CLOCKS, OnAdjustClocks},
     {IDM_MOVE_TIMES, OnMoveTimes},
+    {IDM_GAMES, OnGames},
     {IDM_SAY_TIMES, OnSayTimes},
     {IDM_SAY_MOVES, OnSayMoves},
     {IDM_SPEECH_CONTRAST, OnSpeechContrast},

@@ -59,15 +59,25 @@ struct AudioFormat {
     int bufferFrames;  // frames per device buffer: smaller starts sounds sooner, at more wake-ups
 };
 
-// Fills `out` with `count` mono samples. Called on the backend's audio thread; must not block or allocate.
-using AudioRender = void (*)(int16_t* out, int count);
+// Fills `out` with `count` mono samples; true when any of them belongs to a sound (false: `out` is silence, and
+// stays so until a new sound starts). Called on the backend's audio thread, or on the main thread from the
+// main loop's wait (see rendersInWait); must not block or allocate.
+using AudioRender = bool (*)(int16_t* out, int count);
 
 struct AudioBackend {
     // Starts the audio system and opens a running output in exactly `format`; false, holding nothing and with a
     // reason, when no device can be opened.
     bool (*open)(const AudioFormat& format, AudioRender render, std::string* error);
-    // Stops the audio thread and releases the device and the audio system, so that no audio work remains.
-    void (*close)();
+    // Stops the audio thread and releases the device and the audio system, so that no audio work remains. With
+    // `later`, a backend whose close waits may finish it on a thread of its own while the caller goes on (the
+    // next open or a close without `later` waits for that).
+    void (*close)(bool later);
+    // A new sound started, or the sound stopped, while the output is open: the output takes the change now
+    // rather than after what it already holds. Null where the output takes few samples ahead anyway.
+    void (*started)() = nullptr;
+    // True while render is called from the main loop's wait rather than from a thread: whoever waits for a
+    // sound's end must then serve the wait. Null: never.
+    bool (*rendersInWait)() = nullptr;
 };
 
 // ---- Fonts: the rasteriser and the system's font catalogue.

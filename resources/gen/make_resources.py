@@ -65,7 +65,7 @@ def main():
         svg.write(pictures.clock_svg())
 
     for name, make in (("push.wav", sounds.push_click), ("pop.wav", sounds.pop_click),
-                       ("gameover.wav", sounds.game_over_alarm)):
+                       ("gameover.wav", sounds.game_over_alarm), ("lowtime.wav", sounds.low_time_beep)):
         rate, samples = make()
         formats.write_wav(out(name), rate, samples)
 

@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: MIT
-"""The program's sounds: two short clicks for the turn switch and a falling alarm for the end of a game."""
+"""The program's sounds: two short clicks for the turn switch, a falling alarm for the end of a game, and a
+clear beep for a side's low time."""
 
 import math
 
@@ -61,4 +62,16 @@ def game_over_alarm():
                    for h in (1, 3, 5))
         envelope = min(1.0, j / 40.0) * min(1.0, (sounding - j) / 120.0)
         out.append(0.72 * tone * envelope)
+    return rate, out
+
+
+def low_time_beep():
+    """1,764 samples at 22,050 Hz: 80 ms of a steady 1,760 Hz tone with its octave, soft at both ends, unlike the
+    clicks' noise bursts and the alarm's falling sweeps."""
+    rate, count = 22050, 1764
+    out = []
+    for i in range(count):
+        phase = 2 * math.pi * 1760.0 * i / rate
+        envelope = min(1.0, i / 110.0) * min(1.0, (count - 1 - i) / 330.0)
+        out.append(0.6 * (math.sin(phase) + 0.25 * math.sin(2 * phase)) * envelope)
     return rate, out

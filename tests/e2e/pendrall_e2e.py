@@ -38,6 +38,7 @@ from scenarios_game import *  # noqa: F401,F403
 from scenarios_quiet import *  # noqa: F401,F403
 from scenarios_languages import *  # noqa: F401,F403
 from scenarios_session import *  # noqa: F401,F403
+from scenarios_sound_server import *  # noqa: F401,F403
 from scenarios_access import *  # noqa: F401,F403
 from scenarios_table import *  # noqa: F401,F403
 
@@ -66,6 +67,9 @@ SCENARIOS = {
     "private_window_memory": scenario_private_window_memory,
     "held_settings_lock": scenario_held_settings_lock,
     "time_control_digits": scenario_time_control_digits,
+    "games_export": scenario_games_export,
+    "control_line_games": scenario_control_line_games,
+    "sound_server": scenario_sound_server,
     "languages": scenario_languages,
     "language_c": scenario_language_c,
     "contrast_screens": scenario_contrast_screens,

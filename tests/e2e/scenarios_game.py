@@ -9,6 +9,15 @@ from e2e_player import *  # noqa: F401,F403
 from e2e_states import *  # noqa: F401,F403
 
 
+
+def read_header_file(record):
+    """The lines of the PGN header file beside a game record, [] when it has none."""
+    try:
+        with open(record[:-4] + ".pgn", encoding="utf-8") as f:
+            return f.read().split("\n")
+    except OSError:
+        return []
+
 def scenario_whole_game(session):
     """A 1-minute game played to its end: the play time set through the dialog, the game started with
     "&Play Setup Game", both sides moving, a pause and a resume, the game-over state and its sound."""
@@ -242,29 +251,32 @@ def scenario_game_record(session):
     with open(os.path.join(games, records[0]), encoding="utf-8") as f:
         lines = f.read().split("\n")
     log("record:", lines)
-    check(lines[0] == "Pendrall game record", "the record's first line is %r" % lines[0])
-    check("Result,unfinished" in lines, "the record does not say the game was unfinished")
-    body = lines[lines.index("Move,Side,Used,Left,Note") + 1:]
+    check(lines[0] == "move,side,colour,used_ms,left_ms,clock,note", "the record's first line is %r" % lines[0])
+    header = read_header_file(os.path.join(games, records[0]))
+    check('[Termination "unterminated"]' in header, "the header file does not say the game was unfinished: %r"
+          % header)
+    body = lines[1:]
     check(body[-1] == "", "the record does not end with a line break")
     every = [row.split(",") for row in body[:-1]]
     # The undone press stays where it was made, marked; the presses that stand are the others.
-    check([r[:2] + [r[4]] for r in every if r[4] == "undone"] == [["1", "B", "undone"]] and every[2][4] == "undone",
+    check([r[:2] + [r[6]] for r in every if r[6] == "undone"] == [["1", "B", "undone"]] and every[2][6] == "undone",
           "the undone press is not marked in its place: %r" % every)
-    rows = [r for r in every if r[4] != "undone"]
-    check([r[:2] for r in rows] == [["0", "B"], ["1", "A"], ["1", "B"]],
+    rows = [r for r in every if r[6] != "undone"]
+    check([r[:3] for r in rows] == [["0", "B", "black"], ["1", "A", "white"], ["1", "B", "black"]],
           "the presses that stand in the record are %r" % rows)
-    check(rows[0][4] == "start" and rows[1][4] == "" and rows[2][4] == "", "notes %r" % [r[4] for r in rows])
+    check(rows[0][6] == "start" and rows[1][6] == "" and rows[2][6] == "", "notes %r" % [r[6] for r in rows])
 
     def seconds(text):
         h, m, s = text.split(":")
         return int(h) * 3600 + int(m) * 60 + float(s)
-    used_a, used_b = seconds(rows[1][2]), seconds(rows[2][2])
+    used_a, used_b = int(rows[1][3]) / 1000, int(rows[2][3]) / 1000
     # Side B's move ran from its start, through the undone press, to its last press.
     check(abs(used_a - (t_a - t_start)) < 0.6, "side A's move took %.3f s, the record says %.3f" % (t_a - t_start, used_a))
     check(1.8 < used_b < 3.5, "side B's move (1 s, 0.5 s undone, 0.5 s) is recorded as %.3f s" % used_b)
-    check(abs(seconds(rows[1][3]) - (300 - used_a)) < 1.01, "side A's time left %r" % rows[1][3])
-    check(all(re.match(r"\d+:\d{2}:\d{2}\.\d{3}$", r[2]) and re.match(r"\d+:\d{2}:\d{2}\.\d{3}$", r[3])
-              for r in rows), "the times are not h:mm:ss.mmm: %r" % rows)
+    check(abs(int(rows[1][4]) / 1000 - (300 - used_a)) < 1.01, "side A's time left %r" % rows[1][4])
+    check(all(re.match(r"\d+$", r[3]) and re.match(r"\d+$", r[4]) and re.match(r"\d+:\d{2}:\d{2}$", r[5])
+              and seconds(r[5]) == int(r[4]) // 1000 for r in rows),
+          "the times are not ms with the clock's h:mm:ss: %r" % rows)
 
 
 def _all_zero(p, img, zero, colon):
@@ -362,14 +374,16 @@ def scenario_record_interrupted(session):
     with open(os.path.join(games, records[0]), encoding="utf-8") as f:
         lines = f.read().split("\n")
     log("record:", lines)
-    check(lines[0] == "Pendrall game record" and "Result,interrupted" in lines,
-          "the record is not marked interrupted: %r" % lines[:9])
-    check(lines[1].replace("-", "").replace(":", "").replace(" ", "_")[8:] == records[0][:-4].replace("-", ""),
-          "the record's name %r is not its start time %r" % (records[0], lines[1]))
-    body = lines[lines.index("Move,Side,Used,Left,Note") + 1:]
+    header = read_header_file(os.path.join(games, records[0]))
+    check(lines[0] == "move,side,colour,used_ms,left_ms,clock,note" and '[Termination "emergency"]' in header,
+          "the record is not marked interrupted: %r %r" % (lines[:3], header))
+    stamp = [t for t in header if t.startswith("[Date ")] + [t for t in header if t.startswith("[Time ")]
+    check(len(stamp) == 2 and (stamp[0][7:17].replace(".", "-") + "_" + stamp[1][7:15].replace(":", ""))
+          == records[0][:-4], "the record's name %r is not its start time %r" % (records[0], stamp))
+    body = lines[1:]
     check(body[-1] == "", "the record does not end with a line break")
     rows = [row.split(",") for row in body[:-1]]
-    check([r[:2] + [r[4]] for r in rows] == [["0", "B", "start"], ["1", "A", ""], ["1", "B", "undone"],
+    check([r[:2] + [r[6]] for r in rows] == [["0", "B", "start"], ["1", "A", ""], ["1", "B", "undone"],
                                               ["1", "B", ""]], "the presses in the record are %r" % rows)
     check("kept the game record" in again.stderr(), "the next start did not say it kept the record: %r"
           % again.stderr())
@@ -407,4 +421,127 @@ def scenario_time_control_digits(session):
     for name, value in (("PlayTime", 120), ("IncrementSeconds", 600), ("Stage2Moves", 456),
                         ("Stage2Minutes", 150)):
         check(session.stored(name) == value, "%s was stored as %r, not %r" % (name, session.stored(name), value))
+    p.check_alive()
+
+
+def scenario_games_export(session):
+    """A game played, then Tools > Games...: Export PGN merges the clock's times into the player's game, which
+    chess.js (checking every move) reads back with a clock comment after each move."""
+    modules = os.path.join(os.path.dirname(os.path.abspath(session.args.binary)), "npm", "node_modules")
+    if not shutil.which("node") or not os.path.isdir(os.path.join(modules, "chess.js")):
+        raise Skipped("node or chess.js is not installed (./dev.sh test installs them)")
+    data = session.desktop.env["XDG_DATA_HOME"]
+    games = os.path.join(data, "pendrall", "games")
+    mine = os.path.join(data, "mine.pgn")
+    with open(mine, "w") as f:
+        f.write('[Event "Club"]\n\n1. e4 {my move} e5 *\n')
+    p = session.start_and_wait_board()
+    _record_game(session, p)
+    # A new game finishes the played one's record.
+    choose(p, "NewGame", "5")
+    records = wait_for(lambda: sorted(n for n in os.listdir(games) if n.endswith(".csv")) or None, 10,
+                       "the game's record")
+    out = os.path.join(games, records[0][:-4] + "-with-clock.pgn")
+    started = time.monotonic()
+    choose(p, "Tools", "g")
+    caption, img = wait_dialog(p)
+    log("the games window opened in %.2f s" % (time.monotonic() - started))
+    session.keep(img, "games-window")
+    left, top, right, bottom = caption
+    # "Export PGN..." at dialog units (35, 122); 1.5 pixels a unit at 96 dpi, below the caption in a 3-pixel frame.
+    p.tap(left + 3 + int(35 * 1.5), bottom + int(122 * 1.5))
+    p.wait_shot(lambda img: find_caption(img, p.px(TASKBAR_HEIGHT)) not in (None, caption), 5,
+                "the Export PGN dialog")
+    # The player's game goes into the first field, which has the focus; the second names a new file already.
+    p.type(mine)
+    p.keys("Return")
+    wait_for(lambda: os.path.exists(out) or None, 10, "the exported game %s" % out)
+    p.keys("Return")  # the message that says where it went
+    with open(out) as f:
+        merged = f.read()
+    log("exported:", merged)
+    read = subprocess.run(["node", os.path.join(session.args.source, "tests", "pgn", "read_back.js"), out],
+                          capture_output=True, text=True, timeout=60, env=dict(os.environ, NODE_PATH=modules))
+    back = json.loads(read.stdout)
+    check("error" not in back, "chess.js refused the export: %r" % back)
+    comments = back["comments"]
+    check(len(comments) == 2 and all(re.match(r"\[%clk 0:0[45]:\d\d\] \[%emt 0:00:0\d\]", c) for c in comments)
+          and comments[0].endswith(" my move"), "the clock comments read back are %r" % comments)
+    check(back["headers"].get("TimeControl") == "300", "the TimeControl tag is %r" % back["headers"])
+    p.keys("Escape")
+def _type_control(session, p, text):
+    """Types `text` into the Time control dialog's line of text and confirms it; checks that it was stored."""
+    choose(p, "Tools", "c")
+    caption, _ = wait_dialog(p)
+    left, top, right, bottom = caption
+    # The line of text is the template's last row (36, 121, 98 x 12); units are 1.5 pixels at 96 dpi.
+    p.tap(left + 3 + int(80 * 1.5), bottom + int(127 * 1.5))
+    p.keys("End", *["BackSpace"] * 12)
+    p.type(text)
+    session.keep(p.shot(), "control-" + text.replace("/", "_").replace(":", "-"))
+    tap_caption_ok(p, caption)
+    wait_no_dialog(p)
+    with open(session.settings_path(), encoding="utf-8", errors="replace") as f:
+        stored = re.search(r'"Control"="([^"]*)"', f.read())
+    check(stored and stored.group(1) == text, "the control was stored as %r, not %r"
+          % (stored and stored.group(1), text))
+
+
+def _play_to_flag(session, p, games, presses, limit):
+    """Starts the stored control, makes `presses` quick presses and lets the running side's time run out;
+    returns the new record's lines once the flag has ended the game and the record is written."""
+    before = set(n for n in os.listdir(games) if n.endswith(".csv")) if os.path.isdir(games) else set()
+    new_setup_game(p)
+    time.sleep(0.5)
+    b = p.half("B")
+    p.tap(p.width // 2, (b[1] + b[3]) // 2)
+    p.wait_shot(lambda img: len(p.time_glyphs(img, "A")) == 7 and not p.time_glyphs(img, "B"), 3,
+                "side A's clock to run")
+    side = "B"
+    for _ in range(presses):
+        hand_over(p, side)
+        side = "A" if side == "B" else "B"
+
+    def finished():
+        return [n for n in os.listdir(games) if n.endswith(".csv") and n not in before]
+    wait_for(lambda: finished(), limit, "the flag to end the game and its record to be written")
+    record = os.path.join(games, finished()[0])
+    with open(record, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    # The header file beside it is written just after the record takes its name.
+    wait_for(lambda: '[Termination "time forfeit"]' in read_header_file(record) or None, 5,
+             "the record's header file")
+    header = read_header_file(record)
+    log("record:", lines, header)
+    return lines, header
+
+
+def scenario_control_line_games(session):
+    """Two controls typed into the Time control dialog's line of text and played to their flags: three stages
+    (2 moves in 6 s, 1 move in 4 s, then 3 s) and byo-yomi (3 s, then 2 periods of 2 s); each record names its
+    control and the side whose time ran out, the flag's press last."""
+    games = os.path.join(session.desktop.env["XDG_DATA_HOME"], "pendrall", "games")
+    p = session.start_and_wait_board()
+
+    _type_control(session, p, "2/6:1/4:3")
+    lines, header = _play_to_flag(session, p, games, 6, 40)
+    check('[TimeControl "2/6:1/4:3"]' in header, "the record does not name the three stages: %r" % header)
+    # Side A moves first, as White: its flag is Black's win.
+    check('[Result "0-1"]' in header, "the three-stage game's result is %r" % header)
+    body = lines[1:-1]
+    rows = [r.split(",") for r in body]
+    check(rows[-1][1] == "A" and rows[-1][6] == "flag" and rows[-1][0] == "4",
+          "the flag is not side A's at its fourth move: %r" % rows[-1])
+    # Side A had 6 + 4 + 3 s; all of it was used when its flag fell.
+    used_a = sum(int(r[3]) / 1000 for r in rows if r[1] == "A" and r[3])
+    check(12.9 <= used_a <= 13.1, "side A used %.3f s of its 13 s" % used_a)
+
+    _type_control(session, p, "3:b2x2")
+    lines, header = _play_to_flag(session, p, games, 2, 30)
+    check('[TimeControl "3:b2x2"]' in header, "the record does not name the byo-yomi control: %r" % header)
+    check('[Result "0-1"]' in header, "the byo-yomi game's result is %r" % header)
+    rows = [r.split(",") for r in lines[1:-1]]
+    check(rows[-1][1] == "A" and rows[-1][6] == "flag", "the byo-yomi game did not end with side A's flag")
+    # Its last turn ran out the main time left and both periods: at least 4 s.
+    check(int(rows[-1][3]) >= 4000, "side A's last turn lasted %r ms" % rows[-1][3])
     p.check_alive()

@@ -63,6 +63,13 @@ std::vector<std::string> OnlyRecordLines() {
     return lines;
 }
 
+// A tag of the one record's header file.
+std::string OnlyRecordTag(const std::string& name) {
+    auto records = Records();
+    EXPECT_EQ(records.size(), 1u);
+    return records.empty() ? "(no record)" : Tag(records[0], name);
+}
+
 bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
@@ -140,8 +147,9 @@ TEST_P(Unedited, OkKeepsTheExactTimesAndTheRecordShowsOldAndNew) {
     EXPECT_EQ(okB, beforeB) << c.name;
     EXPECT_EQ(pressedA, c.afterPressA) << c.name;
     auto lines = OnlyRecordLines();
-    EXPECT_TRUE(HasLine(lines, "1,A,," + Ms(c.beforeA) + ",correction from move 1 at " + Ms(c.beforeA))) << c.name;
-    EXPECT_TRUE(HasLine(lines, "0,B,,0:01:00.000,correction from move 0 at 0:01:00.000")) << c.name;
+    EXPECT_TRUE(HasLine(lines, Row(1, 'A', -1, c.beforeA, true, "correction from move 1 at " + Ms(c.beforeA))))
+        << c.name;
+    EXPECT_TRUE(HasLine(lines, Row(0, 'B', -1, 60000, true, "correction from move 0 at 0:01:00.000"))) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Unedited,
@@ -167,7 +175,7 @@ TEST(Adjust, AnEditedClockTakesItsValueAndTheRecordShowsBoth) {
     EXPECT_EQ(run.Run(), 0);
     EXPECT_EQ(a, 58800);
     EXPECT_EQ(b, 90000);
-    EXPECT_TRUE(HasLine(OnlyRecordLines(), "0,B,,0:01:30.000,correction from move 0 at 0:01:00.000"));
+    EXPECT_TRUE(HasLine(OnlyRecordLines(), Row(0, 'B', -1, 90000, true, "correction from move 0 at 0:01:00.000")));
 }
 
 // A correction moves the clock by its difference: the press line after it counts the whole move, and Bronstein
@@ -185,9 +193,9 @@ TEST(Adjust, TheLineAfterACorrectionCountsTheWholeMove) {
     EXPECT_EQ(run.Run(), 0);
     EXPECT_EQ(a, 50000 - 300 + 1500);
     auto lines = OnlyRecordLines();
-    EXPECT_TRUE(HasLine(lines, "1,A,,0:00:50.000,correction from move 1 at 0:00:58.800"));
+    EXPECT_TRUE(HasLine(lines, Row(1, 'A', -1, 50000, true, "correction from move 1 at 0:00:58.800")));
     // 60 s before the move, moved by 50 - 58.8 s, less 51.2 s left, plus the 1.5 s given back: 1.5 s used.
-    EXPECT_TRUE(HasLine(lines, "1,A,0:00:01.500,0:00:51.200,"));
+    EXPECT_TRUE(HasLine(lines, Row(1, 'A', 1500, 51200, true, "")));
 }
 
 TEST(Adjust, RefusesAnIncrementOutOfRange) {
@@ -218,8 +226,7 @@ TEST(Record, SuddenDeathNamesNoIncrement) {
     EXPECT_EQ(run.Run(), 0);
     EXPECT_EQ(increment, 0);
     auto lines = OnlyRecordLines();
-    EXPECT_TRUE(HasLine(lines, "Time control,Sudden death"));
-    EXPECT_FALSE(HasLineStarting(lines, "Increment")) << "no increment is played";
+    EXPECT_EQ(OnlyRecordTag("TimeControl"), "60") << "no increment is played";
 }
 
 // ---- Every record line: used = left before - left after + credited ----
@@ -241,22 +248,21 @@ TEST_P(Ledger, EveryLineAgreesWithTheClocksToTheMs) {
     EXPECT_EQ(run.Run(), 0);
     auto lines = OnlyRecordLines();
     std::map<std::string, long> left;
-    for (const auto& line : lines) {
-        if (line.rfind("Side A start,", 0) == 0) left["A"] = ParseMs(line.substr(13));
-        if (line.rfind("Side B start,", 0) == 0) left["B"] = ParseMs(line.substr(13));
-    }
-    ASSERT_EQ(left.size(), 2u);
+    left["A"] = ParseMs(OnlyRecordTag("WhiteClock") + ".000");
+    left["B"] = ParseMs(OnlyRecordTag("BlackClock") + ".000");
+    ASSERT_EQ(left["A"], 60000);
+    ASSERT_EQ(left["B"], 60000);
     const long inc = long(c.control.increment) * 1000;
     int checked = 0;
     bool flagSeen = false;
-    auto header = std::find(lines.begin(), lines.end(), "Move,Side,Used,Left,Note");
-    ASSERT_NE(header, lines.end());
-    for (auto it = header + 1; it != lines.end(); ++it) {
+    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(lines[0], "move,side,colour,used_ms,left_ms,clock,note");
+    for (auto it = lines.begin() + 1; it != lines.end(); ++it) {
         auto f = Fields(*it);
-        ASSERT_EQ(f.size(), 5u) << *it;
-        if (f[4] == "start") continue;
-        long used = ParseMs(f[2]), after = ParseMs(f[3]);
-        bool flag = f[4] == "flag";
+        ASSERT_EQ(f.size(), 7u) << *it;
+        if (f[6] == "start") continue;
+        long used = std::stol(f[3]), after = std::stol(f[4]);
+        bool flag = f[6] == "flag";
         long credited = 0;
         if (c.control.mode == TC_FISCHER) credited = flag && c.control.fromMove1 != 1 ? 0 : inc;
         if (c.control.mode == TC_BRONSTEIN && !flag) credited = std::min(used, inc);
@@ -285,7 +291,7 @@ TEST(Record, TheFlagLineSaysTheTimeThereWas) {
     EXPECT_EQ(run.Run(), 0);
     auto lines = OnlyRecordLines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "1,B,0:01:03.000,0:00:00.000,flag");
+    EXPECT_EQ(lines.back(), Row(1, 'B', 63000, 0, true, "flag"));
 }
 
 // ---- The increment from move 1 ----
@@ -313,7 +319,7 @@ TEST(FromMove1, ThePresetsCreditTheIncrementAsEachClockStarts) {
     EXPECT_EQ(startB, 182000);
     EXPECT_EQ(afterB, 181500);
     EXPECT_EQ(laterA, 183000);
-    EXPECT_TRUE(HasLine(OnlyRecordLines(), "Increment from move 1,yes"));
+    EXPECT_EQ(OnlyRecordTag("IncrementTiming"), "before each move");
 }
 
 // Undo takes back the increment the starting side gained with the press, and the pressing side runs on.
@@ -347,7 +353,7 @@ TEST_P(StoredFromMove1, OnlyOneAddsTheIncrementFirst) {
     EXPECT_EQ(run.Run(), 0);
     EXPECT_EQ(startA, c.startA) << c.stored;
     EXPECT_EQ(afterA, c.afterA) << c.stored;
-    EXPECT_EQ(HasLine(OnlyRecordLines(), "Increment from move 1,yes"), c.stored == 1) << c.stored;
+    EXPECT_EQ(OnlyRecordTag("IncrementTiming") == "before each move", c.stored == 1) << c.stored;
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, StoredFromMove1,
@@ -467,8 +473,8 @@ TEST(ControlChange, SuddenDeathBecomesFischerForTheRestOfTheGame) {
     EXPECT_EQ(afterA, 298000 - 1500 + 5000);
     EXPECT_EQ(afterB, 300000 - 1000 + 5000);
     auto lines = OnlyRecordLines();
-    EXPECT_TRUE(HasLine(lines, "Time control,Sudden death")) << "the control the game began with";
-    EXPECT_TRUE(HasLine(lines, "1,A,,,control changed to Fischer 5 s after each move"));
+    EXPECT_EQ(OnlyRecordTag("TimeControl"), "300") << "the control the game began with";
+    EXPECT_TRUE(HasLine(lines, Row(1, 'A', -1, -1, true, "control changed to Fischer 5 s after each move")));
 }
 
 // Fischer becomes a simple delay: the running turn goes on without one, the next turn waits it first.
@@ -486,7 +492,7 @@ TEST(ControlChange, FischerBecomesASimpleDelayFromTheNextTurn) {
     EXPECT_EQ(afterA, 60000 - 3000) << "no increment, no delay in the turn that was running";
     EXPECT_EQ(duringDelayB, 60000);
     EXPECT_EQ(afterB, 60000 - 1000);
-    EXPECT_TRUE(HasLine(OnlyRecordLines(), "1,A,,,control changed to Simple delay 3 s"));
+    EXPECT_TRUE(HasLine(OnlyRecordLines(), Row(1, 'A', -1, -1, true, "control changed to Simple delay 3 s")));
 }
 
 // Cancel, or OK with the control as it was, changes nothing and writes no change.
@@ -500,7 +506,7 @@ TEST(ControlChange, OkWithTheSameControlWritesNoChange) {
     EXPECT_EQ(after.timeControl, TC_BRONSTEIN);
     EXPECT_EQ(after.incrementMs, 4000);
     EXPECT_EQ(after.turnUsed, 1000) << "the running turn keeps what it used";
-    EXPECT_FALSE(HasLineStarting(OnlyRecordLines(), "1,A,,,control"));
+    EXPECT_FALSE(HasLineStarting(OnlyRecordLines(), "1,A,white,,,,control"));
 }
 
 }  // namespace

@@ -729,6 +729,52 @@ TEST(SoundDevice, OpensAtTheFirstClickAndClosesOnceItHasPlayedOut) {
     EXPECT_EQ(audioAfterSilence, 0u) << "and no audio thread";
 }
 
+// A tap's own handling neither opens nor closes the device, whichever state it finds it in: the click's device
+// opens from the wait that follows the tap (after its repaint is shown) and closes from its idle timer.
+TEST(SoundDevice, TheTapPathNeitherOpensNorClosesTheDevice) {
+    static bool inTap = false;
+    static int inTapCalls = 0, opensAndCloses = 0;
+    inTap = false;
+    inTapCalls = opensAndCloses = 0;
+    plat::SoundSetDeviceObserver([](bool entering) {
+        if (!entering) return;
+        ++opensAndCloses;
+        if (inTap) ++inTapCalls;
+    });
+    auto tap = [](int y) {
+        inTap = true;
+        SendMessageW(MainWindow(), WM_LBUTTONDOWN, 0, MAKELPARAM(120, y));
+        inTap = false;
+    };
+    ProgramRun run;
+    bool openInTap = true, openAfterWait = false, openAfterCutOff = false, closedAfterSilence = false;
+    int callsAfterFirstClick = 0;
+    run.Step([&] {
+        tap(kSideBY);  // the start tap, the device closed
+        openInTap = plat::SoundDeviceOpen();
+    });
+    run.Step([&] {
+        openAfterWait = plat::SoundDeviceOpen();
+        callsAfterFirstClick = opensAndCloses;
+    });
+    run.Advance(10).Step([&] { tap(kSideAY); });  // the device open, the first click still playing
+    run.Step([&] { openAfterCutOff = plat::SoundDeviceOpen(); });
+    run.Advance(1000).Step([&] {
+        closedAfterSilence = !plat::SoundDeviceOpen();
+        tap(kSideBY);  // the device closed again
+    });
+    run.Step([] {});
+    EXPECT_EQ(run.Run(), 0);
+    plat::SoundSetDeviceObserver(nullptr);
+    EXPECT_FALSE(openInTap) << "the tap itself opened the device";
+    EXPECT_TRUE(openAfterWait) << "the wait after the tap opens it";
+    EXPECT_EQ(callsAfterFirstClick, 1);
+    EXPECT_TRUE(openAfterCutOff);
+    EXPECT_TRUE(closedAfterSilence);
+    EXPECT_GE(opensAndCloses, 3) << "open, close, open";
+    EXPECT_EQ(inTapCalls, 0) << "the device was opened or closed inside a tap";
+}
+
 // ---- No allocation in steady state ----
 
 // After the warm-up: ten turns of 1.25 s on alternating halves, their allocations counted.

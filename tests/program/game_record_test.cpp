@@ -58,22 +58,14 @@ TEST(Record, AScriptedGameWithAnUndoneMove) {
     const long leftA1 = start - a1 + inc, leftB1 = start - b1 + inc;
     const long usedA2 = a2 + undoneAfter + a2Rest, leftA2 = leftA1 - usedA2 + inc;
     std::vector<std::string> expected = {
-        "Pendrall game record",
-        lines.size() > 1 ? lines[1] : "",  // the start time, checked below
-        "Time control,Fischer",
-        "Increment or delay,10 s",
-        "Side A start,0:01:00.000",
-        "Side B start,0:01:00.000",
-        "Result,unfinished",
-        "",
-        "Move,Side,Used,Left,Note",
-        "0,B,0:00:00.000,0:01:00.000,start",
-        "1,A," + Ms(a1) + "," + Ms(leftA1) + ",",
-        "1,B," + Ms(b1) + "," + Ms(leftB1) + ",",
-        "2,A," + Ms(usedA2) + "," + Ms(leftA2) + ",",
+        "move,side,colour,used_ms,left_ms,clock,note",
+        Row(0, 'B', 0, start, true, "start"),
+        Row(1, 'A', a1, leftA1, true, ""),
+        Row(1, 'B', b1, leftB1, true, ""),
+        Row(2, 'A', usedA2, leftA2, true, ""),
     };
     // The undone press stays, marked, where it was made; the presses that stand are as they were.
-    const std::string undone = "2,A," + Ms(a2) + "," + Ms(leftA1 - a2 + inc) + ",undone";
+    const std::string undone = Row(2, 'A', a2, leftA1 - a2 + inc, true, "undone");
     auto marked = std::find(lines.begin(), lines.end(), undone);
     EXPECT_NE(marked, lines.end()) << "no line " << undone;
     EXPECT_EQ(marked - lines.begin(), ptrdiff_t(expected.size() - 1)) << "the undone press is out of its place";
@@ -81,13 +73,30 @@ TEST(Record, AScriptedGameWithAnUndoneMove) {
     for (const auto& line : lines)
         if (line.find(",undone") == std::string::npos) standing.push_back(line);
     EXPECT_EQ(standing, expected);
-    ASSERT_GT(lines.size(), 1u);
-    EXPECT_EQ(lines[1].rfind("Started,20", 0), 0u) << lines[1];
-    EXPECT_EQ(lines[1].size(), std::string("Started,2026-12-23 19:40:05").size());
+    // The game's facts beside it, a PGN game without moves.
+    auto header = Lines(HeaderFile(records[0]));
+    std::string date = Tag(records[0], "Date"), time = Tag(records[0], "Time");
+    std::string endDate = Tag(records[0], "EndDate"), endTime = Tag(records[0], "EndTime");
+    EXPECT_EQ(header, (std::vector<std::string>{
+                          "[Event \"?\"]", "[Site \"?\"]", "[Date \"" + date + "\"]", "[Round \"?\"]",
+                          "[White \"?\"]", "[Black \"?\"]", "[Result \"*\"]", "[Time \"" + time + "\"]",
+                          "[EndDate \"" + endDate + "\"]", "[EndTime \"" + endTime + "\"]",
+                          "[TimeControl \"60+10\"]", "[Termination \"unterminated\"]",
+                          "[WhiteClock \"0:01:00\"]", "[BlackClock \"0:01:00\"]", "", "*"}));
+    ASSERT_EQ(date.size(), std::string("2026.12.23").size()) << date;
+    EXPECT_EQ(time.size(), std::string("19:40:05").size()) << time;
+    ASSERT_EQ(endDate.size(), date.size()) << endDate;
+    ASSERT_EQ(endTime.size(), time.size()) << endTime;
+    EXPECT_LE(date + " " + time, endDate + " " + endTime) << "the game ends before it starts";
     // Named by the start time.
     std::string name = records[0].filename().string();
     EXPECT_EQ(name.size(), std::string("2026-12-23_194005.csv").size()) << name;
-    EXPECT_EQ(name.substr(0, 10), lines[1].substr(8, 10));
+    std::string dashed = date;
+    std::replace(dashed.begin(), dashed.end(), '.', '-');
+    EXPECT_EQ(name.substr(0, 10), dashed);
+    std::string compact = time;
+    compact.erase(std::remove(compact.begin(), compact.end(), ':'), compact.end());
+    EXPECT_EQ(name.substr(11, 6), compact);
 }
 
 TEST(Record, AFlaggedGameNamesTheSideAndItsLastTurn) {
@@ -100,10 +109,11 @@ TEST(Record, AFlaggedGameNamesTheSideAndItsLastTurn) {
     ASSERT_EQ(records.size(), 1u);
     auto lines = Lines(records[0]);
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[2], "Time control,Sudden death");
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Result,Side B's time ran out"), lines.end());
-    EXPECT_EQ(lines[lines.size() - 2], "1,A,0:00:01.000,0:00:59.000,");
-    EXPECT_EQ(lines.back(), "1,B,0:01:00.000,0:00:00.000,flag");
+    EXPECT_EQ(Tag(records[0], "TimeControl"), "60");
+    EXPECT_EQ(Tag(records[0], "Result"), "1-0") << "side B, Black, lost on time";
+    EXPECT_EQ(Tag(records[0], "Termination"), "time forfeit");
+    EXPECT_EQ(lines[lines.size() - 2], Row(1, 'A', 1000, 59000, false, ""));
+    EXPECT_EQ(lines.back(), Row(1, 'B', 60000, 0, false, "flag"));
 }
 
 TEST(Record, OneFileForEachEndedReplacedAndExitedGameNoneWithoutAPress) {
@@ -126,12 +136,9 @@ TEST(Record, OneFileForEachEndedReplacedAndExitedGameNoneWithoutAPress) {
     auto records = Records();
     ASSERT_EQ(records.size(), 3u);
     std::vector<std::string> results;
-    for (const auto& r : records)
-        for (const auto& line : Lines(r))
-            if (line.rfind("Result,", 0) == 0) results.push_back(line);
+    for (const auto& r : records) results.push_back(Tag(r, "Result") + " " + Tag(r, "Termination"));
     std::sort(results.begin(), results.end());
-    EXPECT_EQ(results, (std::vector<std::string>{"Result,Side A's time ran out", "Result,unfinished",
-                                                 "Result,unfinished"}));
+    EXPECT_EQ(results, (std::vector<std::string>{"* unterminated", "* unterminated", "0-1 time forfeit"}));
     // Never one record over another: games begun within one second get their own names.
     std::vector<std::string> names;
     for (const auto& r : records) names.push_back(r.filename().string());

@@ -166,8 +166,8 @@ TEST_F(MenuBarTest, ADropDownOpensItsPopupAboveTheBarAndSendsNothingItself) {
     ASSERT_NE(tools, nullptr);
     GetWindowRect(tools, &p);
     EXPECT_EQ(p.left, plat::MenuBarButtonRect(bar, kToolsButton).left);
-    EXPECT_GT(plat::PopupMenuItemRect(tools, 9).bottom, 0) << "Face to face, the tenth entry";
-    EXPECT_EQ(plat::PopupMenuItemRect(tools, 10).bottom, 0) << "ten entries";
+    EXPECT_GT(plat::PopupMenuItemRect(tools, 10).bottom, 0) << "Face to face, the eleventh entry";
+    EXPECT_EQ(plat::PopupMenuItemRect(tools, 11).bottom, 0) << "eleven entries";
     EXPECT_TRUE(Commands().empty());
 }
 

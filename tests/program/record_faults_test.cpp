@@ -62,13 +62,10 @@ std::string Read(const fs::path& path) {
 
 // The press lines of a record: everything after the column line.
 std::vector<std::string> PressLines(const std::vector<std::string>& lines) {
-    auto columns = std::find(lines.begin(), lines.end(), "Move,Side,Used,Left,Note");
+    auto columns = std::find(lines.begin(), lines.end(), "move,side,colour,used_ms,left_ms,clock,note");
     return columns == lines.end() ? std::vector<std::string>{} : std::vector<std::string>(columns + 1, lines.end());
 }
 
-bool Has(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 SYSTEMTIME At(int hour, int minute, int second) {
     SYSTEMTIME time = {};
@@ -94,9 +91,9 @@ void LogGame(int id, int presses) {
 // The id of the game a record holds (its start line's time left), or -1.
 int GameId(const fs::path& record) {
     for (const auto& line : PressLines(Lines(record)))
-        if (line.rfind("0,B,0:00:00.000,", 0) == 0 && line.size() > 27) {
-            int h = 0, m = 0, s = 0, ms = 0;
-            if (std::sscanf(line.c_str() + 16, "%d:%d:%d.%d", &h, &m, &s, &ms) == 4) return h * 3600 + m * 60 + s;
+        if (line.rfind("0,B,black,0,", 0) == 0) {
+            long ms = 0;
+            if (std::sscanf(line.c_str() + 12, "%ld,", &ms) == 1) return int(ms / 1000);
         }
     return -1;
 }
@@ -128,15 +125,16 @@ TEST(Interrupted, TheNextStartFinishesTheRecordUnderItsOwnNameMarkedInterrupted)
     ASSERT_EQ(records.size(), 1u) << said;
     EXPECT_EQ(records[0].filename(), "2026-12-23_194005.csv") << "named by its own start time";
     auto lines = Lines(records[0]);
-    EXPECT_EQ(lines[0], "Pendrall game record");
-    EXPECT_EQ(lines[1], "Started,2026-12-23 19:40:05");
-    EXPECT_TRUE(Has(lines, "Result,interrupted"));
+    EXPECT_EQ(Tag(records[0], "Date"), "2026.12.23");
+    EXPECT_EQ(Tag(records[0], "Time"), "19:40:05");
+    EXPECT_EQ(Tag(records[0], "Result"), "*");
+    EXPECT_EQ(Tag(records[0], "Termination"), "emergency") << "cut off: interrupted";
     EXPECT_EQ(PressLines(lines), (std::vector<std::string>{
-                                     "0,B,0:00:00.000,0:05:00.000,start",
-                                     "1,A,0:00:00.100,0:01:00.000,",
-                                     "2,B,0:00:00.200,0:05:00.000,",
-                                     "3,A,0:00:00.300,0:01:00.000,undone",
-                                     "3,A,0:00:01.000,0:01:00.000,",
+                                     Row(0, 'B', 0, 300000, false, "start"),
+                                     Row(1, 'A', 100, 60000, false, ""),
+                                     Row(2, 'B', 200, 300000, false, ""),
+                                     Row(3, 'A', 300, 60000, false, "undone"),
+                                     Row(3, 'A', 1000, 60000, false, ""),
                                  }));
     EXPECT_TRUE(Hidden().empty()) << Hidden().front();
     EXPECT_NE(said.find("pendrall: kept the game record an earlier run left unfinished as " + records[0].string()),
@@ -169,7 +167,7 @@ TEST(Interrupted, ARecordAnotherRunIsWritingIsLeftAlone) {
     waitpid(child, &status, 0);
     auto records = Records();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_TRUE(Has(Lines(records[0]), "Result,unfinished"));
+    EXPECT_EQ(Tag(records[0], "Termination"), "unterminated") << "finished by its own run";
     EXPECT_TRUE(Hidden().empty());
 }
 
@@ -207,15 +205,15 @@ TEST(Interrupted, AKillAtAnyMomentLosesNoGameAndKeepsNoneTwice) {
             ++kept[GameId(record)];
             auto lines = Lines(record);
             auto presses = PressLines(lines);
-            // A game cut off keeps the presses made before the kill, each whole.
-            if (Has(lines, "Result,unfinished")) {
+            // A game cut off keeps the presses made before the kill, each whole. (A kill between a record's
+            // naming and its header file's leaves it with none, or part of one.)
+            if (Tag(record, "Termination") == "unterminated") {
                 EXPECT_EQ(presses.size(), 41u) << record << " is torn";
             } else {
-                EXPECT_TRUE(Has(lines, "Result,interrupted")) << record;
                 EXPECT_LE(presses.size(), 41u) << record;
             }
             for (size_t i = 0; i < presses.size(); ++i)
-                EXPECT_EQ(presses[i].rfind(std::to_string(i) + (i % 2 ? ",A,0:00:" : ",B,0:00:"), 0), 0u)
+                EXPECT_EQ(presses[i].rfind(std::to_string(i) + (i % 2 ? ",A,white," : ",B,black,"), 0), 0u)
                     << record << ": " << presses[i];
         }
         // A kill after a game's first line was written and before it was counted keeps one more.
@@ -328,8 +326,8 @@ TEST_P(TogetherCase, WritersEndingAtOnceKeepEveryRecordUnderItsOwnStartTime) {
         std::snprintf(stamp, sizeof stamp, "2026-12-23_1200%02d", second);
         EXPECT_EQ(record.filename().string().rfind(stamp, 0), 0u) << record << " holds game " << id;
         char started[40];
-        std::snprintf(started, sizeof started, "Started,2026-12-23 12:00:%02d", second);
-        EXPECT_EQ(Lines(record)[1], started);
+        std::snprintf(started, sizeof started, "12:00:%02d", second);
+        EXPECT_EQ(Tag(record, "Time"), started);
     }
     EXPECT_EQ(int(ids.size()), writers);
     EXPECT_TRUE(Hidden().empty());
@@ -347,7 +345,7 @@ TEST(Names, MoreThanAHundredGamesInOneSecondEachGetAName) {
     run.Step(StartTap).Advance(1000).Step(Press);
     EXPECT_EQ(run.Run(), 0);
     platform_test::FixLocalTime(nullptr);
-    EXPECT_TRUE(Has(Lines(GamesFolder() / "2026-12-23_070809-151.csv"), "Result,unfinished"));
+    EXPECT_EQ(Tag(GamesFolder() / "2026-12-23_070809-151.csv", "Termination"), "unterminated");
 }
 
 // A folder, a FIFO, a link to nothing and a file where the hidden files would go: passed over, left as they are.
@@ -366,7 +364,7 @@ TEST(Names, ThingsWhereTheHiddenFilesGoAreStepedAround) {
     EXPECT_EQ(run.Run(), 0);
     platform_test::FixLocalTime(nullptr);
     ASSERT_EQ(Records().size(), 1u);
-    EXPECT_TRUE(Has(Lines(Records()[0]), "Result,unfinished"));
+    EXPECT_EQ(Tag(Records()[0], "Termination"), "unterminated");
     EXPECT_EQ(Hidden(), before);
     EXPECT_EQ(Read(GamesFolder() / ".2026-12-23_070809-4.part"), "someone's");
 }

@@ -186,6 +186,7 @@ TEST(Menu, TwoPopupsWithTheirItemsSeparatorsAndEndMarks) {
         {0x00, IDM_TIME_CONTROL, u"Time &control...", 1},
         {0x00, IDM_ADJUST_CLOCKS, u"&Adjust clocks...", 1},
         {0x00, IDM_MOVE_TIMES, u"&Move times", 1},
+        {0x00, IDM_GAMES, u"&Games...", 1},
         {0x00, IDM_SPEECH_CONTRAST, u"Sp&eech and contrast...", 1},
         {0x80, IDM_FACE_TO_FACE, u"&Face to face", 1},
     };
@@ -619,7 +620,8 @@ TEST_P(Waves, AreMono8BitPcmOfTheGivenLength) {
 
 INSTANTIATE_TEST_SUITE_P(Program, Waves,
                          ::testing::Values(WaveCase{u"IDR_PUSH", 22050, 952}, WaveCase{u"IDR_POP", 22050, 1026},
-                                           WaveCase{u"IDR_GAMEOVER", 11025, 27434}));
+                                           WaveCase{u"IDR_GAMEOVER", 11025, 27434},
+                                           WaveCase{u"IDR_LOWTIME", 22050, 1764}));
 
 TEST(Resources, StringNamesAndTypesCompareWithoutCase) {
     HRSRC upper = FindResourceW(plat::ModuleMain(), u"IDR_POP", u"WAVE");

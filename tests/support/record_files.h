@@ -43,4 +43,34 @@ inline std::string Ms(long ms) {
     return text;
 }
 
+// The header file beside a record: the same name with .pgn.
+inline fs::path HeaderFile(const fs::path& record) {
+    fs::path header = record;
+    return header.replace_extension(".pgn");
+}
+
+// The value of a tag of a record's header file; "(none)" when it has no such tag.
+inline std::string Tag(const fs::path& record, const std::string& name) {
+    const std::string start = "[" + name + " \"";
+    for (const auto& line : Lines(HeaderFile(record)))
+        if (line.rfind(start, 0) == 0 && line.size() >= start.size() + 2) return line.substr(start.size(), line.size() - start.size() - 2);
+    return "(none)";
+}
+
+// A time as the clock showed it, h:mm:ss: whole seconds, rounded up where milliseconds are charged.
+inline std::string Shown(long ms, bool exact) {
+    long s = exact ? (ms + 999) / 1000 : ms / 1000;
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    return text;
+}
+
+// A record's row: move,side,colour,used_ms,left_ms,clock,note; a time of -1 stands for an empty column.
+inline std::string Row(int move, char side, long used, long left, bool exact, const std::string& note) {
+    std::string row = std::to_string(move) + "," + side + (side == 'A' ? ",white," : ",black,");
+    row += (used >= 0 ? std::to_string(used) : "") + ",";
+    row += (left >= 0 ? std::to_string(left) + "," + Shown(left, exact) : ",") + ",";
+    return row + note;
+}
+
 }  // namespace record_files

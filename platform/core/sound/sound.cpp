@@ -10,6 +10,7 @@
 #include "formats/utf.h"
 #include "kernel/host.h"
 #include "kernel/module.h"
+#include "kernel/wait_sources.h"
 #include "backend.h"
 #include "sound/sound_mix.h"
 #include "formats/wav.h"
@@ -54,6 +55,7 @@ struct CachedSound {
 std::vector<CachedSound> g_cache;
 std::vector<int16_t> g_fileSound;  // the file played last; files are read afresh at every request
 bool g_open = false;
+bool g_openPending = false;  // a sound waits for the device to open after the current message
 UINT_PTR g_idleTimer = 0;
 uint64_t g_idleDue = 0;  // platform clock: when the timer fires next
 uint64_t g_soundEnds = 0;  // platform clock: when the sound started last ends; UINT64_MAX while one loops
@@ -68,15 +70,17 @@ uint64_t g_finished = 0;  // the number of the last sound that played to its end
 SteadyClock::time_point g_requestedAt;
 int64_t g_firstSamplesNs = -1;  // from the request to the device's first take of the sound; -1 until then
 
-void Render(int16_t* out, int count) {
+bool Render(int16_t* out, int count) {
     std::lock_guard lock(g_mix);
-    bool first = g_voice.data && g_firstSamplesNs < 0;
+    bool sounding = g_voice.data != nullptr;
+    bool first = sounding && g_firstSamplesNs < 0;
     if (first)
         g_firstSamplesNs =
             std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - g_requestedAt).count();
     bool ended = MixInto(g_voice, out, size_t(count));
     if (ended) g_finished = g_started;
     if (first || ended) g_mixChanged.notify_all();
+    return sounding;
 }
 
 void SilenceVoice() {
@@ -95,12 +99,14 @@ void NoteDevice(bool entering) {
     if (g_deviceObserver) g_deviceObserver(entering);
 }
 
-void CloseDevice() {
+// `later`: the backend may finish closing beside the main loop (the idle close of a running loop).
+void CloseDevice(bool later) {
     if (g_idleTimer) KillTimer(nullptr, g_idleTimer);
     g_idleTimer = 0;
-    if (g_open) {
+    g_openPending = false;
+    if (g_open || !later) {
         NoteDevice(true);
-        ActiveBackend().audio->close();
+        ActiveBackend().audio->close(later);
         NoteDevice(false);
     }
     g_open = false;
@@ -134,7 +140,7 @@ void CALLBACK IdleTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
     }
     uint64_t now = ClockNow();
     if (g_soundEnds != UINT64_MAX && now >= g_soundEnds + kSoundIdleCloseMs)
-        CloseDevice();
+        CloseDevice(WaitSourcesServed() && !ClockIsManual());  // a test's clock sees the close done
     else
         ScheduleIdleCheck(now);
 }
@@ -145,6 +151,37 @@ bool EnsureOpen() {
     g_open = ActiveBackend().audio->open(AudioFormat{kMixRate, kSoundBufferFrames}, Render, nullptr);
     NoteDevice(false);
     return g_open;
+}
+
+void NoteStarted() {
+    if (g_open && ActiveBackend().audio->started) ActiveBackend().audio->started();
+}
+
+// In a running main loop the device opens after the request's message is handled and the screen shown, from
+// the wait that follows: a tap's repaint never waits for it.
+void PrepareOpen(WaitList& list) {
+    if (g_openPending) list.Narrow(0);
+}
+
+void DispatchOpen(const WaitList&) {
+    if (!g_openPending) return;
+    g_openPending = false;
+    if (EnsureOpen()) {
+        // The sound starts now, as the device has opened (which may have taken a while): its end moves with it.
+        if (g_soundEnds != UINT64_MAX)
+            g_soundEnds = ClockNow() + (uint64_t(g_lastFrames) * 1000 + kMixRate - 1) / kMixRate;
+        NoteStarted();
+        return;
+    }
+    SilenceVoice();
+    g_lastFrames = 0;
+}
+
+const WaitSource kOpenSource{PrepareOpen, DispatchOpen};
+
+void DeferOpen() {
+    WaitSourceAdd(&kOpenSource);
+    g_openPending = true;
 }
 
 // Where a request's sound comes from. `key` is the cache key (resource data or a built-in sound), empty for
@@ -257,13 +294,29 @@ void Start(const std::vector<int16_t>& samples, bool loop, SteadyClock::time_poi
     UpdateIdleTimer(now);
 }
 
-// SND_SYNC: the caller waits for the sound's end; the bound covers a device that stops taking samples.
+bool RendersInWait() {
+    auto* renders = ActiveBackend().audio->rendersInWait;
+    return renders && renders();
+}
+
+// SND_SYNC: the caller waits for the sound's end; the bound covers a device that stops taking samples. Where
+// the device is fed from the main loop's wait, the caller serves that wait meanwhile.
 void WaitForEnd() {
     {
         std::unique_lock lock(g_mix);
         uint64_t number = g_started;
         auto bound = std::chrono::milliseconds(g_voice.frames * 1000 / kMixRate + 2000);
-        g_mixChanged.wait_for(lock, bound, [&] { return g_finished >= number || g_started != number; });
+        auto done = [&] { return g_finished >= number || g_started != number; };
+        if (RendersInWait()) {
+            auto until = SteadyClock::now() + bound;
+            while (!done() && SteadyClock::now() < until) {
+                lock.unlock();
+                WaitSourcesServe(5);
+                lock.lock();
+            }
+        } else {
+            g_mixChanged.wait_for(lock, bound, done);
+        }
     }
     uint64_t now = ClockNow();
     g_soundEnds = now;
@@ -273,7 +326,9 @@ void WaitForEnd() {
 void Stop() {
     SilenceVoice();
     g_lastFrames = 0;
+    g_openPending = false;
     if (!g_open) return;
+    NoteStarted();  // silence from now on, not after what the device holds
     uint64_t now = ClockNow();
     g_soundEnds = now;
     UpdateIdleTimer(now);
@@ -293,10 +348,19 @@ BOOL Play(LPCWSTR sound, HMODULE module, DWORD flags, SteadyClock::time_point re
         found = false;  // sounds in memory are not supported
     else
         found = !IS_INTRESOURCE(sound) && ResolveFile(sound, source);
-    if (!found || !EnsureOpen()) return FALSE;
-    const std::vector<int16_t>& samples = source.cached ? *source.cached : Decode(source);
+    if (!found) return FALSE;
     bool async = flags & SND_ASYNC;
+    if (!g_open) {
+        if (async && WaitSourcesServed()) {
+            if (!g_openPending) DeferOpen();
+        } else {
+            g_openPending = false;
+            if (!EnsureOpen()) return FALSE;
+        }
+    }
+    const std::vector<int16_t>& samples = source.cached ? *source.cached : Decode(source);
     Start(samples, async && (flags & SND_LOOP), requestedAt);
+    NoteStarted();
     if (!async) WaitForEnd();
     return TRUE;
 }
@@ -306,7 +370,7 @@ SoundObserver g_soundObserver = nullptr;
 }  // namespace
 
 void SoundShutdown() {
-    CloseDevice();
+    CloseDevice(false);
     g_cache.clear();
     g_fileSound.clear();
     g_soundEnds = 0;
