@@ -258,7 +258,9 @@ def run_game(session, comp):
                  "sway to show the window no longer inhibiting idle")
     with open(os.path.join(p.desktop.env["XDG_DATA_HOME"], "pendrall", "games", records[-1])) as f:
         lines = f.read().split("\n")
-    presses = lines[lines.index("Move,Side,Used,Left,Note") + 1:]
+    head = [i for i, l in enumerate(lines) if l.lower().startswith("move,side,")]
+    check(head, "the record has no columns line: %r" % lines[:3])
+    presses = lines[head[0] + 1:]
     check(len([l for l in presses if l.strip()]) == 3, "the record holds %r, not the game's three presses" % presses)
 
     # A second start brings the first to the front: its window gets the focus back.
