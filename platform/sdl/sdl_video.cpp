@@ -5,6 +5,8 @@
 // SDL's own surface (surface/) for every other video driver, one chosen when the window opens.
 #include "sdl_video.h"
 
+#include "a11y/atk_presenter.h"
+
 #include "backend.h"
 #include "sdl_backend.h"
 #include "gdi/screen.h"
@@ -341,6 +343,7 @@ bool Open(int w, int h, std::string* error) {
     g_placementChanged = true;
     UpdatePlacement();
     EndVideoStart();
+    AtkPresenterStart();  // screen readers: only where the accessibility bus runs
     return true;
 }
 

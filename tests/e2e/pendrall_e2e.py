@@ -83,6 +83,7 @@ SCENARIOS = {
     "compositor_kwin": scenario_compositor_kwin,
     "compositor_weston": scenario_compositor_weston,
     "compositor_first_frame": scenario_compositor_first_frame,
+    "screen_reader": scenario_screen_reader,
 }
 
 

@@ -2,6 +2,14 @@
 """Scenarios of the clock for every player: the high-contrast board measured from screenshots, and the speaking
 clock against a stand-in speech service."""
 
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
 from e2e_checks import *  # noqa: F401,F403
 from e2e_desktop import *  # noqa: F401,F403
 from e2e_player import *  # noqa: F401,F403
@@ -185,5 +193,186 @@ def scenario_speaking_clock(session):
     hand_over(p, "B")
     hand_over(p, "A")
     check(any(e["event"] == "connect" for e in silent.entries()), "the program did not reach the silent service")
+    p.keys("alt+F4")
+    p.wait_exit(10)
+
+
+PROBE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_probe.py")
+BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+# pyatspi comes with the system's Python (python3-pyatspi), which may not be the one running the scenarios.
+PROBE_PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+
+
+class AccessibilityBus:
+    """A private session bus with the accessibility bus on it (at-spi2-core's launcher), and a screen reader's
+    look at it through pyatspi."""
+
+    def __init__(self, session, launch=True):
+        if not os.path.exists(BUS_LAUNCHER) or not shutil.which("dbus-daemon"):
+            raise Skipped("at-spi2-core or dbus-daemon is missing")
+        if subprocess.run([PROBE_PYTHON, "-c", "import pyatspi"], capture_output=True).returncode != 0:
+            raise Skipped("python3-pyatspi is missing")
+        self.session = session
+        self.daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        session.extra_processes.append(self.daemon)
+        self.address = self.daemon.stdout.readline().strip()
+        check(self.address, "the private session bus gave no address")
+        self.env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address)
+        self.env.pop("AT_SPI_BUS_ADDRESS", None)
+        self.events_path = os.path.join(session.work, "atspi-events.jsonl")
+        self.listener = None
+        if launch:
+            self.launch()
+
+    def names(self):
+        """The names on the session bus, the caller's own among them."""
+        out = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                              "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"], env=self.env,
+                             capture_output=True, text=True)
+        return re.findall(r'string "([^"]+)"', out.stdout)
+
+    def connections_of(self, pid):
+        """The session bus's connections that belong to process `pid`."""
+        found = []
+        for name in self.names():
+            if not name.startswith(":"):
+                continue
+            out = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                  "/org/freedesktop/DBus", "org.freedesktop.DBus.GetConnectionUnixProcessID",
+                                  "string:" + name], env=self.env, capture_output=True, text=True)
+            if re.search(r"uint32 %d\b" % pid, out.stdout):
+                found.append(name)
+        return found
+
+    def launch(self):
+        self.launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"], env=self.env,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.session.extra_processes.append(self.launcher)
+        wait_for(lambda: subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+             "org.a11y.Bus.GetAddress"], env=self.env, capture_output=True).returncode == 0, 20,
+            "the accessibility bus")
+
+    def tree(self, name="Pendrall"):
+        out = subprocess.run([PROBE_PYTHON, PROBE, "tree", name], env=self.env, capture_output=True, text=True,
+                             timeout=30)
+        return json.loads(out.stdout) if out.returncode == 0 and out.stdout.strip() else None
+
+    def listen(self):
+        self.listener = subprocess.Popen([PROBE_PYTHON, PROBE, "listen"], env=self.env,
+                                         stdout=open(self.events_path, "w"), stderr=subprocess.DEVNULL)
+        self.session.extra_processes.append(self.listener)
+        wait_for(lambda: any(e["type"] == "listening" for e in self.events()), 20, "the event listener")
+
+    def events(self):
+        try:
+            with open(self.events_path) as f:
+                return [json.loads(line) for line in f if line.strip()]
+        except (OSError, ValueError):
+            return []
+
+
+def find_nodes(node, role):
+    found = [node] if node["role"] == role else []
+    for child in node["children"]:
+        found += find_nodes(child, role)
+    return found
+
+
+HALF_NAME = re.compile(r"^Side ([AB]), (white|black), (.+) left, move (\d+), (.+)$")
+
+
+def halves_of(tree):
+    frames = [f for f in (tree or {"children": []})["children"] if f["role"] == "frame"]
+    timers = find_nodes(frames[0], "timer") if frames else []
+    return {HALF_NAME.match(t["name"]).group(1): t for t in timers if HALF_NAME.match(t["name"])}
+
+
+def scenario_screen_reader(session):
+    """Without an accessibility bus the program keeps to its one thread. With one, a screen reader finds the
+    application, its frame and the two halves as timers whose names and texts say side, colour, time left, move
+    and state; a running half's name changes as its clock runs, at most about once a second, and a press tells
+    both halves at once; a dialog shows its controls by role and name, with the focus on one and moved by Tab."""
+    p = session.start_and_wait_board("no-bus", {"DBUS_SESSION_BUS_ADDRESS": None, "AT_SPI_BUS_ADDRESS": None})
+    start_tap(p)
+    threads = len(os.listdir("/proc/%d/task" % p.process.pid))
+    check(threads == 1, "%d threads without an accessibility bus" % threads)
+    p.keys("alt+F4")
+    p.wait_exit(10)
+
+    # A session bus without the accessibility bus: the program asks once and keeps no connection.
+    bus = AccessibilityBus(session, launch=False)
+    p = session.start_and_wait_board("session-bus", {"DBUS_SESSION_BUS_ADDRESS": bus.address,
+                                                     "AT_SPI_BUS_ADDRESS": None})
+    start_tap(p)
+    # SDL's video keeps one connection of its own (input methods, the screensaver); the question's is closed.
+    kept = bus.connections_of(p.process.pid)
+    check(len(kept) <= 1, "the program keeps %d connections on the session bus: %r" % (len(kept), kept))
+    threads = len(os.listdir("/proc/%d/task" % p.process.pid))
+    check(threads == 1, "%d threads with a session bus but no accessibility bus" % threads)
+    p.keys("alt+F4")
+    p.wait_exit(10)
+    bus.launch()
+    p = session.start_and_wait_board("screen-reader", {"DBUS_SESSION_BUS_ADDRESS": bus.address,
+                                                       "AT_SPI_BUS_ADDRESS": None})
+    tree = wait_for(lambda: (lambda t: t if len(halves_of(t)) == 2 else None)(bus.tree()), 30,
+                    "the application and both halves on the accessibility bus")
+    log("the tree:", json.dumps(tree))
+    check(tree["role"] == "application", "the application's role is %r" % tree["role"])
+    check([c["role"] for c in tree["children"]] == ["frame"], "the application's windows: %r" % tree["children"])
+    halves = halves_of(tree)
+    for side, colour in (("A", "white"), ("B", "black")):
+        m = HALF_NAME.match(halves[side]["name"])
+        check(m.group(2) == colour and m.group(3) == "5 minutes", "side %s reads %r" % (side, halves[side]["name"]))
+        check(halves[side].get("text") == halves[side]["name"], "side %s's text is %r" % (side, halves[side]))
+
+    bus.listen()
+    start_tap(p)
+    running = wait_for(lambda: (lambda h: h if "A" in h and h["A"]["name"].endswith("running")
+                                and "seconds" in h["A"]["name"] else None)(halves_of(bus.tree())), 15,
+                       "side A's half read as running with its seconds")
+    log("running:", running["A"]["name"])
+    started = time.monotonic()
+    wait_for(lambda: len([e for e in bus.events() if e["type"] == "object:property-change:accessible-name"
+                          and e["source"].startswith("Side A")]) >= 3, 15, "side A's name told as it runs")
+    told = [e for e in bus.events() if e["type"] == "object:property-change:accessible-name"
+            and e["source"].startswith("Side A")]
+    spent = time.monotonic() - started
+    check(len(told) <= spent + 3, "side A's name was told %d times in %.1f s" % (len(told), spent))
+    check(any(e["type"].startswith("object:text-changed") for e in bus.events()), "no text-changed event came")
+
+    hand_over(p, "B")
+    after = wait_for(lambda: (lambda h: h if "B" in h and h["B"]["name"].endswith("running")
+                              and not h["A"]["name"].endswith("running") else None)(halves_of(bus.tree())), 10,
+                     "the halves read after the press")
+    log("after the press:", after["A"]["name"], "|", after["B"]["name"])
+    check(HALF_NAME.match(after["A"]["name"]).group(4) == "1", "side A's move after its press: %r" % after["A"]["name"])
+
+    # A dialog: Set play time, its entries, labels and buttons, the focus on the minutes and moved by Tab.
+    choose(p, "Tools", "s")
+    wait_dialog(p)
+    dialog = wait_for(lambda: (lambda t: next((c for c in t["children"] if c["role"] == "dialog"), None)
+                               if t else None)(bus.tree()), 15, "the dialog on the accessibility bus")
+    log("the dialog:", json.dumps(dialog))
+    roles = [c["role"] for c in dialog["children"]]
+    check(dialog["name"], "the dialog has no name")
+    check(roles.count("entry") >= 2 and "label" in roles, "the dialog's controls: %r" % roles)
+    check(all(c["name"] for c in dialog["children"] if c["role"] in ("label", "push button", "entry")),
+          "a control without a name: %r" % dialog["children"])
+    focused = [c for c in dialog["children"] if "focused" in c["states"]]
+    check(len(focused) == 1 and focused[0]["role"] == "entry" and focused[0].get("text", "").isdigit(),
+          "the focus in the dialog: %r" % focused)
+    first = dialog["children"].index(focused[0])
+    p.keys("Tab")
+    moved = wait_for(lambda: (lambda d: d if d and any("focused" in c["states"] for c in d["children"]) and
+                              not "focused" in d["children"][first]["states"] else None)(
+        next((c for c in (bus.tree() or {"children": []})["children"] if c["role"] == "dialog"), None)), 10,
+        "the focus moved by Tab")
+    log("focus now on:", [c["role"] + " " + c["name"] for c in moved["children"] if "focused" in c["states"]])
+    wait_for(lambda: any(e["type"] == "object:state-changed:focused" and e["detail1"] == 1
+                         for e in bus.events()), 10, "a focus event")
+    p.keys("Escape")
+    wait_no_dialog(p)
     p.keys("alt+F4")
     p.wait_exit(10)

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The table of accessible parts, one entry per window and part id.
-//
-// Not done: nothing presents the table on the desktop yet (the AT-SPI bridge); until something calls
-// SetAccessibilityActive(true), AccessibilityActive answers FALSE and the program publishes nothing.
+// The table of accessible parts, one entry per window and part id. The SDL backend presents it on the
+// desktop's accessibility bus where one runs; until it calls SetAccessibilityActive(true), AccessibilityActive
+// answers FALSE and the program publishes nothing.
 #include "user/accessible_parts.h"
 
 #include <win/accessibility.h>
