@@ -25,6 +25,7 @@
 #include <win/user.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <cstdlib>
 #include <string>
@@ -80,9 +81,28 @@ bool Asked(const char* name) {
     return value && *value;
 }
 
+// The own window's last size and dpi given to the message loop for a re-layout.
+std::array<int, 3> g_ownAsked{};
+
 // A sharp screen follows its window: the window system's new size goes to the message loop as a re-layout.
 void FollowWindowSize() {
-    if (!g_sharp || !g_window) return;
+    if (!g_sharp) return;
+    if (g_own) {
+        // The own window's pixels are the compositor's configured size at the output's scale: the screen is
+        // laid out at them, at the scale's dpi.
+        int w = 0, h = 0;
+        g_driver.windowSize(nullptr, &w, &h);
+        const int dpi = g_driver.pixelsDpi ? g_driver.pixelsDpi() : 96;
+        w = std::min(w, 4096);
+        h = std::min(h, 4096);
+        if (w <= 0 || h <= 0 || dpi <= 0) return;
+        // Compared with the last one asked, not the screen: the loop takes only the last of the re-layouts
+        // asked before it runs, which must be the window's last size.
+        if (w != g_ownAsked[0] || h != g_ownAsked[1] || dpi != g_ownAsked[2]) InputRelayOutScreen(w, h, dpi);
+        g_ownAsked = {w, h, dpi};
+        return;
+    }
+    if (!g_window) return;
     // SDL's size, which its size events report: going full screen, SDL knows the size before the window system
     // has made the window that large (and sends no second event when it has).
     int w = 0, h = 0;
@@ -195,16 +215,28 @@ bool OpenOwn(int w, int h) {
         }
         g_ownDesktopW = dw;
         g_ownDesktopH = dh;
+        g_scale = ChooseScale(w, h);
+        // Laid out at the scale's own pixels and dpi, rather than magnified by it; then at every configure.
+        g_sharp = !Asked("PENDRALL_SCALE") && !Asked("PENDRALL_SCREEN");
+        const int baseW = w, baseH = h, baseDpi = ScreenDpi();
+        if (g_sharp && g_scale > 1) {
+            ScreenSetSize(w * g_scale, h * g_scale, ScreenDpi() * g_scale);
+            w *= g_scale;
+            h *= g_scale;
+            g_scale = 1;
+        }
         g_width = w;
         g_height = h;
-        g_scale = ChooseScale(w, h);
-        g_fullScreen = SdlStartsFullScreen(dw, dh, w, h);
+        g_ownAsked = {w, h, ScreenDpi()};
+        g_fullScreen = SdlStartsFullScreen(dw, dh, baseW, baseH);
         if (!b->openOwn(w, h, g_scale, &g_driver)) {
             WakeClose();
             SdlFontsWait();
             g_driver = kSurfaceDriver;
             g_ownDesktopW = g_ownDesktopH = 0;
             g_fullScreen = false;
+            if (g_sharp && (w != baseW || h != baseH)) ScreenSetSize(baseW, baseH, baseDpi);
+            g_sharp = false;
             return false;
         }
         g_own = true;

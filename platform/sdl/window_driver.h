@@ -76,6 +76,9 @@ struct WindowDriver {
     // Full screen on or off; off, the window goes back to its own w x h window pixels.
     void (*setFullScreen)(bool on, int w, int h) = nullptr;
     bool (*fullScreen)() = nullptr;  // full screen or maximised, by the program or the desktop
+    // The dots per inch of the window's pixels (96 times the output's scale); null: the window's pixels are the
+    // screen's, which then keeps its size, magnified.
+    int (*pixelsDpi)() = nullptr;
 };
 
 // How a driver is found and made, as in SDL's bootstrap list.

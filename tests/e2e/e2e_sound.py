@@ -28,6 +28,7 @@ class AudioCapture:
         self.sessions = []   # lists of bytes chunks
         self.lock = threading.Lock()
         self.stopping = False
+        self.reading = False  # whether the program has the device open
         self.thread = threading.Thread(target=self._run, daemon=True)
         self.thread.start()
 
@@ -37,12 +38,15 @@ class AudioCapture:
             chunks = []
             with self.lock:
                 self.sessions.append(chunks)
+                self.reading = True
             while True:
                 data = os.read(fd, 65536)
                 if not data:
                     break
                 with self.lock:
                     chunks.append(data)
+            with self.lock:
+                self.reading = False
             os.close(fd)
 
     def stop(self):
@@ -61,6 +65,16 @@ class AudioCapture:
         for i, blob in enumerate(blobs):
             with open(os.path.join(folder, "audio-%02d.s16" % i), "wb") as f:
                 f.write(blob)
+
+    def settled(self, seconds=0.16):
+        """Whether a sound played now would be heard apart from the last: the device closed, or silent for
+        longer than the gap that splits two sounds."""
+        with self.lock:
+            if not self.reading or not self.sessions:
+                return True
+            blob = b"".join(self.sessions[-1])
+        tail = blob[len(blob) // 2 * 2 - int(MIX_RATE * seconds) * 2:len(blob) // 2 * 2]
+        return len(tail) == int(MIX_RATE * seconds) * 2 and not any(tail)
 
     def sessions_samples(self):
         with self.lock:

@@ -99,6 +99,16 @@ class Trace:
                         entry[1] = True
         return made
 
+    def activations(self):
+        """The tokens the program activated its window surface with, in order."""
+        ids = self.window_surface()
+        out = []
+        for sent, iface, _, req, args in self.calls:
+            m = re.match(r'"(.*)", wl_surface@(\d+)$', args) if sent and iface == "xdg_activation_v1" else None
+            if req == "activate" and m and ids and m.group(2) == ids[0]:
+                out.append(m.group(1))
+        return out
+
     def keyboard_focus(self):
         """The window surface's keyboard enters and leaves, in order: a list of "enter" and "leave"."""
         ids = self.window_surface()

@@ -103,6 +103,8 @@ void Release() { OwnDisplayDisconnect(); }
 
 void Raise(const char* token) { OwnWindowActivate(token); }
 
+int PixelsDpi() { return (96 * OwnWindowScale120() + 60) / 120; }
+
 const WindowDriver kOwnDriver{
     .name = "wayland-own",
     .windowSize = WindowSize,
@@ -123,6 +125,7 @@ const WindowDriver kOwnDriver{
     .setTitle = OwnWindowSetTitle,
     .setFullScreen = OwnWindowSetFullScreen,
     .fullScreen = OwnWindowFullScreen,
+    .pixelsDpi = PixelsDpi,
 };
 
 }  // namespace

@@ -277,6 +277,9 @@ bool OwnWindowOpen(int w, int h) {
     win.floatH = h;
     win.decor = QuietLibdecorNew(d->display);
     if (!win.decor) return false;
+    // libdecor's plugin binds its globals only as their events come; unref'd before (a second start that hands
+    // over and ends at once), it destroys the proxies it never got and crashes. They come now.
+    if (wl_display_roundtrip(d->display) < 0) return false;
     win.surface = wl_compositor_create_surface(d->compositor);
     wl_surface_add_listener(win.surface, &kSurfaceListener, nullptr);
     if (d->fractionalScale && d->viewporter) {
