@@ -310,13 +310,20 @@ TEST_P(DialogFit, EveryControlsTextFitsInEveryLanguage) {
                                  nullptr, plat::ModuleMain(), nullptr);
     ASSERT_NE(owner, nullptr);
     SHInitExtraControls();
+    // The games window's picture is a class of the program's own; a plain stand-in lets the template be made.
+    WNDCLASSW picture = {};
+    picture.lpfnWndProc = DefWindowProcW;
+    picture.hInstance = plat::ModuleMain();
+    picture.lpszClassName = u"PendrallGamePicture";
+    RegisterClassW(&picture);
     std::string misfits;
     std::vector<Language> all = {{"English", "en_US.UTF-8", kEnglish}};
     all.insert(all.end(), std::begin(kLanguages), std::end(kLanguages));
     for (const Language& language : all) {
         setenv("LANG", language.locale, 1);
         std::string what;
-        for (UINT id : {IDD_ABOUT, IDD_PLAY_TIME, IDD_OPTIONS, IDD_TIME_CONTROL, IDD_ADJUST_CLOCKS, IDD_MOVE_TIMES}) {
+        for (UINT id : {IDD_ABOUT, IDD_PLAY_TIME, IDD_OPTIONS, IDD_TIME_CONTROL, IDD_ADJUST_CLOCKS, IDD_MOVE_TIMES,
+                        IDD_SPEECH_CONTRAST, IDD_GAMES, IDD_EXPORT_PGN}) {
             std::string wrong = DialogMisfits(owner, id);
             if (!wrong.empty()) what += " dialog " + std::to_string(id) + ":\n" + wrong;
         }
