@@ -13,7 +13,7 @@ run|test|bench|deb) ;;
 esac
 
 build_packages="g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev libxext-dev libxi-dev libwayland-dev fonts-dejavu-core fonts-liberation2 llvm clang wayland-protocols libxkbcommon-dev libxcursor-dev libdecor-0-dev libdbus-1-dev libpulse-dev libatk1.0-dev libatk-bridge2.0-dev libglib2.0-dev"
-test_packages="libgtest-dev python3 xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick sox desktop-file-utils appstream man-db dpkg-dev debhelper xz-utils file libclang-rt-14-dev librsvg2-bin lintian devscripts dbus python3-dbus python3-gi weston openbox wmctrl libdecor-0-plugin-1-cairo sway phoc mutter kwin-wayland grim wtype xdg-desktop-portal nodejs npm pipewire pipewire-pulse wireplumber pulseaudio-utils at-spi2-core python3-pyatspi"
+test_packages="libgtest-dev python3 xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick sox desktop-file-utils appstream man-db dpkg-dev debhelper xz-utils file libclang-rt-14-dev librsvg2-bin lintian devscripts dbus python3-dbus python3-gi weston openbox wmctrl libdecor-0-plugin-1-cairo sway phoc mutter kwin-wayland grim wtype xdg-desktop-portal nodejs pipewire pipewire-pulse wireplumber pulseaudio-utils at-spi2-core python3-pyatspi"
 bench_packages="libbenchmark-dev python3 xvfb xauth xdotool x11-apps libxft-dev dbus pipewire pipewire-pulse wireplumber"
 
 packages=$build_packages
@@ -26,6 +26,11 @@ missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
 done
+# Debian's npm, only where the installed Node.js brings none of its own (some Node.js packages carry npm and
+# conflict with Debian's).
+if [ "$what" = test ] && ! command -v npm >/dev/null 2>&1; then
+    missing="$missing npm"
+fi
 if [ -n "$missing" ]; then
     echo "Installing:$missing"
     if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
