@@ -7,6 +7,7 @@
 // for when it needs one. Whole output scales go through the buffer scale, fractional ones through the
 // fractional-scale protocol and a viewport.
 #include "wayland/own_wayland.h"
+#include "wayland/shm_buffer.h"
 
 #include "sdl_video.h"
 
@@ -26,7 +27,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace plat {
@@ -35,27 +35,6 @@ namespace {
 // The desktop entry's id, by which docks and task switchers match the window to its entry and icon.
 constexpr char kAppId[] = "io.github.pendrall.Pendrall";
 constexpr int kWholeScale = 120;  // the fractional-scale protocol's unit
-
-// Screen rectangles a buffer does not show yet: a few apart, the box around them beyond that, or all of it.
-struct Stale {
-    bool all = true;
-    FewRects<8> rects;
-};
-
-struct Buffer {
-    wl_buffer* buffer = nullptr;
-    uint32_t* pixels = nullptr;
-    size_t bytes = 0;
-    int width = 0, height = 0;
-    bool busy = false;  // attached, and not let go by the compositor yet
-    Stale stale;
-
-    void Release() {
-        if (buffer) wl_buffer_destroy(buffer);
-        if (pixels) munmap(pixels, bytes);
-        *this = Buffer{};
-    }
-};
 
 struct Window {
     libdecor* decor = nullptr;
@@ -73,8 +52,8 @@ struct Window {
     // Full screen asked before the first configure: libdecor makes the toplevel only once its own start on the
     // connection is over, and asks it nothing before.
     bool fullScreenPending = false, fullScreenWanted = false;
-    std::array<Buffer, 2> buffers;
-    Buffer* shown = nullptr;
+    std::array<ShmBuffer, 2> buffers;
+    ShmBuffer* shown = nullptr;
     bool failed = false;  // a buffer could not be made; said once
     xdg_activation_token_v1* token = nullptr;
 };
@@ -119,48 +98,6 @@ const wp_fractional_scale_v1_listener kFractionalListener{
         ScaleChanged();
     },
 };
-
-const wl_buffer_listener kBufferListener{[](void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }};
-
-bool MakeBuffer(Buffer& b, int w, int h) {
-    const size_t stride = size_t(w) * sizeof(uint32_t);
-    const size_t bytes = stride * size_t(h);
-    if (bytes == 0 || bytes > size_t(INT32_MAX)) return false;
-    int fd = memfd_create("pendrall-screen", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (fd < 0) return false;
-    void* map = MAP_FAILED;
-    if (ftruncate(fd, off_t(bytes)) == 0) {
-        // The compositor maps the file as well: it must never shrink under its reads.
-        fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_SEAL);
-        map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    }
-    if (map == MAP_FAILED) {
-        close(fd);
-        return false;
-    }
-    wl_shm_pool* pool = wl_shm_create_pool(OwnDisplayGet()->shm, fd, int32_t(bytes));
-    close(fd);  // the pool's request carries its own copy
-    b.buffer = wl_shm_pool_create_buffer(pool, 0, w, h, int32_t(stride), WL_SHM_FORMAT_XRGB8888);
-    wl_shm_pool_destroy(pool);  // the buffer keeps the memory
-    b.pixels = static_cast<uint32_t*>(map);
-    b.bytes = bytes;
-    b.width = w;
-    b.height = h;
-    b.busy = false;
-    b.stale = Stale{};
-    wl_buffer_add_listener(b.buffer, &kBufferListener, &b);
-    return true;
-}
-
-// The buffer to draw: the one shown when the compositor let it go, else a free one, else the older one (what
-// the compositor may read while it is written is corrected by the commit).
-Buffer& Choose() {
-    Window& w = g_window;
-    if (w.shown && !w.shown->busy) return *w.shown;
-    for (Buffer& b : w.buffers)
-        if (&b != w.shown && !b.busy) return b;
-    return &w.buffers[0] == w.shown ? w.buffers[1] : w.buffers[0];
-}
 
 void Configure(libdecor_frame* frame, libdecor_configuration* configuration, void*) {
     Window& w = g_window;
@@ -307,7 +244,7 @@ void OwnWindowClose() {
     if (w.viewport) wp_viewport_destroy(w.viewport);
     if (w.fractional) wp_fractional_scale_v1_destroy(w.fractional);
     if (w.surface) wl_surface_destroy(w.surface);
-    for (Buffer& b : w.buffers) b.Release();
+    for (ShmBuffer& b : w.buffers) b.Release();
     if (w.decor) libdecor_unref(w.decor);
     w = Window{};
 }
@@ -392,7 +329,7 @@ bool OwnWindowPresent(const PixelRows& screen, const RECT* rects, int count, int
     OwnWindowSize(&width, &height);
     if (width <= 0 || height <= 0) return false;
     const int scale120 = Scale120();
-    for (Buffer& b : win.buffers) {
+    for (ShmBuffer& b : win.buffers) {
         if (b.buffer && (b.width != width || b.height != height)) {
             b.Release();  // the compositor keeps what it holds of the old one
             if (win.shown == &b) win.shown = nullptr;
@@ -401,12 +338,12 @@ bool OwnWindowPresent(const PixelRows& screen, const RECT* rects, int count, int
     // The part of the screen the window shows, should the compositor make it smaller than the screen.
     const RECT shown = RectIntersect(RECT{0, 0, screen.width, screen.height},
                                      RECT{0, 0, (width - x) / scale, (height - y) / scale});
-    for (Buffer& b : win.buffers) {
+    for (ShmBuffer& b : win.buffers) {
         if (whole) b.stale.all = true;
         for (int i = 0; i < count && !b.stale.all; ++i) b.stale.rects.Add(RectIntersect(rects[i], shown));
     }
-    Buffer& b = Choose();
-    if (!b.buffer && !MakeBuffer(b, width, height)) {
+    ShmBuffer& b = ChooseShmBuffer(win.buffers, win.shown);
+    if (!b.buffer && !MakeShmBuffer(OwnDisplayGet()->shm, b, width, height)) {
         if (!win.failed)
             std::fprintf(stderr, "pendrall: no shared memory for the window's pixels: %s\n", std::strerror(errno));
         win.failed = true;

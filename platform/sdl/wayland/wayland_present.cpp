@@ -6,6 +6,7 @@
 // until it lets it go (wl_buffer.release), so each present writes the other and brings it up to date with what it
 // missed. Our objects live on an event queue of our own, dispatched here, so SDL's pump never sees them.
 #include "wayland/wayland_present.h"
+#include "wayland/shm_buffer.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -17,41 +18,9 @@
 #include <cstring>
 #include <type_traits>
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace plat {
 namespace {
-
-// Screen rectangles a buffer does not show yet: a few apart, and the box around them beyond that.
-struct Stale {
-    bool all = true;  // all of it (a new buffer, a new size or place)
-    FewRects<8> rects;
-
-    void Add(const RECT& r) {
-        if (!all) rects.Add(r);
-    }
-    void Clear() {
-        all = false;
-        rects.Clear();
-    }
-};
-
-// One buffer, in a memory file of its own that the compositor maps too.
-struct ShmBuffer {
-    wl_buffer* buffer = nullptr;
-    uint32_t* pixels = nullptr;
-    size_t bytes = 0;
-    bool busy = false;  // attached, and not let go by the compositor yet
-    Stale stale;
-
-    void Release() {
-        if (buffer) wl_buffer_destroy(buffer);
-        if (pixels) munmap(pixels, bytes);
-        *this = ShmBuffer{};
-    }
-};
 
 struct ShmTarget {
     wl_display* display = nullptr;
@@ -76,8 +45,6 @@ struct ShmTarget {
 };
 ShmTarget g_target;
 
-const wl_buffer_listener kBufferListener{[](void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->busy = false; }};
-
 // The globals the sub-surface needs, each bound at its first version.
 const wl_registry_listener kRegistryListener{
     [](void* data, wl_registry* registry, uint32_t id, const char* name, uint32_t) {
@@ -93,50 +60,11 @@ const wl_registry_listener kRegistryListener{
     },
     [](void*, wl_registry*, uint32_t) {}};
 
-// Makes `b` w x h; false when the system has no memory file or mapping for it.
-bool MakeBuffer(ShmBuffer& b, int w, int h) {
-    const size_t stride = size_t(w) * sizeof(uint32_t);
-    const size_t bytes = stride * size_t(h);
-    if (bytes > size_t(INT32_MAX)) return false;
-    int fd = memfd_create("pendrall-screen", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (fd < 0) return false;
-    void* map = MAP_FAILED;
-    if (ftruncate(fd, off_t(bytes)) == 0) {
-        // The compositor maps the file as well: it must never shrink under its reads.
-        fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_SEAL);
-        map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    }
-    if (map == MAP_FAILED) {
-        close(fd);
-        return false;
-    }
-    wl_shm_pool* pool = wl_shm_create_pool(g_target.shm, fd, int32_t(bytes));
-    close(fd);  // the pool's request carries its own copy
-    b.buffer = wl_shm_pool_create_buffer(pool, 0, w, h, int32_t(stride), WL_SHM_FORMAT_XRGB8888);
-    wl_shm_pool_destroy(pool);  // the buffer keeps the memory
-    b.pixels = static_cast<uint32_t*>(map);
-    b.bytes = bytes;
-    b.busy = false;
-    b.stale = Stale{};
-    wl_buffer_add_listener(b.buffer, &kBufferListener, &b);
-    return true;
-}
-
 // Says once that a buffer could not be made (the window then shows what it showed before, or nothing yet).
 void NoteNoMemory() {
     if (!g_target.failed)
         std::fprintf(stderr, "pendrall: no shared memory for the window's pixels: %s\n", std::strerror(errno));
     g_target.failed = true;
-}
-
-// The buffer to draw: the one the compositor let go, the freshest of them when both are free. Where it holds both
-// (it reads them as it repaints), the older one: what it may read while it is written is corrected by the commit.
-ShmBuffer& Choose() {
-    ShmTarget& t = g_target;
-    if (t.shown && !t.shown->busy) return *t.shown;
-    for (ShmBuffer& b : t.buffers)
-        if (&b != t.shown && !b.busy) return b;
-    return &t.buffers[0] == t.shown ? t.buffers[1] : t.buffers[0];
 }
 
 }  // namespace
@@ -199,7 +127,7 @@ void PlaceOnWindow(const ShmPlacement& at) {
     if (!t.backdrop.buffer || at.windowW != t.backdropW || at.windowH != t.backdropH) {
         t.backdrop.Release();
         t.backdropW = t.backdropH = 0;
-        if (!MakeBuffer(t.backdrop, at.windowW, at.windowH)) {
+        if (!MakeShmBuffer(t.shm, t.backdrop, at.windowW, at.windowH)) {
             NoteNoMemory();
             return;
         }
@@ -242,8 +170,8 @@ void WaylandShmPresent(const PixelRows& screen, const RECT* rects, int count, co
         if (whole) b.stale.all = true;
         for (int i = 0; i < count && !whole; ++i) b.stale.Add(RectIntersect(rects[i], shown));
     }
-    ShmBuffer& b = Choose();
-    if (!b.buffer && !MakeBuffer(b, width, height)) {
+    ShmBuffer& b = ChooseShmBuffer(t.buffers, t.shown);
+    if (!b.buffer && !MakeShmBuffer(t.shm, b, width, height)) {
         NoteNoMemory();
         return;
     }
