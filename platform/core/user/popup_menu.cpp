@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Popup menus: items and separators with their & mnemonics underlined; a tap chooses, Up and Down move the
 // highlight past separators, Left and Right ask the owner for the neighbouring menu, Enter chooses, Escape or a tap outside closes, and a mnemonic letter chooses.
+// An item with a popup of its own opens it beside the row (a tap, Enter, Right or its letter); Left or Escape
+// there goes back to the menu it came from, and a choice in it closes them all.
 #include "user/popup_menu.h"
 
 #include "user/controls.h"
@@ -26,6 +28,8 @@ struct PopupState : WindowExtra {
     HWND target = nullptr;
     HWND owner = nullptr;
     HWND previousFocus = nullptr;
+    HWND parentPopup = nullptr;  // the popup this one opened from, or null for the first
+    HWND child = nullptr;        // the popup open from one of this one's items
 };
 
 PopupState* StateOf(HWND popup) {
@@ -36,6 +40,24 @@ PopupState* StateOf(HWND popup) {
 bool Selectable(const MenuItem& item) {
     return !item.separator && !(item.flags & (kMenuGrayed | kMenuDisabled)) && !(item.flags & kMenuPopup);
 }
+
+bool Opens(const MenuItem& item) {
+    return !item.separator && !(item.flags & (kMenuGrayed | kMenuDisabled)) && (item.flags & kMenuPopup);
+}
+
+// What the highlight may rest on: an item to choose or one that opens a popup.
+bool Lightable(const MenuItem& item) { return Selectable(item) || Opens(item); }
+
+HWND RootOf(HWND popup) {
+    for (int depth = 0; depth < 16; ++depth) {
+        PopupState* s = StateOf(popup);
+        if (!s || !s->parentPopup || !IsWindow(s->parentPopup)) return popup;
+        popup = s->parentPopup;
+    }
+    return popup;
+}
+
+HWND OpenChild(HWND popup, int index, bool lightFirst);
 
 // The character after a lone '&', lower-cased; 0 when there is none.
 char16_t Mnemonic(const std::u16string& text) {
@@ -63,12 +85,19 @@ void SetHighlight(HWND popup, PopupState& s, int index) {
     InvalidateRect(popup, nullptr, TRUE);
 }
 
-void Choose(HWND popup, int index) {
+// `lightFirst`: from the keyboard, a popup opened lights its first item.
+void Choose(HWND popup, int index, bool lightFirst = true) {
     PopupState* s = StateOf(popup);
-    if (!s || index < 0 || size_t(index) >= s->items.size() || !Selectable(s->items[size_t(index)])) return;
+    if (!s || index < 0 || size_t(index) >= s->items.size()) return;
+    if (Opens(s->items[size_t(index)])) {
+        SetHighlight(popup, *s, index);
+        OpenChild(popup, index, lightFirst);
+        return;
+    }
+    if (!Selectable(s->items[size_t(index)])) return;
     WORD id = s->items[size_t(index)].id;
     HWND target = s->target;
-    PopupMenuClose(popup);
+    PopupMenuClose(RootOf(popup));
     PostMessageW(target, WM_COMMAND, MAKEWPARAM(id, 0), 0);
 }
 
@@ -78,7 +107,7 @@ void Step(HWND popup, PopupState& s, int direction) {
     int at = s.highlight;
     for (int tries = 0; tries < n; ++tries) {
         at = at < 0 ? (direction > 0 ? 0 : n - 1) : (at + direction + n) % n;
-        if (Selectable(s.items[size_t(at)])) {
+        if (Lightable(s.items[size_t(at)])) {
             SetHighlight(popup, s, at);
             return;
         }
@@ -109,6 +138,13 @@ void OnPaint(HWND popup) {
             SetTextColor(dc, GetSysColor(grey ? COLOR_GRAYTEXT : lit ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
             RECT text{row.left + DpiScaled(kPadLeft), row.top, row.right - DpiScaled(4), row.bottom};
             DrawTextW(dc, item.text.c_str(), int(item.text.size()), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+            if (item.flags & kMenuPopup) {
+                // A small arrow at the right end says the item opens a popup.
+                COLORREF ink = GetSysColor(grey ? COLOR_GRAYTEXT : lit ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+                int half = DpiScaled(4), x = row.right - DpiScaled(kPadRight) + DpiScaled(5);
+                int mid = (row.top + row.bottom) / 2;
+                for (int i = 0; i < half; ++i) FillSolid(dc, RECT{x + i, mid - half + i + 1, x + i + 1, mid + half - i}, ink);
+            }
         }
         SelectObject(dc, old);
     }
@@ -119,12 +155,20 @@ void OnDestroy(HWND popup) {
     PopupState* s = StateOf(popup);
     if (!s) return;
     s->closing = true;
+    if (s->child) PopupMenuClose(s->child);
     if (InputCapture() == popup) InputSetCapture(nullptr);
     if (GetFocus() == popup || !GetFocus()) {
         HWND back = IsWindow(s->previousFocus) ? s->previousFocus : GetForegroundWindow();
         SetFocus(back);
     }
     if (IsWindow(s->owner)) SendMessageW(s->owner, kPopupClosedMessage, reinterpret_cast<WPARAM>(popup), 0);
+}
+
+// True when `other` is a popup opened from `popup`, or from one opened from it, or one it was opened from.
+bool IsPopupOf(HWND popup, HWND other) {
+    for (HWND up = other; up; up = StateOf(up) ? StateOf(up)->parentPopup : nullptr)
+        if (up == popup) return true;
+    return RootOf(popup) == RootOf(other) && StateOf(other) != nullptr;
 }
 
 LRESULT CALLBACK PopupWndProc(HWND popup, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -145,19 +189,33 @@ LRESULT CALLBACK PopupWndProc(HWND popup, UINT message, WPARAM wParam, LPARAM lP
         RECT all;
         GetClientRect(popup, &all);
         if (!RectContains(all, x, y)) {
-            PopupMenuClose(popup);  // a tap outside closes the popup and goes no further
+            // On a popup it came from: back to that one, which takes the tap. Elsewhere: every popup closes and
+            // the tap goes no further.
+            POINT screen{x, y};
+            ClientToScreen(popup, &screen);
+            for (HWND up = s->parentPopup; up && IsWindow(up); up = StateOf(up) ? StateOf(up)->parentPopup : nullptr) {
+                RECT r;
+                GetWindowRect(up, &r);
+                if (!RectContains(r, screen.x, screen.y)) continue;
+                POINT inside = screen;
+                ScreenToClient(up, &inside);
+                if (PopupState* u = StateOf(up); u && u->child) PopupMenuClose(u->child);
+                SendMessageW(up, WM_LBUTTONDOWN, wParam, MAKELPARAM(inside.x, inside.y));
+                return 0;
+            }
+            PopupMenuClose(RootOf(popup));
             return 0;
         }
         s->pressedInside = true;
         int at = ItemAt(*s, x, y);
-        SetHighlight(popup, *s, at >= 0 && Selectable(s->items[size_t(at)]) ? at : -1);
+        SetHighlight(popup, *s, at >= 0 && Lightable(s->items[size_t(at)]) ? at : -1);
         InputSetCapture(popup);
         return 0;
     }
     case WM_MOUSEMOVE:
         if (s && s->pressedInside) {
             int at = ItemAt(*s, x, y);
-            SetHighlight(popup, *s, at >= 0 && Selectable(s->items[size_t(at)]) ? at : -1);
+            SetHighlight(popup, *s, at >= 0 && Lightable(s->items[size_t(at)]) ? at : -1);
         }
         return 0;
     case WM_LBUTTONUP: {
@@ -165,8 +223,8 @@ LRESULT CALLBACK PopupWndProc(HWND popup, UINT message, WPARAM wParam, LPARAM lP
         bool pressed = s->pressedInside;
         s->pressedInside = false;
         int at = ItemAt(*s, x, y);
-        if (pressed && at >= 0 && Selectable(s->items[size_t(at)])) {
-            Choose(popup, at);
+        if (pressed && at >= 0 && Lightable(s->items[size_t(at)])) {
+            Choose(popup, at, false);
             return 0;
         }
         // The stylus lifting ends the platform's implicit capture; the popup keeps taking taps outside.
@@ -182,8 +240,24 @@ LRESULT CALLBACK PopupWndProc(HWND popup, UINT message, WPARAM wParam, LPARAM lP
         case VK_DOWN:
             Step(popup, *s, +1);
             break;
-        case VK_LEFT:
         case VK_RIGHT:
+            if (s->highlight >= 0 && Opens(s->items[size_t(s->highlight)])) {
+                Choose(popup, s->highlight);
+                break;
+            }
+            [[fallthrough]];
+        case VK_LEFT:
+            if (wParam == VK_LEFT && s->parentPopup) {
+                PopupMenuClose(popup);  // back to the menu it came from
+                break;
+            }
+            if (s->parentPopup) {
+                // Right on an item that opens nothing: the bar's next menu, as from the first popup.
+                HWND root = RootOf(popup);
+                if (PopupState* r = StateOf(root); r && IsWindow(r->owner))
+                    PostMessageW(r->owner, kPopupStepMessage, reinterpret_cast<WPARAM>(root), 1);
+                break;
+            }
             if (IsWindow(s->owner))
                 PostMessageW(s->owner, kPopupStepMessage, reinterpret_cast<WPARAM>(popup), wParam == VK_LEFT ? -1 : 1);
             break;
@@ -200,7 +274,7 @@ LRESULT CALLBACK PopupWndProc(HWND popup, UINT message, WPARAM wParam, LPARAM lP
     case WM_SYSKEYDOWN:
         // F10 closes the menu it opened, as on the desktop.
         if (s && wParam == VK_F10 && !(lParam & (1 << 29))) {
-            PopupMenuClose(popup);
+            PopupMenuClose(RootOf(popup));
             return 0;
         }
         return DefWindowProcW(popup, message, wParam, lParam);
@@ -209,7 +283,7 @@ LRESULT CALLBACK PopupWndProc(HWND popup, UINT message, WPARAM wParam, LPARAM lP
         char16_t c = char16_t(wParam);
         if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
         for (size_t i = 0; i < s->items.size(); ++i)
-            if (Selectable(s->items[i]) && Mnemonic(s->items[i].text) == c) {
+            if (Lightable(s->items[i]) && Mnemonic(s->items[i].text) == c) {
                 Choose(popup, int(i));
                 break;
             }
@@ -217,7 +291,19 @@ LRESULT CALLBACK PopupWndProc(HWND popup, UINT message, WPARAM wParam, LPARAM lP
     }
     case WM_KILLFOCUS:
         // Another window took the keyboard: the menu is no longer the user's business.
-        if (s && !s->closing && wParam && !IsDescendant(popup, reinterpret_cast<HWND>(wParam))) PopupMenuClose(popup);
+        if (s && !s->closing && wParam && !IsDescendant(popup, reinterpret_cast<HWND>(wParam)) &&
+            !IsPopupOf(popup, reinterpret_cast<HWND>(wParam)))
+            PopupMenuClose(RootOf(popup));
+        return 0;
+    case kPopupClosedMessage:
+        // The popup opened from this one closed: the keys and the stylus are this one's again.
+        if (s && reinterpret_cast<HWND>(wParam) == s->child) {
+            s->child = nullptr;
+            if (!s->closing) {
+                if (!GetFocus() || GetFocus() == reinterpret_cast<HWND>(wParam)) SetFocus(popup);
+                InputSetCapture(popup);
+            }
+        }
         return 0;
     case WM_DESTROY:
         OnDestroy(popup);
@@ -229,7 +315,10 @@ LRESULT CALLBACK PopupWndProc(HWND popup, UINT message, WPARAM wParam, LPARAM lP
 
 }  // namespace
 
-HWND PopupMenuOpen(HWND owner, const std::vector<MenuItem>& items, int left, int bottom, HWND commandTarget) {
+namespace {
+
+// The popup window with its rows laid out, not yet shown; its outer size in `size`.
+HWND MakePopup(HWND owner, const std::vector<MenuItem>& items, HWND commandTarget, SIZE& size) {
     if (!WindowFindClass(kPopupClass)) {
         WNDCLASSW wc{};
         wc.lpfnWndProc = PopupWndProc;
@@ -260,12 +349,14 @@ HWND PopupMenuOpen(HWND owner, const std::vector<MenuItem>& items, int left, int
     }
     int clientHeight = y + DpiScaled(kPadY);
     RECT in = FrameInsets(WS_POPUP | WS_BORDER, 0, false);
-    int outerW = width + in.left + in.right, outerH = clientHeight + in.top + in.bottom;
-    int x = std::clamp(left, 0, std::max(0, ScreenWidthPixels() - outerW));
-    int top = std::max(0, bottom - outerH);
+    size = SIZE{width + in.left + in.right, clientHeight + in.top + in.bottom};
     w->extra = std::move(state);
     w->topmost = true;  // above the program's windows, as the shell's menus are
-    SetWindowPos(popup, nullptr, x, top, outerW, outerH, SWP_NOZORDER);
+    return popup;
+}
+
+void ShowPopup(HWND popup, int x, int top, SIZE size) {
+    SetWindowPos(popup, nullptr, x, top, size.cx, size.cy, SWP_NOZORDER);
     WindowBringToTop(popup);
     ShowWindow(popup, SW_SHOW);
     if (PopupState* s = StateOf(popup)) {
@@ -273,7 +364,51 @@ HWND PopupMenuOpen(HWND owner, const std::vector<MenuItem>& items, int left, int
         SetFocus(popup);
     }
     InputSetCapture(popup);
+}
+
+// Beside the row of item `index` of `popup`: to its right where the screen has room, else to its left, level
+// with the row and lifted as far as it must to end where the first popup ends.
+HWND OpenChild(HWND popup, int index, bool lightFirst) {
+    PopupState* s = StateOf(popup);
+    if (!s || index < 0 || size_t(index) >= s->items.size()) return nullptr;
+    if (s->child) PopupMenuClose(s->child);
+    SIZE size{};
+    HWND child = MakePopup(popup, s->items[size_t(index)].items, s->target, size);
+    PopupState* c = StateOf(child);
+    s = StateOf(popup);
+    if (!c || !s) return nullptr;
+    c->parentPopup = popup;
+    s->child = child;
+    RECT parent, root;
+    GetWindowRect(popup, &parent);
+    GetWindowRect(RootOf(popup), &root);
+    RECT row = PopupMenuItemRect(popup, index);
+    int overlap = DpiScaled(4);
+    int x = parent.right - overlap;
+    if (x + size.cx > ScreenWidthPixels()) x = parent.left + overlap - size.cx;
+    x = std::clamp(x, 0, std::max(0, ScreenWidthPixels() - int(size.cx)));
+    int top = row.top - DpiScaled(kPadY) - 1;
+    top = std::max(0, std::min(top, int(root.bottom) - int(size.cy)));
+    ShowPopup(child, x, top, size);
+    if (lightFirst) PopupMenuHighlightFirst(child);
+    return child;
+}
+
+}  // namespace
+
+HWND PopupMenuOpen(HWND owner, const std::vector<MenuItem>& items, int left, int bottom, HWND commandTarget) {
+    SIZE size{};
+    HWND popup = MakePopup(owner, items, commandTarget, size);
+    if (!popup) return nullptr;
+    int x = std::clamp(left, 0, std::max(0, ScreenWidthPixels() - int(size.cx)));
+    int top = std::max(0, bottom - int(size.cy));
+    ShowPopup(popup, x, top, size);
     return popup;
+}
+
+HWND PopupMenuChild(HWND popup) {
+    PopupState* s = StateOf(popup);
+    return s && IsWindow(s->child) ? s->child : nullptr;
 }
 
 void PopupMenuClose(HWND popup) {
