@@ -25,12 +25,12 @@ using namespace test_support;
 namespace {
 
 // The items of the two popups of menu 110, in order.
-constexpr int kPlaySetupItem = 0, kGame5Item = 2, kGame15Item = 3, kExitItem = 13;
+constexpr int kPlaySetupItem = 0, kGame5Item = 2, kGame15Item = 3, kExitItem = 14;
 constexpr int kSetPlayTimeItem = 0, kAboutItem = 2, kOptionsItem = 3;
-// The additions: the presets and undo between the fixed-time games and Exit, the time-control, adjust and
-// move-times dialogs after Options.
-constexpr int kPreset3Item = 7, kPreset90Item = 10, kUndoItem = 11, kTimeControlItem = 5, kAdjustItem = 6,
-              kMoveTimesItem = 7;
+// The additions: the presets, "More presets" and undo between the fixed-time games and Exit, the time-control,
+// adjust and move-times dialogs after Options.
+constexpr int kPreset3Item = 7, kPreset90Item = 10, kMorePresetsItem = 11, kUndoItem = 12, kTimeControlItem = 5,
+              kAdjustItem = 6, kMoveTimesItem = 7;
 // The buttons of menu-bar data 110.
 constexpr size_t kNewGameButton = 0, kToolsButton = 1, kSeparatorButton = 2, kPauseButton = 3;
 
@@ -153,7 +153,8 @@ TEST_F(MenuBarTest, ADropDownOpensItsPopupAboveTheBarAndSendsNothingItself) {
     EXPECT_EQ(p.bottom, 294) << "just above the bar";
     EXPECT_EQ(p.left, button.left);
     EXPECT_TRUE(Commands().empty()) << "IDM_NEWGAME_MENU itself is never sent";
-    // Fifteen entries: the last one of the popup is a separator, and the items' rows follow each other.
+    // Fifteen entries, Exit the last (its trailing separator made room for "More presets"), and the items'
+    // rows follow each other.
     EXPECT_GT(plat::PopupMenuItemRect(popup, 14).bottom, plat::PopupMenuItemRect(popup, 13).bottom);
     EXPECT_EQ(plat::PopupMenuItemRect(popup, 15).bottom, 0);
     EXPECT_GE(p.top, 26) << "the whole popup below the taskbar";
@@ -217,8 +218,8 @@ TEST_F(MenuBarTest, TapsThatChooseNothingCloseThePopupWithoutACommand) {
     MessageLog().clear();
     RECT shown = {};
     GetWindowRect(popup, &shown);
-    ASSERT_GT(shown.top, 30);
-    platform_test::Tap(120, shown.top - 4);
+    ASSERT_GT(shown.top, 26) << "the parent's first row, under the taskbar, stays outside it";
+    platform_test::Tap(120, shown.top - 1);
     DrainMessages();
     EXPECT_FALSE(IsWindow(popup));
     for (UINT m : MessagesOf(parent_)) EXPECT_NE(m, UINT(WM_LBUTTONDOWN));
@@ -270,6 +271,65 @@ TEST_F(MenuBarTest, KeysMoveThroughAnOpenPopupPastSeparators) {
     Press(VK_RETURN, u'\r');
     EXPECT_FALSE(IsWindow(popup));
     EXPECT_EQ(Commands(), std::vector<WORD>{IDM_GAME_15});
+}
+
+TEST_F(MenuBarTest, MorePresetsOpensBesideItsRowByTapAndByKeys) {
+    HWND bar = MakeBar();
+    HWND popup = OpenByTap(bar, kNewGameButton);
+    ASSERT_NE(popup, nullptr);
+    TapRect(plat::PopupMenuItemRect(popup, kMorePresetsItem));
+    HWND more = plat::PopupMenuChild(popup);
+    ASSERT_NE(more, nullptr) << "a tap on the item opens its popup";
+    EXPECT_TRUE(IsWindow(popup)) << "and the menu it came from stays";
+    EXPECT_EQ(GetFocus(), more);
+    RECT shown = {}, parent = {};
+    GetWindowRect(more, &shown);
+    GetWindowRect(popup, &parent);
+    EXPECT_GE(shown.top, 26) << "below the taskbar";
+    EXPECT_LE(shown.bottom, 294) << "above the bar";
+    // The screen has no room to the right of the NewGame menu: over it instead, within the screen.
+    EXPECT_GE(shown.left, 0);
+    EXPECT_LE(shown.right, 240);
+    EXPECT_LT(shown.left, parent.right);
+    EXPECT_EQ(plat::PopupMenuHighlight(more), -1) << "a tap lights nothing";
+    EXPECT_EQ(plat::PopupMenuItemRect(more, 7).bottom > 0 && plat::PopupMenuItemRect(more, 8).bottom == 0, true)
+        << "eight common controls and nothing more while no preset is saved";
+    TapRect(plat::PopupMenuItemRect(more, 2));
+    EXPECT_FALSE(IsWindow(more));
+    EXPECT_FALSE(IsWindow(popup)) << "a choice closes both";
+    EXPECT_EQ(Commands(), std::vector<WORD>{IDM_PRESET_10_5});
+    EXPECT_EQ(GetFocus(), parent_);
+
+    // From the keyboard: the item takes the highlight, Right opens it with its first item lit, Left goes back.
+    MessageLog().clear();
+    popup = OpenByTap(bar, kNewGameButton);
+    Press(VK_UP);
+    Press(VK_UP);
+    Press(VK_UP);
+    EXPECT_EQ(plat::PopupMenuHighlight(popup), kMorePresetsItem);
+    Press(VK_RIGHT);
+    more = plat::PopupMenuChild(popup);
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(plat::PopupMenuHighlight(more), 0);
+    EXPECT_EQ(plat::MenuBarOpenPopup(bar), popup) << "Right opened the item rather than the next menu";
+    Press(VK_LEFT);
+    EXPECT_FALSE(IsWindow(more));
+    EXPECT_EQ(GetFocus(), popup);
+    EXPECT_EQ(plat::PopupMenuHighlight(popup), kMorePresetsItem);
+    Press(VK_RETURN, u'\r');
+    more = plat::PopupMenuChild(popup);
+    ASSERT_NE(more, nullptr) << "Enter opens it too";
+    Press(VK_ESCAPE);
+    EXPECT_FALSE(IsWindow(more));
+    EXPECT_TRUE(IsWindow(popup)) << "Escape closes only the popup it is pressed in";
+    Press('S', u's');
+    more = plat::PopupMenuChild(popup);
+    ASSERT_NE(more, nullptr) << "its letter opens it";
+    Press(VK_DOWN);
+    Press(VK_RETURN, u'\r');
+    EXPECT_FALSE(IsWindow(popup));
+    EXPECT_EQ(Commands(), std::vector<WORD>{IDM_PRESET_5_0});
+    EXPECT_TRUE(plat::MenuBarOpenPopup(bar) == nullptr);
 }
 
 TEST_F(MenuBarTest, LeftAndRightMoveToTheNeighbouringMenu) {
