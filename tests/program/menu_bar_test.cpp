@@ -153,11 +153,12 @@ TEST_F(MenuBarTest, ADropDownOpensItsPopupAboveTheBarAndSendsNothingItself) {
     EXPECT_EQ(p.bottom, 294) << "just above the bar";
     EXPECT_EQ(p.left, button.left);
     EXPECT_TRUE(Commands().empty()) << "IDM_NEWGAME_MENU itself is never sent";
-    // Fifteen entries, Exit the last (its trailing separator made room for "More presets"), and the items'
-    // rows follow each other.
-    EXPECT_GT(plat::PopupMenuItemRect(popup, 14).bottom, plat::PopupMenuItemRect(popup, 13).bottom);
-    EXPECT_EQ(plat::PopupMenuItemRect(popup, 15).bottom, 0);
-    EXPECT_GE(p.top, 26) << "the whole popup below the taskbar";
+    // Sixteen entries: the last one of the popup is a separator, and the items' rows follow each other.
+    EXPECT_GT(plat::PopupMenuItemRect(popup, 15).bottom, plat::PopupMenuItemRect(popup, 14).bottom);
+    EXPECT_EQ(plat::PopupMenuItemRect(popup, 16).bottom, 0);
+    // With "More presets" the popup is taller than the room below the taskbar: it reaches into the taskbar's
+    // rows, whole on the screen.
+    EXPECT_GE(p.top, 0) << "the whole popup on the screen";
     EXPECT_EQ(GetFocus(), popup);
 
     // The Tools popup instead: the first one closes, the second opens over its own button.
@@ -214,12 +215,13 @@ TEST_F(MenuBarTest, TapsThatChooseNothingCloseThePopupWithoutACommand) {
     ASSERT_NE(popup, nullptr);
     TapRect(plat::PopupMenuItemRect(popup, 1));
     EXPECT_TRUE(IsWindow(popup));
-    // Outside, on the parent, above the popup: closed, and the tap goes no further.
+    // Outside, on the parent, beside the popup (which now reaches into the taskbar's rows, so that no row of the
+    // parent is left above it): closed, and the tap goes no further.
     MessageLog().clear();
     RECT shown = {};
     GetWindowRect(popup, &shown);
-    ASSERT_GT(shown.top, 26) << "the parent's first row, under the taskbar, stays outside it";
-    platform_test::Tap(120, shown.top - 1);
+    ASSERT_LT(shown.right, 230);
+    platform_test::Tap(shown.right + 5, 200);
     DrainMessages();
     EXPECT_FALSE(IsWindow(popup));
     for (UINT m : MessagesOf(parent_)) EXPECT_NE(m, UINT(WM_LBUTTONDOWN));
@@ -240,7 +242,7 @@ TEST_F(MenuBarTest, TapsThatChooseNothingCloseThePopupWithoutACommand) {
     platform_test::MouseMove(other.x, other.y);
     DrainMessages();
     EXPECT_EQ(plat::PopupMenuHighlight(popup), kGame15Item);
-    int above = shown.top - 4;  // the popup reaches far up with the presets; this row stays outside it
+    int above = shown.top - 4;  // the popup reaches into the taskbar's rows; this row stays outside it
     platform_test::MouseMove(item.x, above);
     DrainMessages();
     EXPECT_EQ(plat::PopupMenuHighlight(popup), -1);
