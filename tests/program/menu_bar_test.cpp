@@ -289,9 +289,10 @@ TEST_F(MenuBarTest, MorePresetsOpensBesideItsRowByTapAndByKeys) {
     GetWindowRect(popup, &parent);
     EXPECT_GE(shown.top, 26) << "below the taskbar";
     EXPECT_LE(shown.bottom, 294) << "above the bar";
-    // The screen has no room to the right of the NewGame menu: over it instead, within the screen.
-    EXPECT_GE(shown.left, 0);
-    EXPECT_LE(shown.right, 240);
+    // The screen has room on neither side of the NewGame menu: at the screen's right edge, over the menu's
+    // right end, so that its texts stay in sight.
+    EXPECT_EQ(shown.right, 240);
+    EXPECT_GT(shown.left, parent.left + 100);
     EXPECT_LT(shown.left, parent.right);
     EXPECT_EQ(plat::PopupMenuHighlight(more), -1) << "a tap lights nothing";
     EXPECT_EQ(plat::PopupMenuItemRect(more, 7).bottom > 0 && plat::PopupMenuItemRect(more, 8).bottom == 0, true)

@@ -366,8 +366,8 @@ void ShowPopup(HWND popup, int x, int top, SIZE size) {
     InputSetCapture(popup);
 }
 
-// Beside the row of item `index` of `popup`: to its right where the screen has room, else to its left, level
-// with the row and lifted as far as it must to end where the first popup ends.
+// Beside the row of item `index` of `popup`: to its right where the screen has room, else to its left, else at
+// the screen's right edge; level with the row and lifted as far as it must to end where the first popup ends.
 HWND OpenChild(HWND popup, int index, bool lightFirst) {
     PopupState* s = StateOf(popup);
     if (!s || index < 0 || size_t(index) >= s->items.size()) return nullptr;
@@ -385,7 +385,9 @@ HWND OpenChild(HWND popup, int index, bool lightFirst) {
     RECT row = PopupMenuItemRect(popup, index);
     int overlap = DpiScaled(4);
     int x = parent.right - overlap;
+    // Where neither side has room, at the screen's right edge: the menu it came from keeps its texts in sight.
     if (x + size.cx > ScreenWidthPixels()) x = parent.left + overlap - size.cx;
+    if (x < 0) x = ScreenWidthPixels() - int(size.cx);
     x = std::clamp(x, 0, std::max(0, ScreenWidthPixels() - int(size.cx)));
     int top = row.top - DpiScaled(kPadY) - 1;
     top = std::max(0, std::min(top, int(root.bottom) - int(size.cy)));
