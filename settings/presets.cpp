@@ -38,19 +38,23 @@ static INT TextLength(LPCWSTR text)
     return n;
 }
 
-static BOOL SameName(LPCWSTR a, LPCWSTR b)
+// The stored line of the preset `name` when it reads as a control; FALSE when it is missing or does not.
+static BOOL ReadPresetLine(LPCWSTR name, WCHAR* line)
 {
-    // As the registry compares value names: letters of either case alike (ASCII is enough for a name's look).
-    for (;; a++, b++) {
-        WCHAR x = (*a >= u'A' && *a <= u'Z') ? (WCHAR)(*a + 32) : *a;
-        WCHAR y = (*b >= u'A' && *b <= u'Z') ? (WCHAR)(*b + 32) : *b;
-        if (x != y) {
-            return FALSE;
-        }
-        if (!x) {
-            return TRUE;
-        }
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, PRESETS_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return FALSE;
     }
+    DWORD type = REG_NONE;
+    DWORD bytes = (CONTROL_LINE_SIZE - 1) * sizeof(WCHAR);
+    LONG result = RegQueryValueExW(key, name, nullptr, &type, (LPBYTE)line, &bytes);
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS || type != REG_SZ) {
+        return FALSE;
+    }
+    line[bytes / sizeof(WCHAR)] = 0;
+    ControlPlan plan;
+    return ParseControlText(line, &plan, nullptr);
 }
 
 INT LoadPresets(WCHAR names[][PRESET_NAME_MAX + 1], WCHAR lines[][CONTROL_LINE_SIZE])
@@ -126,14 +130,11 @@ INT SavePreset(LPCWSTR name, LPCWSTR line)
     if (!ParseControlText(line, &plan, nullptr) || !FormatControlText(&plan, stored, CONTROL_LINE_SIZE)) {
         return PRESET_CONTROL_UNREADABLE;
     }
+    // A name saved already (in any case, as the registry compares names) takes the new control in its place.
     WCHAR names[PRESET_MAX][PRESET_NAME_MAX + 1];
     WCHAR lines[PRESET_MAX][CONTROL_LINE_SIZE];
-    INT count = LoadPresets(names, lines);
-    BOOL known = FALSE;
-    for (INT i = 0; i < count; i++) {
-        known = known || SameName(names[i], trimmed);
-    }
-    if (!known && count >= PRESET_MAX) {
+    WCHAR known[CONTROL_LINE_SIZE];
+    if (!ReadPresetLine(trimmed, known) && LoadPresets(names, lines) >= PRESET_MAX) {
         return PRESET_FULL;
     }
     HKEY key;
@@ -227,23 +228,6 @@ static BOOL StartLineGame(HWND window, LPCWSTR line)
     return TRUE;
 }
 
-// The saved preset the menu lists as `index`, read again by its name; FALSE when it is gone or unreadable.
-static BOOL FindSavedLine(INT index, WCHAR* line)
-{
-    WCHAR names[PRESET_MAX][PRESET_NAME_MAX + 1];
-    WCHAR lines[PRESET_MAX][CONTROL_LINE_SIZE];
-    INT count = LoadPresets(names, lines);
-    for (INT i = 0; i < count; i++) {
-        if (SameName(names[i], menuNames[index])) {
-            for (INT c = 0; c < CONTROL_LINE_SIZE; c++) {
-                line[c] = lines[i][c];
-            }
-            return TRUE;
-        }
-    }
-    return FALSE;
-}
-
 BOOL OnPresetCommand(HWND window, WORD command)
 {
     for (const CommonPreset& preset : commonPresets) {
@@ -254,7 +238,7 @@ BOOL OnPresetCommand(HWND window, WORD command)
     if (command >= IDM_USER_PRESET_FIRST && command < IDM_USER_PRESET_FIRST + menuCount) {
         WCHAR line[CONTROL_LINE_SIZE];
         // One removed or spoilt in the file since: nothing starts, and the menu shows what is there now.
-        if (!FindSavedLine(command - IDM_USER_PRESET_FIRST, line) || !StartLineGame(window, line)) {
+        if (!ReadPresetLine(menuNames[command - IDM_USER_PRESET_FIRST], line) || !StartLineGame(window, line)) {
             BuildPresetMenu(window);
         }
         return TRUE;

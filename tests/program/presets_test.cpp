@@ -142,6 +142,13 @@ TEST(Presets, AreRefusedBeyondWhatTheMenuHoldsButAKnownNameIsReplaced) {
     std::vector<Saved> saved = SavedPresets();
     ASSERT_EQ(saved.size(), size_t(PRESET_MAX));
     EXPECT_EQ(saved[1], (Saved{u"P1", u"600"}));
+    // Names compare as the settings file compares them, beyond ASCII too.
+    ASSERT_TRUE(RemovePreset(u"P0"));
+    ASSERT_EQ(SavePreset(u"Блиц", u"3+2"), PRESET_SAVED);
+    EXPECT_EQ(SavePreset(u"БЛИЦ", u"5+3"), PRESET_SAVED) << "the same name: replaced, though the list is full";
+    saved = SavedPresets();
+    ASSERT_EQ(saved.size(), size_t(PRESET_MAX));
+    EXPECT_EQ(saved.back(), (Saved{u"Блиц", u"300+3"}));
 }
 
 TEST(Presets, ValuesThatCannotBeReadArePassedOverAndLeftAlone) {
