@@ -333,6 +333,21 @@ TEST_F(MenuBarTest, MorePresetsOpensBesideItsRowByTapAndByKeys) {
     EXPECT_FALSE(IsWindow(popup));
     EXPECT_EQ(Commands(), std::vector<WORD>{IDM_PRESET_5_0});
     EXPECT_TRUE(plat::MenuBarOpenPopup(bar) == nullptr);
+
+    // Right on an item that opens nothing goes on to the bar's next menu, closing both.
+    popup = OpenByTap(bar, kNewGameButton);
+    Press('S', u's');
+    more = plat::PopupMenuChild(popup);
+    ASSERT_NE(more, nullptr);
+    Press(VK_RIGHT);
+    EXPECT_FALSE(IsWindow(more));
+    EXPECT_FALSE(IsWindow(popup));
+    HWND tools = plat::MenuBarOpenPopup(bar);
+    ASSERT_NE(tools, nullptr);
+    RECT p = {};
+    GetWindowRect(tools, &p);
+    EXPECT_EQ(p.left, plat::MenuBarButtonRect(bar, kToolsButton).left);
+    EXPECT_EQ(GetFocus(), tools);
 }
 
 TEST_F(MenuBarTest, LeftAndRightMoveToTheNeighbouringMenu) {
