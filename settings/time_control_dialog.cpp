@@ -389,6 +389,7 @@ static INT_PTR ConfirmTimeControl(HWND dialog)
     return TRUE;
 }
 
+// What "Save as preset..." names: whichever of the line and the fields was edited last, refused as OK refuses it.
 BOOL DialogControlLine(HWND dialog, WCHAR* line, INT size)
 {
     ControlPlan plan;
