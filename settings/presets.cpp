@@ -11,6 +11,10 @@
 
 static const WCHAR PRESETS_KEY[] = u"Software\\Orvane\\Pendrall\\Presets";
 
+static_assert(IDM_USER_PRESET_FIRST + PRESET_MAX - 1 <= IDM_USER_PRESET_LAST &&
+                  IDM_REMOVE_PRESET_FIRST + PRESET_MAX - 1 <= IDM_REMOVE_PRESET_LAST,
+              "each saved preset needs a command to play it and one to remove it");
+
 // The common controls, each its own line of text, which is also its menu item. Like the first four presets
 // they add a Fischer increment as each move begins, as tournament clocks do.
 struct CommonPreset {

@@ -8,8 +8,8 @@
 
 #include "control_text.h"
 
-// The player's own presets the menu has room for at 240x320, and the longest name.
-#define PRESET_MAX 4
+// The player's own presets (the menu scrolls past what fits at 240x320: a command range each), and the longest name.
+#define PRESET_MAX 20
 #define PRESET_NAME_MAX 24
 
 // What SavePreset did.

@@ -244,4 +244,55 @@ TEST_F(CascadeTest, ClosingTheFirstClosesTheRest) {
     EXPECT_TRUE(Commands().empty());
 }
 
+TEST_F(CascadeTest, APopupTallerThanTheRoomScrollsBetweenItsBands) {
+    std::vector<plat::MenuItem> many;
+    for (int i = 0; i < 30; ++i)
+        many.push_back(plat::MenuItem{0, uint16_t(100 + i), u"Item " + std::u16string(1, char16_t(u'A' + i % 26)), false, {}});
+    HWND popup = plat::PopupMenuOpen(owner_, many, 10, 250, owner_);
+    DrainMessages();
+    ASSERT_NE(popup, nullptr);
+    RECT shown = {};
+    GetWindowRect(popup, &shown);
+    EXPECT_EQ(shown.top, 0);
+    EXPECT_EQ(shown.bottom, 250) << "as high as the room, no higher";
+    RECT first = plat::PopupMenuItemRect(popup, 0);
+    EXPECT_GT(first.top, shown.top + 4) << "below the top band";
+    EXPECT_TRUE(first.bottom > 0);
+    EXPECT_EQ(plat::PopupMenuItemRect(popup, 29).bottom, 0) << "the last row out of sight";
+    int visible = 0;
+    for (int i = 0; i < 30; ++i) visible += plat::PopupMenuItemRect(popup, i).bottom > 0;
+    EXPECT_GT(visible, 5);
+    EXPECT_LT(visible, 30);
+    for (int i = 0; i < 30; ++i) {
+        RECT r = plat::PopupMenuItemRect(popup, i);
+        if (r.bottom > 0) {
+            EXPECT_LE(r.bottom, shown.bottom - 6) << "above the bottom band: " << i;
+        }
+    }
+
+    // The bottom band scrolls a row down: the first row goes out of sight, the next comes first.
+    RECT second = plat::PopupMenuItemRect(popup, 1);
+    Tap(POINT{(shown.left + shown.right) / 2, shown.bottom - 4});
+    EXPECT_TRUE(IsWindow(popup)) << "a band chooses nothing";
+    EXPECT_EQ(plat::PopupMenuItemRect(popup, 0).bottom, 0);
+    EXPECT_EQ(plat::PopupMenuItemRect(popup, 1).top, first.top);
+    Tap(POINT{(shown.left + shown.right) / 2, shown.top + 4});
+    EXPECT_EQ(plat::PopupMenuItemRect(popup, 1).top, second.top) << "the top band scrolls back";
+    Tap(POINT{(shown.left + shown.right) / 2, shown.top + 4});
+    EXPECT_EQ(plat::PopupMenuItemRect(popup, 0).top, first.top) << "and no further than the first row";
+    EXPECT_TRUE(Commands().empty());
+
+    // Up from no highlight wraps to the last row, which scrolls into sight; a tap on a row in sight chooses it.
+    Press(VK_UP);
+    EXPECT_EQ(plat::PopupMenuHighlight(popup), 29);
+    RECT last = plat::PopupMenuItemRect(popup, 29);
+    EXPECT_GT(last.bottom, 0);
+    EXPECT_EQ(plat::PopupMenuItemRect(popup, 0).bottom, 0);
+    Press(VK_DOWN);
+    EXPECT_EQ(plat::PopupMenuItemRect(popup, 0).top, first.top) << "down from the last wraps to the top";
+    Tap(Centre(plat::PopupMenuItemRect(popup, 3)));
+    EXPECT_FALSE(IsWindow(popup));
+    EXPECT_EQ(Commands(), std::vector<WORD>{103});
+}
+
 }  // namespace

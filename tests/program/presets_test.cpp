@@ -318,6 +318,49 @@ TEST(PresetPick, ASavedPresetStartsAsTheCommonOnesDo) {
     EXPECT_TRUE(PlansEqual(&played, &expected));
 }
 
+// With every preset the menu keeps, "More presets" scrolls; the keys reach its end and the removal list's.
+TEST(PresetMenu, AsManyAsTheMenuKeepsAreReachedByTheKeys) {
+    for (int i = 0; i < PRESET_MAX; ++i) {
+        std::u16string name = u"Preset " + std::u16string(1, char16_t(u'A' + i));
+        ASSERT_EQ(SavePreset(name.c_str(), u"300"), PRESET_SAVED);
+    }
+    EXPECT_EQ(SavePreset(u"One more", u"300"), PRESET_FULL);
+    ProgramRun run;
+    HWND more = nullptr;
+    RECT shown = {}, removeRow = {}, lastInRemoval = {};
+    int lit = -1;
+    run.Step([] { platform_test::Key(VK_F10, 0); })
+        .Step([] { platform_test::Key('S', u's'); })
+        .Step([] { platform_test::Key(VK_UP, 0); })  // round to the end: "Remove preset"
+        .Step([&] {
+            HWND popup = plat::MenuBarOpenPopup(plat::MenuBarOf(MainWindow()));
+            ASSERT_NE(popup, nullptr);
+            more = plat::PopupMenuChild(popup);
+            ASSERT_NE(more, nullptr);
+            GetWindowRect(more, &shown);
+            lit = plat::PopupMenuHighlight(more);
+            removeRow = plat::PopupMenuItemRect(more, lit);
+            platform_test::Key(VK_RIGHT, 0);
+        })
+        .Step([] { platform_test::Key(VK_UP, 0); })
+        .Step([&] {
+            HWND removal = plat::PopupMenuChild(more);
+            ASSERT_NE(removal, nullptr);
+            lastInRemoval = plat::PopupMenuItemRect(removal, plat::PopupMenuHighlight(removal));
+            platform_test::Key(VK_RETURN, u'\r');
+        });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(lit, int(8 + 1 + PRESET_MAX + 1)) << "the last item, Remove preset";
+    EXPECT_GE(shown.top, 0);
+    EXPECT_LE(shown.bottom, 294) << "within the room above the bar, scrolling";
+    EXPECT_GT(removeRow.bottom, 0) << "scrolled into sight";
+    EXPECT_GT(lastInRemoval.bottom, 0);
+    std::vector<Saved> saved = SavedPresets();
+    ASSERT_EQ(saved.size(), size_t(PRESET_MAX - 1));
+    EXPECT_EQ(saved.back().name, u"Preset " + std::u16string(1, char16_t(u'A' + PRESET_MAX - 2)))
+        << "the last one was removed";
+}
+
 // ---- "Save as preset..." in the Time control dialog ----
 
 HWND TimeControlDialog() { return FindCaption(u"Time control"); }

@@ -2,7 +2,9 @@
 // Popup menus: items and separators with their & mnemonics underlined; a tap chooses, Up and Down move the
 // highlight past separators, Left and Right ask the owner for the neighbouring menu, Enter chooses, Escape or a tap outside closes, and a mnemonic letter chooses.
 // An item with a popup of its own opens it beside the row (a tap, Enter, Right or its letter); Left or Escape
-// there goes back to the menu it came from, and a choice in it closes them all.
+// there goes back to the menu it came from, and a choice in it closes them all. A popup taller than the screen
+// has room for shows what fits between two arrow bands, which scroll it a row at a tap; the keys scroll it to
+// keep the highlight in sight.
 #include "user/popup_menu.h"
 
 #include "user/controls.h"
@@ -30,6 +32,11 @@ struct PopupState : WindowExtra {
     HWND previousFocus = nullptr;
     HWND parentPopup = nullptr;  // the popup this one opened from, or null for the first
     HWND child = nullptr;        // the popup open from one of this one's items
+    // Scrolling, where the rows do not all fit: the bands' height (0: they all fit), the first row in sight and
+    // the client height.
+    int band = 0;
+    size_t first = 0;
+    int height = 0;
 };
 
 PopupState* StateOf(HWND popup) {
@@ -73,15 +80,44 @@ char16_t Mnemonic(const std::u16string& text) {
     return 0;
 }
 
+// Row `i` where it stands in the client area now; empty while it is scrolled out of sight, whole or in part.
+RECT Shown(const PopupState& s, size_t i) {
+    if (!s.band) return s.rows[i];
+    if (i < s.first) return RECT{0, 0, 0, 0};
+    int shift = s.band - s.rows[s.first].top;
+    RECT r = RectOffset(s.rows[i], 0, shift);
+    return r.bottom > s.height - s.band ? RECT{0, 0, 0, 0} : r;
+}
+
 int ItemAt(const PopupState& s, int x, int y) {
     for (size_t i = 0; i < s.rows.size(); ++i)
-        if (RectContains(s.rows[i], x, y)) return int(i);
+        if (RectContains(Shown(s, i), x, y)) return int(i);
     return -1;
+}
+
+bool CanScroll(const PopupState& s, int direction) {
+    if (!s.band) return false;
+    if (direction < 0) return s.first > 0;
+    return RectEmpty(Shown(s, s.rows.size() - 1));
+}
+
+void Scroll(HWND popup, PopupState& s, int direction) {
+    if (!CanScroll(s, direction)) return;
+    s.first = direction < 0 ? s.first - 1 : s.first + 1;
+    InvalidateRect(popup, nullptr, TRUE);
+}
+
+// Scrolls as far as it must for row `index` to stand whole in sight.
+void ScrollTo(HWND popup, PopupState& s, int index) {
+    if (!s.band || index < 0) return;
+    while (size_t(index) < s.first) Scroll(popup, s, -1);
+    while (RectEmpty(Shown(s, size_t(index))) && CanScroll(s, +1)) Scroll(popup, s, +1);
 }
 
 void SetHighlight(HWND popup, PopupState& s, int index) {
     if (s.highlight == index) return;
     s.highlight = index;
+    ScrollTo(popup, s, index);
     InvalidateRect(popup, nullptr, TRUE);
 }
 
@@ -124,9 +160,22 @@ void OnPaint(HWND popup) {
         GetClientRect(popup, &all);
         HGDIOBJ old = SelectObject(dc, UiFont(kFontPoints));
         SetBkMode(dc, TRANSPARENT);
+        if (s->band) {
+            // The bands' arrows, grey where the popup cannot scroll further that way.
+            int half = DpiScaled(4), mid = (all.left + all.right) / 2;
+            for (int direction : {-1, +1}) {
+                COLORREF ink = GetSysColor(CanScroll(*s, direction) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
+                int y = direction < 0 ? (s->band - half) / 2 : s->height - s->band + (s->band - half) / 2;
+                for (int i = 0; i < half; ++i) {
+                    int rowY = direction < 0 ? y + i : y + half - 1 - i;
+                    FillSolid(dc, RECT{mid - i, rowY, mid + i + 1, rowY + 1}, ink);
+                }
+            }
+        }
         for (size_t i = 0; i < s->items.size(); ++i) {
             const MenuItem& item = s->items[i];
-            RECT row = s->rows[i];
+            RECT row = Shown(*s, i);
+            if (RectEmpty(row)) continue;
             if (item.separator) {
                 int y = (row.top + row.bottom) / 2;
                 FillSolid(dc, RECT{row.left + 2, y, row.right - 2, y + 1}, GetSysColor(COLOR_BTNSHADOW));
@@ -204,6 +253,11 @@ LRESULT CALLBACK PopupWndProc(HWND popup, UINT message, WPARAM wParam, LPARAM lP
                 return 0;
             }
             PopupMenuClose(RootOf(popup));
+            return 0;
+        }
+        if (s->band && (y < s->band || y >= s->height - s->band)) {
+            Scroll(popup, *s, y < s->band ? -1 : +1);
+            InputSetCapture(popup);
             return 0;
         }
         s->pressedInside = true;
@@ -317,8 +371,9 @@ LRESULT CALLBACK PopupWndProc(HWND popup, UINT message, WPARAM wParam, LPARAM lP
 
 namespace {
 
-// The popup window with its rows laid out, not yet shown; its outer size in `size`.
-HWND MakePopup(HWND owner, const std::vector<MenuItem>& items, HWND commandTarget, SIZE& size) {
+// The popup window with its rows laid out, not yet shown; its outer size in `size`, at most `maxHeight` high
+// (taller, it scrolls).
+HWND MakePopup(HWND owner, const std::vector<MenuItem>& items, HWND commandTarget, int maxHeight, SIZE& size) {
     if (!WindowFindClass(kPopupClass)) {
         WNDCLASSW wc{};
         wc.lpfnWndProc = PopupWndProc;
@@ -349,6 +404,11 @@ HWND MakePopup(HWND owner, const std::vector<MenuItem>& items, HWND commandTarge
     }
     int clientHeight = y + DpiScaled(kPadY);
     RECT in = FrameInsets(WS_POPUP | WS_BORDER, 0, false);
+    if (clientHeight + in.top + in.bottom > maxHeight && maxHeight > 0) {
+        state->band = itemHeight / 2;
+        clientHeight = std::max(maxHeight - in.top - in.bottom, 2 * state->band + itemHeight);
+    }
+    state->height = clientHeight;
     size = SIZE{width + in.left + in.right, clientHeight + in.top + in.bottom};
     w->extra = std::move(state);
     w->topmost = true;  // above the program's windows, as the shell's menus are
@@ -373,15 +433,16 @@ HWND OpenChild(HWND popup, int index, bool lightFirst) {
     if (!s || index < 0 || size_t(index) >= s->items.size()) return nullptr;
     if (s->child) PopupMenuClose(s->child);
     SIZE size{};
-    HWND child = MakePopup(popup, s->items[size_t(index)].items, s->target, size);
+    RECT root;
+    GetWindowRect(RootOf(popup), &root);
+    HWND child = MakePopup(popup, s->items[size_t(index)].items, s->target, root.bottom, size);
     PopupState* c = StateOf(child);
     s = StateOf(popup);
     if (!c || !s) return nullptr;
     c->parentPopup = popup;
     s->child = child;
-    RECT parent, root;
+    RECT parent;
     GetWindowRect(popup, &parent);
-    GetWindowRect(RootOf(popup), &root);
     RECT row = PopupMenuItemRect(popup, index);
     int overlap = DpiScaled(4);
     int x = parent.right - overlap;
@@ -400,7 +461,7 @@ HWND OpenChild(HWND popup, int index, bool lightFirst) {
 
 HWND PopupMenuOpen(HWND owner, const std::vector<MenuItem>& items, int left, int bottom, HWND commandTarget) {
     SIZE size{};
-    HWND popup = MakePopup(owner, items, commandTarget, size);
+    HWND popup = MakePopup(owner, items, commandTarget, bottom, size);
     if (!popup) return nullptr;
     int x = std::clamp(left, 0, std::max(0, ScreenWidthPixels() - int(size.cx)));
     int top = std::max(0, bottom - int(size.cy));
@@ -439,7 +500,8 @@ RECT PopupMenuItemRect(HWND popup, int index) {
     PopupState* s = StateOf(popup);
     Window* w = WindowGet(popup);
     if (!s || !w || index < 0 || size_t(index) >= s->rows.size()) return RECT{0, 0, 0, 0};
-    return RectOffset(s->rows[size_t(index)], w->client.left, w->client.top);
+    RECT r = Shown(*s, size_t(index));
+    return RectEmpty(r) ? r : RectOffset(r, w->client.left, w->client.top);
 }
 
 }  // namespace plat
