@@ -130,14 +130,6 @@ def check_configures(trace, name):
         check(re.search(r"xdg_toplevel@\d+\.configure\(0, 0,", trace.text), "%s: no configure came" % name)
         log("%s: every configure left the size to the program" % name)
     wrong = [a for a in answered if a[2] != (a[0], a[1])]
-    if name == "phoc":
-        # libdecor 0.1.1 gives a maximised window the whole configured height as its content and draws its title
-        # bar above that, so the window comes out a title bar taller than phoc asked. A known fault still open:
-        # said here, not let pass unseen; any other mismatch fails.
-        taller = [a for a in wrong if a[2] and a[2][0] == a[0] and 0 < a[2][1] - a[1] <= 32]
-        if taller:
-            log("%s: KNOWN FAULT, left open: committed a title bar taller than configured: %r" % (name, taller))
-        wrong = [a for a in wrong if a not in taller]
     check(not wrong, "%s: the window's committed size does not match the configure: %r (configured w, h, "
                      "committed)" % (name, wrong))
 

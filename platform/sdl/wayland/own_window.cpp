@@ -110,18 +110,33 @@ void Configure(libdecor_frame* frame, libdecor_configuration* configuration, voi
                                      LIBDECOR_WINDOW_STATE_TILED_TOP | LIBDECOR_WINDOW_STATE_TILED_BOTTOM));
     const int scale120 = Scale120();
     int lw = 0, lh = 0;
-    if (!libdecor_configuration_get_content_size(configuration, frame, &lw, &lh) || lw <= 0 || lh <= 0) {
+    const bool sized = libdecor_configuration_get_content_size(configuration, frame, &lw, &lh) && lw > 0 && lh > 0;
+    if (!sized) {
         // The size is ours to choose: the window's own.
         lw = ToUnits(w.floatW, scale120);
         lh = ToUnits(w.floatH, scale120);
-    } else if (floating) {
-        // The user resized the window: that is its own size from now on.
-        w.floatW = ToPixels(lw, scale120);
-        w.floatH = ToPixels(lh, scale120);
     }
     libdecor_state* applied = libdecor_state_new(lw, lh);
     libdecor_frame_commit(frame, applied, configuration);
     libdecor_state_free(applied);
+    // libdecor 0.1.1 takes its frame's border from what the frame shows when asked, not from the configure's
+    // state: nothing before its first commit, nor after full screen, so a window maximised or tiled from there
+    // would come out a title bar taller than configured. Asked again now that the frame shows this configure's
+    // state, it answers right; the size goes again before our surface commits any of it.
+    int again_w = 0, again_h = 0;
+    if (sized && libdecor_configuration_get_content_size(configuration, frame, &again_w, &again_h) && again_w > 0 &&
+        again_h > 0 && (again_w != lw || again_h != lh)) {
+        lw = again_w;
+        lh = again_h;
+        applied = libdecor_state_new(lw, lh);
+        libdecor_frame_commit(frame, applied, nullptr);
+        libdecor_state_free(applied);
+    }
+    if (sized && floating) {
+        // The user resized the window: that is its own size from now on.
+        w.floatW = ToPixels(lw, scale120);
+        w.floatH = ToPixels(lh, scale120);
+    }
     w.logicalW = lw;
     w.logicalH = lh;
     w.configured = true;
