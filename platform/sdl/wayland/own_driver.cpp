@@ -25,8 +25,9 @@ namespace {
 
 void WindowSize(SDL_Window*, int* w, int* h) { OwnWindowSize(w, h); }
 
-// The buffers are the compositor's to read: the screen keeps its own pixels.
-ScreenMemory NoScreenMemory(SDL_Window*, int, int, const Placement&) { return {}; }
+ScreenMemory ScreenMemoryOf(SDL_Window*, int w, int h, const Placement& at) {
+    return OwnWindowScreenMemory(w, h, at.x, at.y, at.scale);
+}
 
 bool Present(SDL_Window*, const PixelRows& screen, const RECT* rects, int count, const Placement& at, bool moved) {
     return OwnWindowPresent(screen, rects, count, at.x, at.y, at.scale, moved);
@@ -108,7 +109,7 @@ int PixelsDpi() { return (96 * OwnWindowScale120() + 60) / 120; }
 const WindowDriver kOwnDriver{
     .name = "wayland-own",
     .windowSize = WindowSize,
-    .screenMemory = NoScreenMemory,
+    .screenMemory = ScreenMemoryOf,
     .present = Present,
     .wait = Wait,
     .wake = WakeByPipe,
