@@ -355,3 +355,29 @@ def scenario_compositor_first_frame(session):
                                                           ", ".join("%.0f" % (t * 1000) for t in spans)))
     finally:
         comp.close()
+
+
+def scenario_compositor_kwin_fractional(session):
+    """kwin_wayland 5.27 with its virtual output at scale 1.5, whose wl_output says 2 and whose fractional
+    scale comes only once the window's surface exists: the first frame the program shows is laid out at 1.5
+    (144 dpi, the window's 240 x 320 on the desktop in 360 x 480 pixels), never at the whole scale above it."""
+    comp = KWin(session, scale=1.5)
+    try:
+        env = dict(comp.client_env(), WAYLAND_DEBUG="client", PENDRALL_SCALE=None, PENDRALL_TRACE="1")
+        p = session.start("first", env, capture_audio=False)
+        wait_for(lambda: Trace(p.stderr()).first_frame(), 30, "the program's first frame")
+        trace = Trace(p.stderr())
+        if "preferred_scale(180)" not in trace.text:
+            raise Skipped("kwin gave the window no fractional scale of 1.5 here")
+        buffer, destination = trace.first_frame()
+        log("first frame: a %dx%d buffer shown at %r" % (buffer + (destination,)))
+        check((buffer, destination) == ((360, 480), (240, 320)),
+              "the first frame is a %dx%d buffer shown at %r, not 360x480 at 240x320" % (buffer + (destination,)))
+        said = wait_for(lambda: [l for l in Trace(p.stderr()).others() if l.startswith("pendrall: first frame:")], 5,
+                        "the program to say how it laid out its first frame")
+        log(said[0])
+        check("the screen at 360x480, 144 dpi," in said[0], "the first frame was laid out otherwise: %s" % said[0])
+        p.process.send_signal(signal.SIGTERM)
+        check(p.wait_exit(10) == 0, "SIGTERM did not end the program with exit code 0")
+    finally:
+        comp.close()

@@ -81,28 +81,38 @@ int Scale120() {
 int ToPixels(int units, int scale120) { return (units * scale120 + kWholeScale / 2) / kWholeScale; }
 int ToUnits(int pixels, int scale120) { return std::max(1, (pixels * kWholeScale + scale120 / 2) / scale120); }
 
-// The outputs or the preferred scale changed: the window's pixels are counted anew.
-void ScaleChanged() {
-    if (g_window.configured) SdlWindowResized();
+// The outputs or the preferred scale changed from `before120`: the window's pixels are counted anew. Its own
+// size stays what it is on the desktop, in surface units, so its pixels follow the scale: the preferred scale that
+// comes before the first configure (laid out at the outputs' whole scale until then) gives the first frame its
+// size at that scale.
+void ScaleChanged(int before120) {
+    Window& w = g_window;
+    const int now120 = Scale120();
+    if (now120 == before120) return;
+    w.floatW = ToPixels(ToUnits(w.floatW, before120), now120);
+    w.floatH = ToPixels(ToUnits(w.floatH, before120), now120);
+    if (w.configured) SdlWindowResized();
 }
 
 const wl_surface_listener kSurfaceListener{
     [](void*, wl_surface*, wl_output* output) {
+        const int before = Scale120();
         g_window.entered.push_back(output);
-        ScaleChanged();
+        ScaleChanged(before);
     },
     [](void*, wl_surface*, wl_output* output) {
+        const int before = Scale120();
         auto& e = g_window.entered;
         e.erase(std::remove(e.begin(), e.end(), output), e.end());
-        ScaleChanged();
+        ScaleChanged(before);
     },
 };
 
 const wp_fractional_scale_v1_listener kFractionalListener{
     [](void*, wp_fractional_scale_v1*, uint32_t scale) {
-        if (int(scale) == g_window.fractionalScale) return;
+        const int before = Scale120();
         g_window.fractionalScale = int(scale);
-        ScaleChanged();
+        ScaleChanged(before);
     },
 };
 
