@@ -500,6 +500,13 @@ class KWin(Compositor):
             self.bus = f.read().strip()
         self.start_input()
 
+    def take_focus(self):
+        """Another program's window takes the focus. Not another run of this one: KWin lets a launcher's token
+        go when a window of the app it was made for is activated, as the other run's would be the moment the
+        launcher's window goes, and the second start's token would then be spent before it is used."""
+        tool = self.pointer_tool()
+        tool.send("show %d %d" % self.layout, timeout=10)
+
     def close(self):
         super().close()
         shutil.rmtree(self.runtime, ignore_errors=True)

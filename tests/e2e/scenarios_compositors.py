@@ -273,10 +273,10 @@ def run_game(session, comp):
     check(code == 0, "the second start ended with exit code %d, not 0" % code)
     # Headless phoc's seat has no keyboard: no focus to see there, only what the program asks.
     sees_focus = isinstance(comp, Sway) or bool(board.trace().keyboard_focus())
-    if '"xdg_activation_v1"' in p.stderr() and (isinstance(comp, (Mutter, KWin)) or not sees_focus):
-        # Neither moves the focus for the helper's token here: mutter stamps it with no user time ("_TIME0": the
-        # virtual click's serial is not one it ties to the helper), and both keep the focus where the last click
-        # put it by their focus-stealing rules, on the helper's window, gone by then. What the program owes the
+    if '"xdg_activation_v1"' in p.stderr() and (isinstance(comp, Mutter) or not sees_focus):
+        # Mutter does not move the focus for the helper's token here: it stamps it with no user time ("_TIME0":
+        # the virtual click's serial is not one it ties to the helper) and keeps the focus where the last click
+        # put it by its focus-stealing rules, on the helper's window, gone by then. What the program owes the
         # launcher is to activate its own window with that very token.
         if token:
             wait_for(lambda: token in board.trace().activations(), 10,
