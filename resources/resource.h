@@ -228,3 +228,27 @@
 #define IDM_SAY_TIMES 40250
 #define IDM_SAY_MOVES 40251
 #define IDM_SPEECH_CONTRAST 40252
+
+// Presets: the common controls beyond the first four, in the NewGame menu's "More presets", and the player's own,
+// saved from the Time control dialog; each of those takes one command to play it and one to remove it.
+#define IDD_SAVE_PRESET 205
+#define IDC_PRESET_NAME 2500
+#define IDC_PRESET_CONTROL 2501
+#define IDC_SAVE_PRESET 2502
+#define IDS_REMOVE_PRESET 3100
+#define IDS_PRESET_NAME_EMPTY 3101
+#define IDS_PRESET_NAME_LONG 3102
+#define IDS_PRESET_FULL 3103
+#define IDS_PRESET_NOT_SAVED 3104
+#define IDM_PRESET_1_0 40500
+#define IDM_PRESET_5_0 40501
+#define IDM_PRESET_10_5 40502
+#define IDM_PRESET_25_10 40503
+#define IDM_PRESET_90_30_INC 40504
+#define IDM_PRESET_G90_D5 40505
+#define IDM_PRESET_BYOYOMI 40506
+#define IDM_PRESET_CANADIAN 40507
+#define IDM_USER_PRESET_FIRST 40550
+#define IDM_USER_PRESET_LAST 40569
+#define IDM_REMOVE_PRESET_FIRST 40570
+#define IDM_REMOVE_PRESET_LAST 40589

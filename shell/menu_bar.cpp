@@ -5,6 +5,7 @@
 #include "resource.h"
 #include "shell.h"
 #include "main_window.h"
+#include "presets.h"
 
 BOOL BuildMenuBar(HWND window)
 {
@@ -23,5 +24,7 @@ BOOL BuildMenuBar(HWND window)
         MessageBoxW(window, text[0] ? text : u"SHCreateMenuBar Failed", caption[0] ? caption : u"Error", MB_OK);
         return FALSE;
     }
+    // The player's own presets join the menu's common ones.
+    BuildPresetMenu(window);
     return TRUE;
 }

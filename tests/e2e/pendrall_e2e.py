@@ -69,6 +69,7 @@ SCENARIOS = {
     "time_control_digits": scenario_time_control_digits,
     "games_export": scenario_games_export,
     "control_line_games": scenario_control_line_games,
+    "presets_saved": scenario_presets_saved,
     "sound_server": scenario_sound_server,
     "languages": scenario_languages,
     "language_c": scenario_language_c,

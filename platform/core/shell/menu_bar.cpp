@@ -8,6 +8,7 @@
 #include "user/controls.h"
 #include "user/message.h"
 #include "kernel/module.h"
+#include "user/menu.h"
 #include "user/popup_menu.h"
 #include "user/window.h"
 
@@ -49,12 +50,16 @@ struct BarButton {
 struct BarState : WindowExtra {
     HWND parent = nullptr;
     std::vector<BarButton> buttons;
-    std::vector<MenuItem> menu;  // the top level of the bar's menu: its popups
+    std::vector<HMENU> popups;  // the top level of the bar's menu: each popup's menu, which the program may change
     std::vector<ButtonImage> images;
     int pressed = -1;  // a push or check button held by the stylus
     bool pressedInside = false;
     int open = -1;  // the drop-down button whose popup is open
     HWND popup = nullptr;
+    ~BarState() override {
+        for (HMENU menu : popups)
+            if (menu) DestroyMenu(menu);
+    }
 };
 
 BarState* StateOf(HWND bar) {
@@ -222,7 +227,7 @@ void OpenPopup(HWND bar, BarState& s, int index) {
     GetWindowRect(bar, &screen);
     HWND target = s.parent;
     // The items are copied into the popup; the bar's state may change while it is open.
-    std::vector<MenuItem> items = s.menu[b.def.popup].items;
+    std::vector<MenuItem> items = MenuItemsOf(s.popups[b.def.popup]);
     s.open = index;
     InvalidateRect(bar, nullptr, FALSE);
     HWND popup = PopupMenuOpen(bar, items, screen.left + b.rect.left, screen.top, target);
@@ -327,6 +332,11 @@ LRESULT CALLBACK MenuBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lPara
     case TB_CHECKBUTTON:
     case TB_ISBUTTONCHECKED:
         return s ? CheckButton(bar, *s, message, WORD(wParam), LOWORD(lParam) != 0) : 0;
+    case SHCMBM_GETSUBMENU:
+        if (s)
+            for (const BarButton& b : s->buttons)
+                if (IsDropDown(b) && b.def.command == WORD(lParam)) return reinterpret_cast<LRESULT>(s->popups[b.def.popup]);
+        return 0;
     case kPopupClosedMessage:
         if (s && reinterpret_cast<HWND>(wParam) == s->popup) {
             s->popup = nullptr;
@@ -421,7 +431,8 @@ BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* info) {
     auto state = std::make_unique<BarState>();
     state->parent = info->hwndParent;
     state->buttons = std::move(content->buttons);
-    state->menu = std::move(content->menu);
+    for (const MenuItem& top : content->menu)
+        state->popups.push_back(top.flags & kMenuPopup ? MenuFromItems(top.items) : nullptr);
     state->images = std::move(content->images);
     w->extra = std::move(state);
     w->topmost = true;                  // over the program's windows, as the shell's own strips are
