@@ -130,6 +130,14 @@
 #define IDB_KNIGHT_LIGHT_4X 250
 #define IDB_KNIGHT_DARK_4X 251
 #define IDB_HEART_4X 252
+// The same at one and a half times their size, for 144 dpi, and the pause button at each scale offered.
+#define IDB_KNIGHT_LIGHT_1_5X 260
+#define IDB_KNIGHT_DARK_1_5X 261
+#define IDB_HEART_1_5X 262
+#define IDB_PAUSE_1_5X 263
+#define IDB_PAUSE_2X 264
+#define IDB_PAUSE_3X 265
+#define IDB_PAUSE_4X 266
 
 // Dialog controls
 #define IDC_STATIC (-1)

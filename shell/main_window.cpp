@@ -86,6 +86,7 @@ static LRESULT OnPaint(HWND window)
 static LRESULT OnResized(HWND window)
 {
     ReloadBoardBitmaps();
+    MatchMenuBarPictures(window);
     return OnBoardResized(window);
 }
 

@@ -409,7 +409,14 @@ INSTANTIATE_TEST_SUITE_P(Program, BitmapSizes,
                                            // Four times as large, for 384 dpi.
                                            BitmapCase{IDB_KNIGHT_LIGHT_4X, 244, 448, 4},
                                            BitmapCase{IDB_KNIGHT_DARK_4X, 244, 448, 4},
-                                           BitmapCase{IDB_HEART_4X, 56, 56, 8}));
+                                           BitmapCase{IDB_HEART_4X, 56, 56, 8},
+                                           // One and a half times, for 144 dpi, cut to whole pixels as the
+                                           // board lays them out; the pause button at each scale.
+                                           BitmapCase{IDB_KNIGHT_LIGHT_1_5X, 91, 168, 4},
+                                           BitmapCase{IDB_KNIGHT_DARK_1_5X, 91, 168, 4},
+                                           BitmapCase{IDB_HEART_1_5X, 21, 21, 8}, BitmapCase{IDB_PAUSE_1_5X, 24, 24, 8},
+                                           BitmapCase{IDB_PAUSE_2X, 32, 32, 8}, BitmapCase{IDB_PAUSE_3X, 48, 48, 8},
+                                           BitmapCase{IDB_PAUSE_4X, 64, 64, 8}));
 
 // Counts of each colour in a bitmap.
 std::map<uint32_t, int> Colours(int id) {
