@@ -50,6 +50,9 @@ struct WindowDriver {
     // layout when the desktop changes it; null where SDL's key names are all there is (sdl_events.cpp).
     char32_t (*layoutCharacter)(int32_t sym, uint16_t sdlModifiers) = nullptr;
     void (*layoutChanged)() = nullptr;
+    // Whether the current layout's letter keys type Latin letters; where not (Russian, Greek), a key also names
+    // the character it has at its place on a US keyboard, which menus and shortcuts fall back on. Null: Latin.
+    bool (*layoutLatin)() = nullptr;
     // An edit field takes the keys (on) or no longer does; null where SDL's text input is all there is.
     void (*textInput)(bool on) = nullptr;
     // The text of a system event SDL passes on (a finished compose sequence), or null; null where none come.

@@ -431,3 +431,51 @@ TEST(PictureSets, ARelayoutAtAnotherDpiGivesThePauseButtonItsPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Keys by their place on a layout that is not Latin ----
+
+// A key as the desktop reports it on a Russian layout: its key by place, the Cyrillic character it types, and
+// what it types at its place on a US keyboard.
+void RussianKey(WORD vk, char16_t typed, char16_t place, BYTE modifiers = 0) {
+    plat::InputEvent down{plat::InputEvent::KeyDown, 0, 0, vk, typed, modifiers};
+    down.place = place;
+    plat::InputPush(down);
+    plat::InputPush(plat::InputEvent{plat::InputEvent::KeyUp, 0, 0, vk, 0, modifiers});
+}
+
+// The menu's underlined letters and Alt+/ go by the key's place: "ь" where a US keyboard has "m" chooses
+// "15 &Minutes Game"; Alt with the key that types "." where a US keyboard has "/" opens the About box. A
+// Cyrillic letter with no place to go by (a Latin layout's own letter) chooses nothing.
+TEST(RussianLayout, MnemonicsAndAltSlashGoByTheKeysPlace) {
+    ProgramRun run;
+    bool stayedOpen = false, chosen = false, aboutOpened = false;
+    INT before = 0, after = 0;
+    run.Step([&] {
+           before = gameState.remainingA;
+           platform_test::Key(VK_F10, 0, 0);
+       })
+        .Step([] { RussianKey('M', u'\u044C', 0); })
+        .Step([&] {
+            stayedOpen = plat::MenuBarOpenPopup(plat::MenuBarOf(MainWindow())) != nullptr;
+            RussianKey('M', u'\u044C', u'm');
+        })
+        .Step([&] {
+            chosen = plat::MenuBarOpenPopup(plat::MenuBarOf(MainWindow())) == nullptr;
+            after = gameState.remainingA;
+            RussianKey(0xBF, u'.', u'/', FALT);
+        })
+        .Step([&] {
+            HWND about = OwnedWindow();
+            aboutOpened = about != nullptr && WindowText(about) == u"Pendrall";
+            if (about) PostMessageW(about, WM_COMMAND, IDOK, 0);
+        });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_TRUE(stayedOpen) << "a letter no item underlines, with no place to go by, chose something";
+    EXPECT_TRUE(chosen) << "the key at \"m\" chose nothing";
+    EXPECT_EQ(after, 15 * 60) << "the 15 minutes game was not set up (before: " << before << ")";
+    EXPECT_TRUE(aboutOpened) << "Alt with the key at \"/\" did not open the About box";
+}
+
+}  // namespace

@@ -115,6 +115,7 @@ const WindowDriver kX11Driver{
     .holdDescription = HoldDescription,
     .layoutCharacter = X11LayoutCharacter,
     .layoutChanged = X11LayoutChanged,
+    .layoutLatin = X11LayoutLatin,
     .textInput = X11ComposeInput,
     .systemText = X11ComposedText,
     .windowHidden = X11CheckWindow,
