@@ -438,6 +438,11 @@ void SetFullScreen(bool on) {
         return;
     }
     if (!g_window || Lost()) return;
+    // The window manager made the window full screen by its own key, unknown to SDL: SDL is told of it first, so
+    // that leaving it reaches the window manager.
+    const bool byDesktop = !(SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN) && g_driver.desktopFullScreen &&
+                           g_driver.desktopFullScreen(g_window);
+    if (!on && byDesktop) SDL_SetWindowFullscreen(g_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (on && !g_fullScreen && !(SDL_GetWindowFlags(g_window) & SDL_WINDOW_MAXIMIZED))
         g_driver.windowSize(g_window, &g_windowedW, &g_windowedH);
     g_fullScreen = on;
@@ -476,7 +481,8 @@ bool IsFullScreen() {
     if (g_own) return g_driver.fullScreen();
     if (!g_window) return false;
     Uint32 flags = SDL_GetWindowFlags(g_window);
-    return g_fullScreen || (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0;
+    if (g_fullScreen || (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) return true;
+    return g_driver.desktopFullScreen && g_driver.desktopFullScreen(g_window);
 }
 
 }  // namespace

@@ -57,6 +57,9 @@ struct WindowDriver {
     void (*textInput)(bool on) = nullptr;
     // The text of a system event SDL passes on (a finished compose sequence), or null; null where none come.
     const char* (*systemText)(const SDL_SysWMmsg* message) = nullptr;
+    // Whether the window manager holds SDL's window full screen, whoever asked for it (the window manager's own
+    // key or menu, which SDL does not hear of); null where SDL's own flags say all there is.
+    bool (*desktopFullScreen)(SDL_Window* window) = nullptr;
     // The window was hidden: another program may have destroyed it. Null where nothing is to be checked.
     void (*windowHidden)() = nullptr;
     // Whether the window or its connection is gone: nothing is shown or asked of the window any more, and SDL's

@@ -118,6 +118,7 @@ const WindowDriver kX11Driver{
     .layoutLatin = X11LayoutLatin,
     .textInput = X11ComposeInput,
     .systemText = X11ComposedText,
+    .desktopFullScreen = X11WindowManagerFullScreen,
     .windowHidden = X11CheckWindow,
     .lost = X11Lost,
     .close = Close,
