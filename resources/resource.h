@@ -113,6 +113,8 @@
 
 // Icon
 #define IDI_APP 131
+// The same clock at the sizes of 144 to 384 dpi (48 to 128 pixels), for the About box beside larger text.
+#define IDI_APP_LARGE 270
 
 // Bitmaps
 #define IDB_PAUSE 140

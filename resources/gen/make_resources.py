@@ -66,6 +66,8 @@ def main():
     write_larger_pictures()
 
     formats.write_ico(out("pendrall.ico"), [icon_entry(16), icon_entry(32)])
+    # For the About box at 144, 192, 288 and 384 dpi.
+    formats.write_ico(out("pendrall_large.ico"), [icon_entry(size) for size in (48, 64, 96, 128)])
     os.makedirs(out("icons"), exist_ok=True)
     for size in (48, 64, 128, 256):
         rgba = [[(c[0], c[1], c[2], int(round(a * 255))) for c, a in row] for row in pictures.render_clock(size)]

@@ -551,6 +551,26 @@ TEST(Icon, GroupHoldsA16AndA32PixelImageOf256Colours) {
     EXPECT_EQ(sizes, (std::vector<int>{16, 32}));
 }
 
+// The About box's clock for 144 to 384 dpi, drawn at each size rather than blown up from the 32-pixel one.
+TEST(Icon, TheLargeGroupHoldsTheClockAt48To128Pixels) {
+    auto group = plat::res::ParseGroupIcon(MainResource(RT_GROUP_ICON, MAKEINTRESOURCEW(IDI_APP_LARGE)));
+    ASSERT_TRUE(group);
+    std::vector<int> sizes;
+    for (auto& image : *group) sizes.push_back(image.width);
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<int>{48, 64, 96, 128}));
+    HICON icon = LoadIconW(plat::ModuleMain(), MAKEINTRESOURCEW(IDI_APP_LARGE));
+    ASSERT_NE(icon, nullptr);
+    const plat::IconImage* image = plat::IconImageNearest(icon, 64);
+    ASSERT_NE(image, nullptr);
+    // Drawn at its size: its pixels are not pairs of equal columns, as a doubled 32-pixel clock's would be.
+    int differing = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; x += 2) differing += image->image.row(y)[x] != image->image.row(y)[x + 1];
+    EXPECT_GT(differing, 64);
+    EXPECT_TRUE(DestroyIcon(icon));
+}
+
 TEST(Icon, LoadIconPicksTheNearestImageAndIsSharedUntilDestroyed) {
     HICON icon = LoadIconW(plat::ModuleMain(), MAKEINTRESOURCEW(IDI_APP));
     ASSERT_NE(icon, nullptr);

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace app_test;
 
@@ -406,6 +407,30 @@ TEST_P(DrawnForTheDpi, PicturesMarksAndTicksStandAtTheDpisSizeInTheirBoxes) {
             ExpectScaledAndCentred(InkIn(inside, GetSysColor(COLOR_WINDOWTEXT)), inside, 8, 8, s.dpi,
                                    where + ": the tick");
             PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        })
+        .Step([] { PostCommand(IDM_ABOUT); })
+        .Step([&] {
+            // The About box's icon is the clock drawn at the dpi's icon size, inside the box, beside its texts.
+            HWND about = OwnedWindow();
+            ASSERT_NE(about, nullptr);
+            RECT client = {};
+            GetWindowRect(about, &client);
+            RECT icon = {};
+            std::vector<RECT> texts;
+            for (HWND child = GetWindow(about, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                RECT r = {};
+                GetWindowRect(child, &r);
+                if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+                    icon = r;
+                else
+                    texts.push_back(r);
+            }
+            EXPECT_EQ(icon.right - icon.left, 32 * s.dpi / 96) << where << ": the About box's icon";
+            EXPECT_EQ(icon.bottom - icon.top, 32 * s.dpi / 96) << where << ": the About box's icon";
+            EXPECT_TRUE(Inside(icon, client)) << where << ": the icon " << Show(icon) << " in " << Show(client);
+            for (const RECT& text : texts)
+                EXPECT_FALSE(Overlap(icon, text)) << where << ": the icon " << Show(icon) << " over " << Show(text);
+            PostMessageW(about, WM_COMMAND, IDOK, 0);
         });
     EXPECT_EQ(run.Run(), 0);
 }
