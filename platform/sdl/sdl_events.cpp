@@ -167,9 +167,11 @@ void Key(const SDL_KeyboardEvent& key, bool down) {
     if (down && g_textInput && vk >= VK_NUMPAD0 && vk <= VK_DIVIDE) g_keypadTyped = ch;
     InputEvent e{down ? InputEvent::KeyDown : InputEvent::KeyUp, 0, 0, vk, down ? ch : char16_t(0),
                  Modifiers(key.keysym.mod)};
-    // On a layout whose letters are not Latin, menus and shortcuts written in Latin letters go by the key's place.
+    // On a layout whose letters are not Latin, menus and shortcuts written in Latin letters go by the key's place
+    // (the layout is asked only for a key that has a character there).
+    const char16_t place = down ? UsPlaceCharacter(key.keysym.scancode) : char16_t(0);
     auto latin = ActiveWindowDriver().layoutLatin;
-    if (down && latin && !latin()) e.place = UsPlaceCharacter(key.keysym.scancode);
+    if (place && latin && !latin()) e.place = place;
     InputPush(e);
 }
 
