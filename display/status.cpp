@@ -152,7 +152,7 @@ void PaintStatus(HDC dc)
         SetBkColor(sideDc, HalfColor(sideARuns));
     }
     // The marker holds no red, so the whole square is drawn.
-    DrawKeyedBitmap(sideDc, turnMarkerBitmap, running.marker.x, running.marker.y, KEY_RED, 96);
+    DrawKeyedBitmap(sideDc, turnMarkerBitmap, running.marker.x, running.marker.y, KEY_RED, turnMarkerDpi);
     PaintHeart(sideDc, running, sideARuns ? brushA : brushB);
     PaintStatusText(sideDc, running);
     EndSideDc(dc, sideDc);

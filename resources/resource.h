@@ -140,6 +140,8 @@
 #define IDB_PAUSE_2X 264
 #define IDB_PAUSE_3X 265
 #define IDB_PAUSE_4X 266
+// The turn marker's letter drawn anew for 144 dpi; at the whole multiples it is enlarged evenly.
+#define IDB_TURN_MARKER_1_5X 267
 
 // Dialog controls
 #define IDC_STATIC (-1)

@@ -11,9 +11,11 @@ extern HBITMAP knightLightBitmap;
 extern HBITMAP knightDarkBitmap;
 extern HBITMAP turnMarkerBitmap;
 extern HBITMAP heartBitmap;
-// The dpi the loaded knights and heart are drawn for (96, 144, 192, 288 or 384), the set nearest the screen's;
-// the turn marker, a letter of whole pixels, is always loaded at its own 96-dpi size.
+// The dpi the loaded knights and heart are drawn for (96, 144, 192, 288 or 384), the set nearest the screen's.
 extern INT pictureDpi;
+// The dpi the loaded turn marker is drawn for: 144 in the 144-dpi set, else 96 (its letter of whole pixels is
+// enlarged evenly at the whole multiples).
+extern INT turnMarkerDpi;
 // Of the picture sets there are, the dpi of the one nearest `screenDpi`: a dpi a set is drawn for gets that set,
 // and between two the larger, which is cut down rather than blown up.
 INT PictureDpiNearest(INT screenDpi);

@@ -16,6 +16,7 @@ HBITMAP knightDarkBitmap;
 HBITMAP turnMarkerBitmap;
 HBITMAP heartBitmap;
 INT pictureDpi = 96;
+INT turnMarkerDpi = 96;
 
 BOOL RegisterMainClass(HINSTANCE instance, LPCWSTR className)
 {
@@ -35,16 +36,18 @@ struct ScaledPictures {
     WORD knightDark;
     WORD heart;
     WORD pause;
+    WORD turnMarker;
+    INT turnMarkerDpi;
 };
 
 // The knights, the heart and the pause button come drawn for each of these dpis; at any other dpi the display
 // fits the nearest set to it.
 static const ScaledPictures scaledPictures[] = {
-    {96, IDB_KNIGHT_LIGHT, IDB_KNIGHT_DARK, IDB_HEART, IDB_PAUSE},
-    {144, IDB_KNIGHT_LIGHT_1_5X, IDB_KNIGHT_DARK_1_5X, IDB_HEART_1_5X, IDB_PAUSE_1_5X},
-    {192, IDB_KNIGHT_LIGHT_2X, IDB_KNIGHT_DARK_2X, IDB_HEART_2X, IDB_PAUSE_2X},
-    {288, IDB_KNIGHT_LIGHT_3X, IDB_KNIGHT_DARK_3X, IDB_HEART_3X, IDB_PAUSE_3X},
-    {384, IDB_KNIGHT_LIGHT_4X, IDB_KNIGHT_DARK_4X, IDB_HEART_4X, IDB_PAUSE_4X},
+    {96, IDB_KNIGHT_LIGHT, IDB_KNIGHT_DARK, IDB_HEART, IDB_PAUSE, IDB_TURN_MARKER, 96},
+    {144, IDB_KNIGHT_LIGHT_1_5X, IDB_KNIGHT_DARK_1_5X, IDB_HEART_1_5X, IDB_PAUSE_1_5X, IDB_TURN_MARKER_1_5X, 144},
+    {192, IDB_KNIGHT_LIGHT_2X, IDB_KNIGHT_DARK_2X, IDB_HEART_2X, IDB_PAUSE_2X, IDB_TURN_MARKER, 96},
+    {288, IDB_KNIGHT_LIGHT_3X, IDB_KNIGHT_DARK_3X, IDB_HEART_3X, IDB_PAUSE_3X, IDB_TURN_MARKER, 96},
+    {384, IDB_KNIGHT_LIGHT_4X, IDB_KNIGHT_DARK_4X, IDB_HEART_4X, IDB_PAUSE_4X, IDB_TURN_MARKER, 96},
 };
 
 static const ScaledPictures& PicturesNearest(INT screenDpi)
@@ -83,9 +86,10 @@ static void LoadBoardBitmaps(void)
 {
     const ScaledPictures& pictures = PicturesNearest(ScreenDpi());
     pictureDpi = pictures.dpi;
+    turnMarkerDpi = pictures.turnMarkerDpi;
     knightLightBitmap = LoadBitmapW(appInstance, MAKEINTRESOURCEW(pictures.knightLight));
     knightDarkBitmap = LoadBitmapW(appInstance, MAKEINTRESOURCEW(pictures.knightDark));
-    turnMarkerBitmap = LoadBitmapW(appInstance, MAKEINTRESOURCEW(IDB_TURN_MARKER));
+    turnMarkerBitmap = LoadBitmapW(appInstance, MAKEINTRESOURCEW(pictures.turnMarker));
     heartBitmap = LoadBitmapW(appInstance, MAKEINTRESOURCEW(pictures.heart));
 }
 

@@ -49,6 +49,10 @@ def write_larger_pictures():
                               dpi)
         palette, rows = pictures.heart(k)
         formats.write_bmp(out("heart_%s.bmp" % suffix), len(rows[0]), len(rows), 8, palette, rows, dpi=dpi)
+        if k == 1.5:
+            # At the whole multiples the marker's pixel letter is enlarged evenly; at 1.5 it is drawn anew.
+            palette, rows = pictures.turn_marker_1_5x()
+            formats.write_bmp(out("turn_marker_1.5x.bmp"), 21, 21, 4, palette, rows, 16, dpi)
         palette, rows = pictures.pause_button(k)
         formats.write_bmp(out("pause_%s.bmp" % suffix), len(rows[0]), len(rows), 8, palette, rows, dpi=dpi)
 

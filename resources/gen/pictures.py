@@ -47,6 +47,24 @@ def turn_marker():
     return [(128, 0, 0), WHITE], rows
 
 
+def turn_marker_1_5x():
+    """The marker at 21 x 21 pixels for 144 dpi. A letter of single pixels cannot be cut into one and a half
+    pixels evenly, so the P is drawn anew with strokes two pixels wide: 7 x 11 from (7, 4), its corners left out
+    as in the small one."""
+    rows = [[0] * 21 for _ in range(21)]
+
+    def ink(x0, y0, x1, y1):
+        for y in range(y0, y1):
+            for x in range(x0, x1):
+                rows[4 + y][7 + x] = 1
+
+    ink(0, 0, 2, 11)  # the stem
+    ink(2, 0, 5, 2)   # the bowl's top
+    ink(5, 2, 7, 5)   # its right side
+    ink(2, 5, 5, 7)   # its foot, on the stem
+    return [(128, 0, 0), WHITE], rows
+
+
 # --- Heart (14 x 14, 8 bits): shaded red-orange with a darker rim, on pure white.
 
 def _in_heart(x, y):

@@ -416,7 +416,8 @@ INSTANTIATE_TEST_SUITE_P(Program, BitmapSizes,
                                            BitmapCase{IDB_KNIGHT_DARK_1_5X, 91, 168, 4},
                                            BitmapCase{IDB_HEART_1_5X, 21, 21, 8}, BitmapCase{IDB_PAUSE_1_5X, 24, 24, 8},
                                            BitmapCase{IDB_PAUSE_2X, 32, 32, 8}, BitmapCase{IDB_PAUSE_3X, 48, 48, 8},
-                                           BitmapCase{IDB_PAUSE_4X, 64, 64, 8}));
+                                           BitmapCase{IDB_PAUSE_4X, 64, 64, 8},
+                                           BitmapCase{IDB_TURN_MARKER_1_5X, 21, 21, 4}));
 
 // Counts of each colour in a bitmap.
 std::map<uint32_t, int> Colours(int id) {
@@ -476,6 +477,11 @@ TEST(Bitmaps, TurnMarkerIsAWhiteLetterOnDarkRedWithoutTheKeyColour) {
     EXPECT_EQ(counts.count(0xFF0000), 0u) << "pure red is the key colour";
     EXPECT_EQ(counts[0xFFFFFF], 15) << "a 5 x 7 capital P";
     EXPECT_EQ(counts[0x800000], 14 * 14 - 15);
+    // At 144 dpi the same P in strokes two pixels wide: stem 2 x 11, the bowl's top, side and foot 3 x 2 each.
+    auto large = Colours(IDB_TURN_MARKER_1_5X);
+    EXPECT_EQ(large.size(), 2u);
+    EXPECT_EQ(large.count(0xFF0000), 0u) << "pure red is the key colour";
+    EXPECT_EQ(large[0xFFFFFF], 22 + 3 * 6);
 }
 
 TEST(Bitmaps, HeartIsWhiteOnlyAroundIt) {

@@ -70,7 +70,7 @@ void CheckSide(int side, const std::string& where) {
     RECT timeBox = {s.time.right - time.cx, s.time.top, s.time.right, s.time.top + time.cy};
     RECT status = s.status;
     SIZE statusText = TextBox(statusFont, u"Press to start");
-    SIZE marker = PictureSize(turnMarkerBitmap, 96);
+    SIZE marker = PictureSize(turnMarkerBitmap, turnMarkerDpi);
     RECT markerBox = {s.marker.x, s.marker.y, s.marker.x + marker.cx, s.marker.y + marker.cy};
     SIZE heart = PictureSize(heartBitmap, pictureDpi);
     RECT heartBox = {s.heart.x, s.heart.y, s.heart.x + heart.cx + BoardPixels(1), s.heart.y + heart.cy};
@@ -362,7 +362,8 @@ void ExpectScaledAndCentred(const Box& b, const RECT& box, int width, int height
                                                                                 << " in " << Show(box);
 }
 
-// The knights, the heart and the pause button are the set drawn for the dpi, shown at their own size; the
+// The knights, the heart and the pause button are the set drawn for the dpi, shown at their own size (the turn
+// marker too at 144 dpi); the
 // caption's close mark and a check box's tick at the dpi's size in the middle of their boxes.
 TEST_P(DrawnForTheDpi, PicturesMarksAndTicksStandAtTheDpisSizeInTheirBoxes) {
     const Screen& s = GetParam();
@@ -378,6 +379,11 @@ TEST_P(DrawnForTheDpi, PicturesMarksAndTicksStandAtTheDpisSizeInTheirBoxes) {
            EXPECT_EQ(knight.bmWidth, BoardPixels(61)) << where;
            EXPECT_EQ(knight.bmHeight, BoardPixels(112)) << where;
            EXPECT_EQ(heart.bmWidth, BoardPixels(14)) << where;
+           // The marker's letter of whole pixels: drawn anew at 144 dpi, enlarged evenly at the whole multiples.
+           BITMAP marker = {};
+           GetObjectW(turnMarkerBitmap, sizeof marker, &marker);
+           EXPECT_EQ(turnMarkerDpi, s.dpi == 144 ? 144 : 96) << where;
+           EXPECT_EQ(PicturePixels(marker.bmWidth, turnMarkerDpi), BoardPixels(14)) << where;
            // The pause button: its two bars, three 96-dpi pixels wide and eleven high, drawn whole.
            RECT button = plat::MenuBarButtonRect(SHFindMenuBar(MainWindow()), 3);
            Box bars = InkIn(button, RGB(4, 4, 4));
