@@ -73,7 +73,11 @@ void UpdatePlacement() {
 }
 
 bool FollowsWindowSize(const WindowDriverBootstrap& bootstrap) {
-    return bootstrap.videoDriver && std::strcmp(bootstrap.videoDriver, "x11") == 0;
+    if (bootstrap.videoDriver) return std::strcmp(bootstrap.videoDriver, "x11") == 0;
+    // The fall-back's window surface takes a screen of any size as well, where the window has a size to follow:
+    // not under SDL's dummy and evdev drivers, which have no window to show.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "evdev") != 0;
 }
 
 bool Asked(const char* name) {
@@ -282,8 +286,8 @@ bool Open(int w, int h, std::string* error) {
     const WindowDriverBootstrap& bootstrap = BootstrapFor(SDL_GetCurrentVideoDriver());
     if (bootstrap.prepare) bootstrap.prepare();
     // Laid out at the window's pixels where the driver shows a screen of any size the window gives: the X11
-    // driver's puts take the screen's size at each present. The other drivers (and SDL's that draw nowhere, with
-    // no window size to follow) keep the configured screen, magnified.
+    // driver's puts and the fall-back's window surface take the screen's size at each present. SDL's Wayland
+    // window (and SDL's drivers with no window, dummy and evdev) keep the configured screen, magnified.
     g_sharp = FollowsWindowSize(bootstrap) && !Asked("PENDRALL_SCALE") && !Asked("PENDRALL_SCREEN");
     const int baseW = w, baseH = h;
     g_scale = ChooseScale(w, h);
