@@ -113,6 +113,8 @@
 
 // Icon
 #define IDI_APP 131
+// The same clock at the sizes of 144 to 384 dpi (48 to 128 pixels), for the About box beside larger text.
+#define IDI_APP_LARGE 270
 
 // Bitmaps
 #define IDB_PAUSE 140
@@ -130,6 +132,16 @@
 #define IDB_KNIGHT_LIGHT_4X 250
 #define IDB_KNIGHT_DARK_4X 251
 #define IDB_HEART_4X 252
+// The same at one and a half times their size, for 144 dpi, and the pause button at each scale offered.
+#define IDB_KNIGHT_LIGHT_1_5X 260
+#define IDB_KNIGHT_DARK_1_5X 261
+#define IDB_HEART_1_5X 262
+#define IDB_PAUSE_1_5X 263
+#define IDB_PAUSE_2X 264
+#define IDB_PAUSE_3X 265
+#define IDB_PAUSE_4X 266
+// The turn marker's letter drawn anew for 144 dpi; at the whole multiples it is enlarged evenly.
+#define IDB_TURN_MARKER_1_5X 267
 
 // Dialog controls
 #define IDC_STATIC (-1)

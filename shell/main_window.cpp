@@ -87,6 +87,7 @@ static LRESULT OnPaint(HWND window)
 static LRESULT OnResized(HWND window)
 {
     ReloadBoardBitmaps();
+    MatchMenuBarPictures(window);
     return OnBoardResized(window);
 }
 

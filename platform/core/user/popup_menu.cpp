@@ -336,11 +336,16 @@ LRESULT CALLBACK PopupWndProc(HWND popup, UINT message, WPARAM wParam, LPARAM lP
         if (!s || wParam < 0x20) return 0;
         char16_t c = char16_t(wParam);
         if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
-        for (size_t i = 0; i < s->items.size(); ++i)
-            if (Lightable(s->items[i]) && Mnemonic(s->items[i].text) == c) {
-                Choose(popup, int(i));
-                break;
-            }
+        // On a layout that is not Latin, a letter no item underlines is taken by its key's place on a US
+        // keyboard, so the Russian "з" chooses "&Play" where no item underlines "з".
+        for (char16_t wanted : {c, InputKeyPlace()}) {
+            if (!wanted) continue;
+            for (size_t i = 0; i < s->items.size(); ++i)
+                if (Lightable(s->items[i]) && Mnemonic(s->items[i].text) == wanted) {
+                    Choose(popup, int(i));
+                    return 0;
+                }
+        }
         return 0;
     }
     case WM_KILLFOCUS:

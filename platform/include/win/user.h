@@ -211,6 +211,9 @@ typedef struct tagACCEL {
 #define SS_ICON 0x00000003L
 #define SS_TYPEMASK 0x0000001FL
 #define SS_NOPREFIX 0x00000080L
+// An SS_ICON static shows another icon (wParam), taking its size; the answer is the icon it showed, which the
+// static no longer holds. The static holds the new one and lets it go when it is destroyed.
+#define STM_SETICON 0x0170
 
 // Edits.
 #define ES_LEFT 0x0000L
