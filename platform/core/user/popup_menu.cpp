@@ -63,13 +63,15 @@ void SetHighlight(HWND popup, PopupState& s, int index) {
     InvalidateRect(popup, nullptr, TRUE);
 }
 
-void Choose(HWND popup, int index) {
+bool Choose(HWND popup, int index) {
     PopupState* s = StateOf(popup);
-    if (!s || index < 0 || size_t(index) >= s->items.size() || !Selectable(s->items[size_t(index)])) return;
+    if (!s || s->closing || index < 0 || size_t(index) >= s->items.size() || !Selectable(s->items[size_t(index)]))
+        return false;
     WORD id = s->items[size_t(index)].id;
     HWND target = s->target;
     PopupMenuClose(popup);
     PostMessageW(target, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    return true;
 }
 
 void Step(HWND popup, PopupState& s, int direction) {
@@ -304,5 +306,7 @@ RECT PopupMenuItemRect(HWND popup, int index) {
     if (!s || !w || index < 0 || size_t(index) >= s->rows.size()) return RECT{0, 0, 0, 0};
     return RectOffset(s->rows[size_t(index)], w->client.left, w->client.top);
 }
+
+bool PopupMenuChoose(HWND popup, int index) { return Choose(popup, index); }
 
 }  // namespace plat

@@ -43,6 +43,9 @@ typedef struct tagSHMENUBARINFO {
 // Messages to the menu bar's buttons, by command id.
 #define TB_CHECKBUTTON 0x0402      // lParam's low word: TRUE presses the check button, FALSE releases it
 #define TB_ISBUTTONCHECKED 0x040A  // nonzero while the check button shows pressed
+// The buttons' tool tips (CommandBar_AddToolTips): wParam strings in an array at lParam, one per button that is
+// no separator, in order; an empty one gives that button none. They name the buttons for assistive technology.
+#define TB_SETTOOLTIPS 0x0451
 
 BOOL WINAPI SHFullScreen(HWND window, DWORD state);
 // The menu bar SHCreateMenuBar made for `window`, or null.

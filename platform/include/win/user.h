@@ -200,6 +200,7 @@ typedef struct tagACCEL {
 #define BS_TYPEMASK 0x0000000FL
 #define BM_GETCHECK 0x00F0
 #define BM_SETCHECK 0x00F1
+#define BM_CLICK 0x00F5  // as a click: a check box flips, a radio button takes its group's check, BN_CLICKED
 #define BST_UNCHECKED 0x0000
 #define BST_CHECKED 0x0001
 #define BN_CLICKED 0
