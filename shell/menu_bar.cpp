@@ -6,6 +6,8 @@
 #include "shell.h"
 #include "main_window.h"
 
+#define MENU_TIP_SIZE 64
+
 BOOL BuildMenuBar(HWND window)
 {
     SHMENUBARINFO info = {};
@@ -23,5 +25,10 @@ BOOL BuildMenuBar(HWND window)
         MessageBoxW(window, text[0] ? text : u"SHCreateMenuBar Failed", caption[0] ? caption : u"Error", MB_OK);
         return FALSE;
     }
+    // The buttons' tips, one per button: the drop-downs say their labels, the pause button its name.
+    WCHAR pause[MENU_TIP_SIZE] = {};
+    LoadStringW(appInstance, IDS_PAUSE_BUTTON, pause, MENU_TIP_SIZE);
+    LPCWSTR tips[] = {u"", u"", pause};
+    SendMessageW(info.hwndMB, TB_SETTOOLTIPS, sizeof(tips) / sizeof(tips[0]), (LPARAM)tips);
     return TRUE;
 }
