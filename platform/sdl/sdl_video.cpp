@@ -257,7 +257,10 @@ bool OpenOwn(int w, int h) {
 
 bool Open(int w, int h, std::string* error) {
     SetVideoHints();
-    if (OpenOwn(w, h)) return true;
+    if (OpenOwn(w, h)) {
+        AtkPresenterStart();  // screen readers, in the program's own Wayland window as well
+        return true;
+    }
     QuietStartBegin();
     SdlFontsPrepare();  // once the environment is what the video starts with
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

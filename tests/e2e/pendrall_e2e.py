@@ -84,6 +84,7 @@ SCENARIOS = {
     "compositor_weston": scenario_compositor_weston,
     "compositor_first_frame": scenario_compositor_first_frame,
     "screen_reader": scenario_screen_reader,
+    "screen_reader_menus": scenario_screen_reader_menus,
 }
 
 

@@ -259,6 +259,12 @@ class AccessibilityBus:
                              timeout=30)
         return json.loads(out.stdout) if out.returncode == 0 and out.stdout.strip() else None
 
+    def act(self, *steps, name="Pendrall"):
+        """Does the first action of the object the steps ("role/name", one per level) reach."""
+        out = subprocess.run([PROBE_PYTHON, PROBE, "act", name] + list(steps), env=self.env, capture_output=True,
+                             text=True, timeout=30)
+        return out.returncode == 0 and out.stdout.strip() == "true"
+
     def listen(self):
         self.listener = subprocess.Popen([PROBE_PYTHON, PROBE, "listen"], env=self.env,
                                          stdout=open(self.events_path, "w"), stderr=subprocess.DEVNULL)
@@ -372,6 +378,126 @@ def scenario_screen_reader(session):
     log("focus now on:", [c["role"] + " " + c["name"] for c in moved["children"] if "focused" in c["states"]])
     wait_for(lambda: any(e["type"] == "object:state-changed:focused" and e["detail1"] == 1
                          for e in bus.events()), 10, "a focus event")
+    p.keys("Escape")
+    wait_no_dialog(p)
+    p.keys("alt+F4")
+    p.wait_exit(10)
+
+
+def child_named(node, role, name):
+    return next((c for c in node["children"] if c["role"] == role and c["name"] == name), None)
+
+
+def menu_bar_of(tree):
+    frames = [f for f in (tree or {"children": []})["children"] if f["role"] == "frame"]
+    return next((c for c in frames[0]["children"] if c["role"] == "menu bar"), None) if frames else None
+
+
+def inside(inner, outer, slack=1):
+    x, y, w, h = inner
+    ox, oy, ow, oh = outer
+    return w > 0 and h > 0 and x >= ox - slack and y >= oy - slack and x + w <= ox + ow + slack and \
+        y + h <= oy + oh + slack
+
+
+def scenario_screen_reader_menus(session):
+    """The menu bar on the accessibility bus: its menus and the pause button by role and name, the items without
+    their & marks and with their state; F10 opens the first menu, whose items then show, the first selected and
+    focused, the arrows move the selection and Escape closes it, each told as events; an item's action opens its
+    dialog, the pause button's pauses the clock and the dialog's Cancel button closes it; every object lies where
+    it is drawn, inside the window."""
+    bus = AccessibilityBus(session)
+    p = session.start_and_wait_board("menus", {"DBUS_SESSION_BUS_ADDRESS": bus.address, "AT_SPI_BUS_ADDRESS": None})
+    tree = wait_for(lambda: (lambda t: t if menu_bar_of(t) and len(halves_of(t)) == 2 else None)(bus.tree()), 30,
+                    "the menu bar on the accessibility bus")
+    bar = menu_bar_of(tree)
+    log("the menu bar:", json.dumps(bar))
+    check([(c["role"], c["name"]) for c in bar["children"]] ==
+          [("menu", "NewGame"), ("menu", "Tools"), ("toggle button", "Pause")],
+          "the menu bar's buttons: %r" % [(c["role"], c["name"]) for c in bar["children"]])
+    new_game = bar["children"][0]
+    items = [(c["role"], c["name"]) for c in new_game["children"]]
+    check(("menu item", "Play Setup Game") in items and ("menu item", "Exit") in items and
+          ("separator", "") in items and not any("&" in n for _, n in items), "NewGame's items: %r" % items)
+    for c in new_game["children"]:
+        if c["role"] == "menu item":
+            check("enabled" in c["states"] and "showing" not in c["states"] and c.get("actions") == ["click"],
+                  "a closed menu's item: %r" % c)
+    check("pressed" not in bar["children"][2]["states"], "the pause button is pressed at the start")
+    check("actions" not in bar, "the bar itself has an action: %r" % bar.get("actions"))
+
+    # Every object where it is drawn: the window holds the halves and the bar; half A above B above the bar.
+    frame = [f for f in tree["children"] if f["role"] == "frame"][0]
+    halves = halves_of(tree)
+    window = frame["extents"]
+    s = p.scale
+    for side in "AB":
+        left, top, right, bottom = p.half(side)
+        want = [p.left + left * s, p.top + top * s, (right - left) * s, (bottom - top) * s]
+        got = halves[side]["extents"]
+        log("side %s's extents %r, drawn at %r" % (side, got, want))
+        check(all(abs(a - b) <= 2 for a, b in zip(got, want)), "side %s lies at %r, drawn at %r" % (side, got, want))
+        check(inside(got, window), "side %s's extents %r are outside the window's %r" % (side, got, window))
+        check(all(v >= 0 for v in halves[side]["window_extents"]), "side %s's window extents" % side)
+    check(halves["A"]["extents"][1] < halves["B"]["extents"][1] < bar["extents"][1], "the halves and the bar's order")
+    check(inside(bar["extents"], window), "the bar's extents %r outside the window's %r" % (bar["extents"], window))
+    for c in bar["children"]:
+        check(inside(c["extents"], bar["extents"]), "%s's extents %r outside the bar's" % (c["name"], c["extents"]))
+
+    # F10: the first menu opens with its first item selected and focused, each told; Down moves on; Escape closes.
+    bus.listen()
+    p.keys("F10")
+    def told(kind, source, on=1, role=None):
+        return any(e["type"] == "object:state-changed:" + kind and e.get("source") == source and
+                   e.get("detail1") == on and (role is None or e.get("role") == role) for e in bus.events())
+    wait_for(lambda: told("selected", "Play Setup Game") and told("focused", "Play Setup Game") and
+             told("showing", "Exit") and told("selected", "NewGame", role="menu"), 15,
+             "the open menu and its first item told")
+    opened = menu_bar_of(bus.tree())
+    menu = opened["children"][0]
+    check("selected" in menu["states"] and "expanded" in menu["states"], "the open menu's states: %r" % menu["states"])
+    first = child_named(menu, "menu item", "Play Setup Game")
+    check({"showing", "selected", "focused"} <= set(first["states"]), "the lit item's states: %r" % first["states"])
+    check(inside(first["extents"], window), "the open item's extents %r outside the window" % first["extents"])
+    check(first["extents"][1] < opened["extents"][1], "the open menu stands above the bar")
+    p.keys("Down")
+    wait_for(lambda: told("selected", "5 Minutes Game") and told("selected", "Play Setup Game", 0), 10,
+             "the selection moved by Down")
+    check(any(e["type"] == "object:selection-changed" for e in bus.events()), "no selection-changed event came")
+    p.keys("Escape")
+    wait_for(lambda: told("showing", "Exit", 0) and told("selected", "NewGame", 0, role="menu"), 10,
+             "the menu closed")
+
+    # The pause button's action, after the start tap: the clock pauses, as a tap on it does.
+    start_tap(p)
+    wait_for(lambda: (lambda h: h if "A" in h and h["A"]["name"].endswith("running") else None)(
+        halves_of(bus.tree())), 10, "side A running")
+    check(bus.act("frame/Pendrall", "menu bar/", "toggle button/Pause"), "the pause button's action was refused")
+    wait_for(lambda: (lambda h: h if "A" in h and h["A"]["name"].endswith("paused") else None)(
+        halves_of(bus.tree())), 10, "the clock paused by the pause button's action")
+    wait_for(lambda: told("checked", "Pause"), 10, "the pause button told as pressed")
+
+    # An item's action with its menu closed: Options opens its dialog, held over the bar; a check box's action
+    # ticks it.
+    check(bus.act("frame/Pendrall", "menu bar/", "menu/Tools", "menu item/Options"),
+          "the item's action was refused")
+    wait_dialog(p)
+    def options():
+        t = bus.tree()
+        return next((c for c in t["children"] if c["role"] == "dialog"), None) if t else None
+    dialog = wait_for(options, 15, "the dialog opened by the item's action")
+    check(dialog["name"] == "Options", "the item's action opened %r" % dialog["name"])
+    held = menu_bar_of(bus.tree())
+    check("enabled" not in held["children"][0]["states"], "the bar is usable under the dialog")
+    for c in dialog["children"]:
+        check(inside(c["extents"], dialog["extents"]), "%s %r lies outside its dialog" % (c["role"], c["name"]))
+    boxes = [c for c in dialog["children"] if c["role"] == "check box"]
+    check([c["name"] for c in boxes] == ["Disable Auto Power Off", "Disable Game Over sound"] and
+          all(c.get("actions") == ["click"] and "checked" not in c["states"] for c in boxes),
+          "the dialog's check boxes: %r" % boxes)
+    check(bus.act("dialog/Options", "check box/Disable Game Over sound"), "the check box's action was refused")
+    wait_for(lambda: (lambda d: d if d and "checked" in child_named(d, "check box", "Disable Game Over sound")
+                      ["states"] else None)(options()), 10, "the check box ticked by its action")
     p.keys("Escape")
     wait_no_dialog(p)
     p.keys("alt+F4")

@@ -53,6 +53,7 @@ GType pendrall_acc_frame_get_type();
 GType pendrall_acc_text_get_type();
 GType pendrall_acc_action_get_type();
 GType pendrall_acc_menu_get_type();
+GType pendrall_acc_bar_get_type();
 
 }  // extern "C"
 
@@ -169,7 +170,7 @@ AtkObject* MenuObjectFor(HWND bar, LONG code) {
     const int button = MenuButtonOf(code), item = MenuItemOf(code);
     Kind kind = Kind::MenuBar;
     AtkRole role = ATK_ROLE_MENU_BAR;
-    GType type = pendrall_acc_menu_get_type();
+    GType type = pendrall_acc_bar_get_type();
     AtkObject* parent = nullptr;
     if (button < 0) {
         parent = ObjectFor(BarOwner(bar), 0);
@@ -179,7 +180,7 @@ AtkObject* MenuObjectFor(HWND bar, LONG code) {
         const MenuAccessKind k = size_t(button) < buttons.size() ? buttons[size_t(button)].kind : MenuAccessKind::Push;
         role = k == MenuAccessKind::Menu ? ATK_ROLE_MENU : k == MenuAccessKind::Check ? ATK_ROLE_TOGGLE_BUTTON
                                                                                       : ATK_ROLE_PUSH_BUTTON;
-        if (k != MenuAccessKind::Menu) type = pendrall_acc_action_get_type();
+        type = k == MenuAccessKind::Menu ? pendrall_acc_menu_get_type() : pendrall_acc_action_get_type();
     } else {
         kind = Kind::MenuItem;
         parent = MenuObjectFor(bar, MenuCode(button, -1));
@@ -676,6 +677,7 @@ guint AddGlobalListener(GSignalEmissionHook listener, const gchar* event) {
         g_type_class_unref(g_type_class_ref(pendrall_acc_text_get_type()));
         g_type_class_unref(g_type_class_ref(pendrall_acc_action_get_type()));
         g_type_class_unref(g_type_class_ref(pendrall_acc_menu_get_type()));
+        g_type_class_unref(g_type_class_ref(pendrall_acc_bar_get_type()));
         const guint signalId = g_signal_lookup(signal, type);
         if (signalId) {
             const GQuark quark = detail ? g_quark_from_string(detail) : 0;
@@ -771,6 +773,13 @@ typedef PendrallAccClass PendrallAccMenuClass;
 static void pendrall_acc_menu_init(PendrallAccMenu*) {}
 static void pendrall_acc_menu_class_init(PendrallAccMenuClass*) {}
 G_DEFINE_TYPE_WITH_CODE(PendrallAccMenu, pendrall_acc_menu, pendrall_acc_action_get_type(),
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_SELECTION, pendrall_acc_selection_iface_init))
+
+typedef PendrallAcc PendrallAccBar;
+typedef PendrallAccClass PendrallAccBarClass;
+static void pendrall_acc_bar_init(PendrallAccBar*) {}
+static void pendrall_acc_bar_class_init(PendrallAccBarClass*) {}
+G_DEFINE_TYPE_WITH_CODE(PendrallAccBar, pendrall_acc_bar, pendrall_acc_get_type(),
                         G_IMPLEMENT_INTERFACE(ATK_TYPE_SELECTION, pendrall_acc_selection_iface_init))
 
 }  // extern "C"
