@@ -14,6 +14,7 @@
 #include "kernel/instance.h"
 #include "formats/utf.h"
 #include "sdl_fd_watch.h"
+#include "sdl_portal_look.h"
 #include "sdl_quiet_start.h"
 #include "sdl_signals.h"
 #include "sdl_font.h"
@@ -256,6 +257,8 @@ bool OpenOwn(int w, int h) {
 }
 
 bool Open(int w, int h, std::string* error) {
+    // Asked first, so that the portal's answer may be in before the first game's palette is chosen.
+    PortalLookStart();
     SetVideoHints();
     if (OpenOwn(w, h)) {
         AtkPresenterStart();  // screen readers, in the program's own Wayland window as well
@@ -353,6 +356,7 @@ bool Open(int w, int h, std::string* error) {
 bool Lost() { return g_driver.lost && g_driver.lost(); }
 
 void Close() {
+    PortalLookStop();
     SdlFdWatchShutdown();
     SdlSignalsRemove();
     WakeClose();

@@ -203,15 +203,12 @@ BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 PROBE_PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
 
 
-class AccessibilityBus:
-    """A private session bus with the accessibility bus on it (at-spi2-core's launcher), and a screen reader's
-    look at it through pyatspi."""
+class PrivateBus:
+    """A session bus of the scenario's own."""
 
-    def __init__(self, session, launch=True):
-        if not os.path.exists(BUS_LAUNCHER) or not shutil.which("dbus-daemon"):
-            raise Skipped("at-spi2-core or dbus-daemon is missing")
-        if subprocess.run([PROBE_PYTHON, "-c", "import pyatspi"], capture_output=True).returncode != 0:
-            raise Skipped("python3-pyatspi is missing")
+    def __init__(self, session):
+        if not shutil.which("dbus-daemon"):
+            raise Skipped("dbus-daemon is missing")
         self.session = session
         self.daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
@@ -220,10 +217,6 @@ class AccessibilityBus:
         check(self.address, "the private session bus gave no address")
         self.env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address)
         self.env.pop("AT_SPI_BUS_ADDRESS", None)
-        self.events_path = os.path.join(session.work, "atspi-events.jsonl")
-        self.listener = None
-        if launch:
-            self.launch()
 
     def names(self):
         """The names on the session bus, the caller's own among them."""
@@ -244,6 +237,22 @@ class AccessibilityBus:
             if re.search(r"uint32 %d\b" % pid, out.stdout):
                 found.append(name)
         return found
+
+
+class AccessibilityBus(PrivateBus):
+    """A private session bus with the accessibility bus on it (at-spi2-core's launcher), and a screen reader's
+    look at it through pyatspi."""
+
+    def __init__(self, session, launch=True):
+        if not os.path.exists(BUS_LAUNCHER):
+            raise Skipped("at-spi2-core is missing")
+        if subprocess.run([PROBE_PYTHON, "-c", "import pyatspi"], capture_output=True).returncode != 0:
+            raise Skipped("python3-pyatspi is missing")
+        PrivateBus.__init__(self, session)
+        self.events_path = os.path.join(session.work, "atspi-events.jsonl")
+        self.listener = None
+        if launch:
+            self.launch()
 
     def launch(self):
         self.launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"], env=self.env,
@@ -500,5 +509,137 @@ def scenario_screen_reader_menus(session):
                       ["states"] else None)(options()), 10, "the check box ticked by its action")
     p.keys("Escape")
     wait_no_dialog(p)
+    p.keys("alt+F4")
+    p.wait_exit(10)
+
+
+PORTAL_STUB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "portal_stub.py")
+APPEARANCE = "org.freedesktop.appearance"
+NO_SETTINGS = 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orvane\\Pendrall]\n"PlayTime"=dword:00000005\n'
+
+
+class PortalStub:
+    """The stand-in settings portal (portal_stub.py) on a private session bus, with what it was asked."""
+
+    def __init__(self, session, bus, settings, name="portal", read_one=True):
+        if subprocess.run([PROBE_PYTHON, "-c", "import dbus, gi"], capture_output=True).returncode != 0:
+            raise Skipped("python3-dbus or python3-gi is missing")
+        self.bus, self.log = bus, os.path.join(session.work, name + ".jsonl")
+        args = [PROBE_PYTHON, PORTAL_STUB, "--log", self.log]
+        for namespace, key, kind, value in settings:
+            args += ["--setting", namespace, key, kind, value]
+        self.process = subprocess.Popen(args + ([] if read_one else ["--without-read-one"]), env=bus.env,
+                                        stdout=subprocess.DEVNULL,
+                                        stderr=open(os.path.join(session.work, name + ".stderr"), "wb"))
+        session.extra_processes.append(self.process)
+        wait_for(lambda: any(e["event"] == "ready" for e in self.entries()) or self.process.poll() is not None,
+                 20, "the stand-in portal")
+        check(self.process.poll() is None, "the stand-in portal did not start")
+
+    def entries(self):
+        try:
+            with open(self.log) as f:
+                return [json.loads(line) for line in f if line.strip()]
+        except (OSError, ValueError):
+            return []
+
+    def asked(self):
+        return [(e["method"], e["namespace"], e["key"]) for e in self.entries() if e["event"] == "call"
+                and "key" in e]
+
+    def set(self, namespace, key, value):
+        """Changes a setting; the stand-in signals SettingChanged."""
+        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.portal.Desktop",
+                        "/org/freedesktop/portal/desktop", "org.pendrall.PortalStub.Set", "string:" + namespace,
+                        "string:" + key, "variant:" + value], env=self.bus.env, check=True, capture_output=True)
+
+
+def own_lines(p):
+    """The program's lines on stderr, without SDL's notes on the disk audio driver the scenarios give it."""
+    return [line for line in p.stderr().split("\n") if line.strip() and not line.startswith("CRITICAL: ")]
+
+
+def board_is_high_contrast(p, img):
+    """Before the start tap side B's half is the running one: bright in high contrast, the waiting A black."""
+    return luminance(p.fill_of(img, "B")) > 0.5 > luminance(p.fill_of(img, "A"))
+
+
+def board_is_seed(p, img):
+    return near(p.fill_of(img, "A"), SIDE_A) and near(p.fill_of(img, "B"), SIDE_B)
+
+
+def scenario_portal_look(session):
+    """The desktop portal's appearance, from a stand-in portal on a private session bus: its contrast 1 gives the
+    high-contrast board from the start, and its SettingChanged switches the board while the program runs, both
+    ways; the player's own HighContrast 1 holds against the portal's 0; a portal without ReadOne is asked with
+    Read; reduced motion shows the move text whole at once; a bus without any portal costs no connection, no
+    delay and no line on stderr."""
+    bus = PrivateBus(session)
+    portal = PortalStub(session, bus, [(APPEARANCE, "contrast", "u", "1"), (APPEARANCE, "reduced-motion", "u", "0")])
+    seed_settings(session, NO_SETTINGS)
+    env = {"DBUS_SESSION_BUS_ADDRESS": bus.address, "AT_SPI_BUS_ADDRESS": None, "GTK_THEME": None}
+    p = session.start("portal", env, capture_audio=False)
+    p.wait_window()
+    p.wait_shot(lambda img: board_is_high_contrast(p, img), 10, "the high-contrast board the portal asks for")
+    asked = portal.asked()
+    log("the program asked:", asked)
+    check(("ReadOne", APPEARANCE, "contrast") in asked and ("ReadOne", APPEARANCE, "reduced-motion") in asked,
+          "the portal was not asked for the appearance: %r" % asked)
+    check(not any(m == "ReadAll" for m, _, _ in asked), "ReadAll was asked")
+    portal.set(APPEARANCE, "contrast", "uint32:0")
+    p.wait_shot(lambda img: board_is_seed(p, img), 10, "the seed's colours once the portal's contrast is off")
+    portal.set(APPEARANCE, "contrast", "uint32:1")
+    p.wait_shot(lambda img: board_is_high_contrast(p, img), 10, "high contrast again on the portal's signal")
+
+    # Reduced motion, asked while running: after the start tap the move text stands whole at every look.
+    portal.set(APPEARANCE, "reduced-motion", "uint32:1")
+    start_tap(p)
+    def whole(img):
+        mask = p.status_region(img, "A").ink_mask(threshold=100)
+        columns = [x for row in mask for x, dark in enumerate(row) if dark]
+        return columns and max(columns) - min(columns) > p.px(60)
+    wait_for(lambda: (lambda img: img if luminance(p.fill_of(img, "A")) > 0.5 and whole(img) else None)(p.shot()),
+             10, "side A's move text whole")
+    # The typing starts again every 14 ticks (3.5 s): looks over 4 s would see it begin at least once.
+    looks, started = [], time.monotonic()
+    while time.monotonic() - started < 4.0:
+        looks.append(bool(whole(p.shot())))
+        time.sleep(0.05)
+    check(all(looks), "the move text was typed out under reduced motion: %r" % looks)
+    check(not own_lines(p), "stderr: %r" % own_lines(p))
+    p.keys("alt+F4")
+    p.wait_exit(10)
+
+    # The player's own high contrast holds against the portal's 0.
+    portal.set(APPEARANCE, "contrast", "uint32:0")
+    seed_settings(session, HIGH_CONTRAST_SETTINGS % 1)
+    p = session.start("portal-own", env, capture_audio=False)
+    p.wait_window()
+    p.wait_shot(lambda img: board_is_high_contrast(p, img), 10, "the player's own high contrast")
+    p.keys("alt+F4")
+    p.wait_exit(10)
+
+    # An older portal, without ReadOne: asked with Read.
+    old_bus = PrivateBus(session)
+    old = PortalStub(session, old_bus, [(APPEARANCE, "contrast", "u", "1")], name="old-portal", read_one=False)
+    seed_settings(session, NO_SETTINGS)
+    p = session.start("old-portal", dict(env, DBUS_SESSION_BUS_ADDRESS=old_bus.address), capture_audio=False)
+    p.wait_window()
+    p.wait_shot(lambda img: board_is_high_contrast(p, img), 10, "high contrast from an older portal")
+    check(("Read", APPEARANCE, "contrast") in old.asked(), "the older portal was not asked with Read: %r"
+          % old.asked())
+    p.keys("alt+F4")
+    p.wait_exit(10)
+
+    # A bus without a portal: the seed's board, no connection kept for it, nothing said.
+    empty = PrivateBus(session)
+    p = session.start("no-portal", dict(env, DBUS_SESSION_BUS_ADDRESS=empty.address), capture_audio=False)
+    p.wait_window()
+    p.wait_shot(lambda img: board_is_seed(p, img), 10, "the seed's board without a portal")
+    start_tap(p)
+    kept = wait_for(lambda: (lambda c: c if len(c) <= 1 else None)(empty.connections_of(p.process.pid)), 10,
+                    "the question's connection closed")
+    log("connections kept without a portal:", kept)
+    check(not own_lines(p), "stderr without a portal: %r" % own_lines(p))
     p.keys("alt+F4")
     p.wait_exit(10)

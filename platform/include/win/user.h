@@ -61,6 +61,7 @@ typedef struct tagACCEL {
 #define WM_DESTROY 0x0002
 #define WM_MOVE 0x0003
 #define WM_SIZE 0x0005
+#define WM_SETTINGCHANGE 0x001A  // wParam: the SPI_SET... value that changed
 #define WM_ACTIVATE 0x0006
 #define WM_SETFOCUS 0x0007
 #define WM_KILLFOCUS 0x0008
