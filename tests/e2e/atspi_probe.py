@@ -35,6 +35,10 @@ def node(acc, depth=0):
     except NotImplementedError:
         pass
     try:
+        out["value"] = acc.queryValue().currentValue
+    except NotImplementedError:
+        pass
+    try:
         action = acc.queryAction()
         out["actions"] = [action.getName(i) for i in range(action.nActions)]
     except NotImplementedError:

@@ -509,6 +509,19 @@ def scenario_screen_reader_menus(session):
                       ["states"] else None)(options()), 10, "the check box ticked by its action")
     p.keys("Escape")
     wait_no_dialog(p)
+
+    # A number field tells its number as its value.
+    check(bus.act("frame/Pendrall", "menu bar/", "menu/Tools", "menu item/Set play time"),
+          "the Set play time item's action was refused")
+    wait_dialog(p)
+    play_time = wait_for(lambda: (lambda d: d if d and d["name"] == "Set play time" else None)(options()), 15,
+                         "the Set play time dialog")
+    entries = [c for c in play_time["children"] if c["role"] == "entry"]
+    log("the number fields:", [(c["name"], c.get("text"), c.get("value")) for c in entries])
+    check(entries and all(c.get("value") == float(c["text"] or 0) for c in entries),
+          "the number fields' values: %r" % entries)
+    p.keys("Escape")
+    wait_no_dialog(p)
     p.keys("alt+F4")
     p.wait_exit(10)
 

@@ -54,6 +54,7 @@ GType pendrall_acc_text_get_type();
 GType pendrall_acc_action_get_type();
 GType pendrall_acc_menu_get_type();
 GType pendrall_acc_bar_get_type();
+GType pendrall_acc_number_get_type();
 
 }  // extern "C"
 
@@ -238,6 +239,7 @@ AtkObject* ObjectFor(HWND h, LONG part) {
     if (part == 0) {
         kind = w && !w->parent ? Kind::Window : Kind::Control;
         if (kind == Kind::Window) type = pendrall_acc_frame_get_type();
+        else if (ControlRole(w) == ATK_ROLE_ENTRY && (w->style & ES_NUMBER)) type = pendrall_acc_number_get_type();
         else if (ControlRole(w) == ATK_ROLE_ENTRY) type = pendrall_acc_text_get_type();
         else if (IsPressable(ControlRole(w))) type = pendrall_acc_action_get_type();
     } else {
@@ -618,6 +620,26 @@ gboolean DoAction(AtkAction* action, gint i) {
     return TRUE;
 }
 
+// ---- AtkValue: a number field's number, read from its text and set as its text.
+
+void GetValueAndText(AtkValue* v, gdouble* value, gchar** text) {
+    const std::string digits = TextOf(Acc(ATK_OBJECT(v)));
+    *value = digits.empty() ? 0.0 : g_ascii_strtod(digits.c_str(), nullptr);
+    if (text) *text = nullptr;
+}
+
+AtkRange* GetRange(AtkValue*) { return atk_range_new(0.0, G_MAXINT32, nullptr); }
+
+void SetValue(AtkValue* v, gdouble value) {
+    const HWND window = Acc(ATK_OBJECT(v))->window;
+    if (value < 0 || value > G_MAXINT32 || !Live(window) || !WindowEffectivelyEnabled(WindowGet(window))) return;
+    const std::string digits = std::to_string(static_cast<long long>(value));
+    g_actions.push_back([window, digits] {
+        std::u16string text(digits.begin(), digits.end());
+        SetWindowTextW(window, text.c_str());
+    });
+}
+
 // ---- AtkSelection: the bar's open menu, and an open menu's lit item.
 
 AtkObject* SelectedChild(const PendrallAcc* a) {
@@ -678,6 +700,7 @@ guint AddGlobalListener(GSignalEmissionHook listener, const gchar* event) {
         g_type_class_unref(g_type_class_ref(pendrall_acc_action_get_type()));
         g_type_class_unref(g_type_class_ref(pendrall_acc_menu_get_type()));
         g_type_class_unref(g_type_class_ref(pendrall_acc_bar_get_type()));
+        g_type_class_unref(g_type_class_ref(pendrall_acc_number_get_type()));
         const guint signalId = g_signal_lookup(signal, type);
         if (signalId) {
             const GQuark quark = detail ? g_quark_from_string(detail) : 0;
@@ -774,6 +797,18 @@ static void pendrall_acc_menu_init(PendrallAccMenu*) {}
 static void pendrall_acc_menu_class_init(PendrallAccMenuClass*) {}
 G_DEFINE_TYPE_WITH_CODE(PendrallAccMenu, pendrall_acc_menu, pendrall_acc_action_get_type(),
                         G_IMPLEMENT_INTERFACE(ATK_TYPE_SELECTION, pendrall_acc_selection_iface_init))
+
+static void pendrall_acc_value_iface_init(AtkValueIface* iface) {
+    iface->get_value_and_text = plat::GetValueAndText;
+    iface->get_range = plat::GetRange;
+    iface->set_value = plat::SetValue;
+}
+typedef PendrallAcc PendrallAccNumber;
+typedef PendrallAccClass PendrallAccNumberClass;
+static void pendrall_acc_number_init(PendrallAccNumber*) {}
+static void pendrall_acc_number_class_init(PendrallAccNumberClass*) {}
+G_DEFINE_TYPE_WITH_CODE(PendrallAccNumber, pendrall_acc_number, pendrall_acc_text_get_type(),
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_VALUE, pendrall_acc_value_iface_init))
 
 typedef PendrallAcc PendrallAccBar;
 typedef PendrallAccClass PendrallAccBarClass;
