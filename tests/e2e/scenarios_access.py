@@ -594,6 +594,8 @@ def scenario_portal_look(session):
     p = session.start("portal", env, capture_audio=False)
     p.wait_window()
     p.wait_shot(lambda img: board_is_high_contrast(p, img), 10, "the high-contrast board the portal asks for")
+    threads = len(os.listdir("/proc/%d/task" % p.process.pid))
+    check(threads == 1, "%d threads while the portal is followed" % threads)
     asked = portal.asked()
     log("the program asked:", asked)
     check(("ReadOne", APPEARANCE, "contrast") in asked and ("ReadOne", APPEARANCE, "reduced-motion") in asked,
