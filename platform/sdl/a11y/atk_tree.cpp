@@ -174,7 +174,7 @@ AtkObject* MenuObjectFor(HWND bar, LONG code) {
     GType type = pendrall_acc_bar_get_type();
     AtkObject* parent = nullptr;
     if (button < 0) {
-        parent = ObjectFor(BarOwner(bar), 0);
+        parent = Live(BarOwner(bar)) ? ObjectFor(BarOwner(bar), 0) : g_root;
     } else if (item < 0) {
         kind = Kind::MenuButton;
         parent = MenuObjectFor(bar, MenuCode(-1, -1));
