@@ -467,7 +467,10 @@ def scenario_screen_reader_menus(session):
     check("selected" in menu["states"] and "expanded" in menu["states"], "the open menu's states: %r" % menu["states"])
     first = child_named(menu, "menu item", "Play Setup Game")
     check({"showing", "selected", "focused"} <= set(first["states"]), "the lit item's states: %r" % first["states"])
-    check(inside(first["extents"], window), "the open item's extents %r outside the window" % first["extents"])
+    # The NewGame menu is taller than the room below the taskbar, so its top rows lie over the taskbar: on the
+    # screen, though not inside the main window.
+    screen = [p.left, p.top, 240 * s, 320 * s]
+    check(inside(first["extents"], screen), "the open item's extents %r outside the screen" % first["extents"])
     check(first["extents"][1] < opened["extents"][1], "the open menu stands above the bar")
     p.keys("Down")
     wait_for(lambda: told("selected", "5 Minutes Game") and told("selected", "Play Setup Game", 0), 10,

@@ -449,7 +449,8 @@ MenuAccessItem AccessItem(const MenuItem& item) {
     MenuAccessItem a;
     a.separator = item.separator;
     a.checked = (item.flags & kMenuChecked) != 0;
-    a.enabled = !item.separator && !(item.flags & (kMenuGrayed | kMenuDisabled | kMenuPopup));
+    // An item that opens a popup can be chosen too: choosing it opens its popup.
+    a.enabled = !item.separator && !(item.flags & (kMenuGrayed | kMenuDisabled));
     const size_t tab = item.text.find(u'\t');
     a.name = WithoutPrefix(item.text.substr(0, tab));
     if (tab != std::u16string::npos) a.accelerator = item.text.substr(tab + 1);
@@ -526,6 +527,14 @@ bool MenuBarAccessChoose(HWND bar, size_t index, int item) {
     if (item < 0 || size_t(item) >= items.size() || !AccessItem(items[size_t(item)]).enabled) return false;
     if (s->open == int(index) && IsWindow(s->popup)) return PopupMenuChoose(s->popup, item);
     if (s->popup) PopupMenuClose(s->popup);
+    if (items[size_t(item)].flags & kMenuPopup) {
+        // Its popup opens from the bar's menu, opened as from the keyboard.
+        BarState* now = StateOf(bar);
+        if (!now) return false;
+        OpenPopup(bar, *now, int(index));
+        HWND popup = MenuBarOpenPopup(bar);
+        return popup && PopupMenuChoose(popup, item);
+    }
     PostMessageW(s->parent, WM_COMMAND, MAKEWPARAM(items[size_t(item)].id, 0), 0);
     return true;
 }
