@@ -391,24 +391,44 @@ void OnSoundDevice(bool entering) {
         alloc_counter::Resume();
 }
 
-class Allocation : public ::testing::TestWithParam<const char16_t*> {};
+// Each case's counted turns show what the warm-up did not: the hourglass's clocks above where they started, a
+// delay that has run out bringing the time under 10 s into tenths.
+struct AllocationCase {
+    const char* name;
+    const char16_t* control;
+    bool tenths;
+    uint32_t turnMs;
+};
+
+class Allocation : public ::testing::TestWithParam<AllocationCase> {};
 
 TEST_P(Allocation, TapAndTickAllocateNothing) {
+    const AllocationCase& c = GetParam();
+    if (c.tenths) StoreSetting(u"ShowTenths", 1);
     ProgramRun run;
-    PlayControl(run, GetParam());
+    PlayControl(run, c.control);
     long allocations = -1;
     plat::SoundSetDeviceObserver(OnSoundDevice);
     run.Step(StartTap);
     for (int i = 0; i < 40; ++i) run.Advance(3500).Step(Press);
     run.Advance(3500).Step([] { alloc_counter::Start(); });
-    for (int i = 0; i < 10; ++i) run.Advance(1250).Step(Press);
-    run.Advance(10000).Step([&] { allocations = alloc_counter::Stop(); });
+    for (int i = 0; i < 10; ++i) run.Advance(c.turnMs).Step(Press);
+    run.Advance(c.turnMs).Step([&] { allocations = alloc_counter::Stop(); });
     EXPECT_EQ(run.Run(), 0);
     plat::SoundSetDeviceObserver(nullptr);
     EXPECT_EQ(allocations, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, Allocation,
-                         ::testing::Values(u"14/120:2/30:60+5", u"30:b3x10", u"30:c5/60", u"30:s", u"-"));
+                         ::testing::Values(AllocationCase{"Stages", u"14/120:2/30:60+5", false, 1250},
+                                           AllocationCase{"Byoyomi", u"30:b3x10", false, 1250},
+                                           AllocationCase{"Canadian", u"30:c5/60", false, 1250},
+                                           AllocationCase{"Scrabble", u"30:s", false, 1250},
+                                           AllocationCase{"CountUp", u"-", false, 1250},
+                                           AllocationCase{"Hourglass", u"*180", false, 1250},
+                                           AllocationCase{"HourglassTenths", u"*20", true, 1250},
+                                           AllocationCase{"SimpleDelay", u"600d5", true, 7000},
+                                           AllocationCase{"SimpleDelayStages", u"14/120d3:60d2", false, 1250}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
