@@ -88,6 +88,7 @@
 #define IDS_MOVE_LIST_EMPTY 3025
 #define IDS_TIME_A_RANGE 3026
 #define IDS_TIME_B_RANGE 3027
+#define IDS_INCREMENT_B_RANGE 3150
 #define IDS_STAGE2_MOVES_RANGE 3028
 #define IDS_STAGE2_MINUTES_RANGE 3029
 #define IDS_PLAY_TIME_RANGE 3030
@@ -173,6 +174,10 @@
 #define IDC_EXPORT_TO 1311
 // The time control's line of text.
 #define IDC_CONTROL_LINE 1200
+// The Time control dialog's seconds of each side and side B's own increment or delay.
+#define IDC_SECONDS_A 2550
+#define IDC_SECONDS_B 2551
+#define IDC_INCREMENT_B 2552
 #define IDC_HIGH_CONTRAST 1151
 #define IDC_SPEECH 1152
 #define IDC_SAY_MINUTES 1153
