@@ -89,6 +89,9 @@
 #define IDS_TIME_A_RANGE 3026
 #define IDS_TIME_B_RANGE 3027
 #define IDS_INCREMENT_B_RANGE 3150
+#define IDS_ADJUST_PERIODS_LABEL 3151
+#define IDS_ADJUST_PERIODS 3152
+#define IDS_ADJUST_BLOCK 3153
 #define IDS_STAGE2_MOVES_RANGE 3028
 #define IDS_STAGE2_MINUTES_RANGE 3029
 #define IDS_PLAY_TIME_RANGE 3030
@@ -178,6 +181,13 @@
 #define IDC_SECONDS_A 2550
 #define IDC_SECONDS_B 2551
 #define IDC_INCREMENT_B 2552
+// Adjust clocks: each side's byo-yomi periods or moves left in its Canadian block, and the note below them.
+#define IDC_OVERTIME_LABEL 2553
+#define IDC_OVERTIME_A_LABEL 2554
+#define IDC_OVERTIME_A 2555
+#define IDC_OVERTIME_B_LABEL 2556
+#define IDC_OVERTIME_B 2557
+#define IDC_ADJUST_NOTE 2558
 #define IDC_HIGH_CONTRAST 1151
 #define IDC_SPEECH 1152
 #define IDC_SAY_MINUTES 1153
