@@ -508,6 +508,27 @@ static INT_PTR FieldEdited(HWND dialog)
     return TRUE;
 }
 
+// "Advanced...": the control as its line of text holds it (or as the fields do, while the line cannot be read)
+// is edited in its own dialog, and comes back as the line, which the fields then follow where they can.
+static INT_PTR OpenControlMore(HWND dialog)
+{
+    WCHAR line[CONTROL_LINE_SIZE];
+    ControlPlan plan;
+    ControlTextError error{};
+    GetDlgItemTextW(dialog, IDC_CONTROL_LINE, line, CONTROL_LINE_SIZE);
+    if (!ParseControlText(line, &plan, &error) && !PlanFromFields(dialog, &plan)) {
+        return RefuseControlLine(dialog, line, error);
+    }
+    BOOL taken = EditControlMore(dialog, &plan);
+    // The keys come back to this dialog, on the line that now shows the control (Enter then is OK's).
+    SetFocus(GetDlgItem(dialog, IDC_CONTROL_LINE));
+    if (taken && FormatControlText(&plan, line, CONTROL_LINE_SIZE)) {
+        SetDlgItemTextW(dialog, IDC_CONTROL_LINE, line);
+        lastEdited = EDITED_LINE;
+    }
+    return TRUE;
+}
+
 INT_PTR CALLBACK TimeControlDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     (void)lParam;
@@ -523,6 +544,8 @@ INT_PTR CALLBACK TimeControlDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
     case IDCANCEL:
         EndDialog(dialog, IDCANCEL);
         return TRUE;
+    case IDC_MORE_BUTTON:
+        return HIWORD(wParam) == BN_CLICKED ? OpenControlMore(dialog) : FALSE;
     case IDC_SAME_AS_A:
         ShowSideB(dialog);
         return FieldEdited(dialog);
