@@ -13,8 +13,13 @@ BOOL PlaceDialog(HWND dialog, int verticalDivisor)
     if (!GetWindowRect(dialog, &box)) {
         return FALSE;
     }
+    // A dialog opened from another is placed on the program's window as well, not on the smaller one.
+    HWND owner = GetParent(dialog);
+    while (owner && GetParent(owner)) {
+        owner = GetParent(owner);
+    }
     RECT area = {};
-    GetClientRect(GetParent(dialog), &area);
+    GetClientRect(owner, &area);
 
     int x = ((area.right - area.left) - (box.right - box.left)) / 2;
     int y = ((area.bottom - area.top) - (box.bottom - box.top)) / verticalDivisor;

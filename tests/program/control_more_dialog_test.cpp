@@ -243,12 +243,14 @@ TEST(ControlMore, OpensWithTheControlOfTheLine) {
     StoreControl(u"40/7200:20/3600:900+30");
     ProgramRun run;
     bool rows = false;
+    RECT box = {};
     std::u16string moves2, time3, increment3;
     run.Step([] { PostCommand(IDM_TIME_CONTROL); })
         .Step([] { TapWindow(GetDlgItem(Dialog(), IDC_MORE_BUTTON)); })
         .Step([&] {
             ASSERT_NE(More(), nullptr);
             rows = Shown(Row(IDC_MORE_STAGE_MOVES, 3)) && !Shown(Row(IDC_MORE_STAGE_MOVES, 4));
+            GetWindowRect(More(), &box);
             moves2 = Text(More(), Row(IDC_MORE_STAGE_MOVES, 2));
             time3 = Text(More(), Row(IDC_MORE_STAGE_TIME, 3));
             increment3 = Text(More(), Row(IDC_MORE_STAGE_INCREMENT, 3));
@@ -257,6 +259,10 @@ TEST(ControlMore, OpensWithTheControlOfTheLine) {
         .Step([] { PressEscape(); });
     EXPECT_EQ(run.Run(), 0);
     EXPECT_TRUE(rows);
+    EXPECT_GE(box.left, 0);
+    EXPECT_LE(box.right, 240);
+    EXPECT_GE(box.top, 26) << "below the taskbar";
+    EXPECT_LE(box.bottom, 294) << "above the menu bar";
     EXPECT_EQ(moves2, u"20");
     EXPECT_EQ(time3, u"15");
     EXPECT_EQ(increment3, u"30");
