@@ -215,7 +215,8 @@ static INT_PTR ConfirmMore(HWND dialog)
     plan.blockMoves = 0;
     // The mode of the first stage is the one the Time control dialog chose; a stage added plays it too.
     BYTE mode = morePlan.stageCount > 0 ? morePlan.stages[0].mode : STAGE_NONE;
-    INT rows = rule == RULE_COUNT_UP || rule == RULE_HOURGLASS ? 1 : rowsShown;
+    // Counting up has no stages; the hourglass has one, for the rest of the game, whatever its row's moves say.
+    INT rows = rule == RULE_COUNT_UP ? 0 : rule == RULE_HOURGLASS ? 1 : rowsShown;
     for (INT i = 0; i < rows; i++) {
         ControlStage& stage = plan.stages[i];
         const ControlStage& before = morePlan.stages[i];
@@ -224,9 +225,11 @@ static INT_PTR ConfirmMore(HWND dialog)
         INT increment = 0;
         INT moves = 0;
         BOOL last = i + 1 == rows;
-        if (!ReadMoreNumber(dialog, IDC_MORE_STAGE_MOVES + i, 0, CONTROL_MAX_MOVES, &moves) ||
-            (!last && moves == 0) || (rule == RULE_HOURGLASS && moves != 0)) {
+        if (!ReadMoreNumber(dialog, IDC_MORE_STAGE_MOVES + i, 0, CONTROL_MAX_MOVES, &moves) || (!last && moves == 0)) {
             return RefuseMore(dialog, IDC_MORE_STAGE_MOVES + i, last ? IDS_MORE_LAST_MOVES : IDS_MORE_MOVES, i + 1);
+        }
+        if (rule == RULE_HOURGLASS) {
+            moves = 0;
         }
         if (!ReadStageTime(dialog, IDC_MORE_STAGE_TIME + i, &ms) || (i == 0 && ms == 0)) {
             return RefuseMore(dialog, IDC_MORE_STAGE_TIME + i, IDS_MORE_TIME, i + 1);
@@ -251,9 +254,7 @@ static INT_PTR ConfirmMore(HWND dialog)
         stage.incrementB = stage.mode == STAGE_NONE ? 0 : (sameIncrement ? before.incrementB : increment * 1000);
     }
     plan.stageCount = (BYTE)rows;
-    if (rule == RULE_COUNT_UP) {
-        plan.stageCount = 0;
-    } else if (rule == RULE_BYOYOMI) {
+    if (rule == RULE_BYOYOMI) {
         INT seconds = 0;
         if (!ReadMoreNumber(dialog, IDC_MORE_COUNT, 1, CONTROL_MAX_PERIODS, &plan.periods)) {
             return RefuseMore(dialog, IDC_MORE_COUNT, IDS_MORE_PERIODS, CONTROL_MAX_PERIODS);
@@ -275,7 +276,7 @@ static INT_PTR ConfirmMore(HWND dialog)
         plan.overtimeMs = SCRABBLE_LOST_MS;
     }
     if (!IsPlanValid(&plan)) {
-        return RefuseMore(dialog, IDC_MORE_STAGE_MOVES, IDS_MORE_LAST_MOVES, rows);
+        return RefuseMore(dialog, IDC_MORE_STAGE_MOVES + rows - 1, IDS_MORE_LAST_MOVES, rows);
     }
     morePlan = plan;
     moreTaken = TRUE;

@@ -269,4 +269,31 @@ TEST(ControlMore, OpensWithTheControlOfTheLine) {
     EXPECT_EQ(StoredControl(), u"40/7200:20/3600:900+30") << "cancelled: nothing stored";
 }
 
+
+// The hourglass is one stage for the rest of the game, and counting up none: rows left from the stages they
+// replace, with their moves and times, are no reason to refuse.
+TEST(ControlMore, HourglassAndCountUpLeaveTheStagesBehind) {
+    std::u16string lines[2];
+    for (int i = 0; i < 2; ++i) {
+        ProgramRun run;
+        OpenAndDo(run, {{Row(IDC_MORE_STAGE_MOVES, 1), u"40"},
+                        {IDC_MORE_ADD_STAGE, nullptr},
+                        {Row(IDC_MORE_STAGE_TIME, 2), u"1:75"},
+                        {i == 0 ? IDC_MORE_HOURGLASS : IDC_MORE_COUNT_UP, nullptr}});
+        run.Step(PressEnter).Step([&] {
+            ASSERT_EQ(More(), nullptr) << "accepted";
+            lines[i] = Text(Dialog(), IDC_CONTROL_LINE);
+            PressEscape();
+        });
+        EXPECT_EQ(run.Run(), 0);
+    }
+    ControlPlan hourglass = Parsed(lines[0]), countUp = Parsed(lines[1]);
+    EXPECT_EQ(hourglass.rule, RULE_HOURGLASS);
+    ASSERT_EQ(hourglass.stageCount, 1);
+    EXPECT_EQ(hourglass.stages[0].moves, 0);
+    EXPECT_EQ(hourglass.stages[0].msA, 300000);
+    EXPECT_EQ(countUp.rule, RULE_COUNT_UP);
+    EXPECT_EQ(countUp.stageCount, 0);
+}
+
 }  // namespace
