@@ -9,6 +9,7 @@
 #include "shell.h"
 #include "main_window.h"
 #include "spoken_clock.h"
+#include "presets.h"
 
 typedef LRESULT (*CommandHandler)(HWND window);
 
@@ -52,7 +53,7 @@ static LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam)
         }
     }
     // The menu's fixed-time games and presets are one table of their own.
-    if (StartMenuGame(window, id)) {
+    if (StartMenuGame(window, id) || OnPresetCommand(window, id)) {
         return 0;
     }
     return DefWindowProcW(window, WM_COMMAND, wParam, lParam);
@@ -86,6 +87,7 @@ static LRESULT OnPaint(HWND window)
 static LRESULT OnResized(HWND window)
 {
     ReloadBoardBitmaps();
+    MatchMenuBarPictures(window);
     return OnBoardResized(window);
 }
 

@@ -5,6 +5,10 @@
 #include "resource.h"
 #include "shell.h"
 #include "main_window.h"
+#include "presets.h"
+
+// The pause picture the menu bar shows.
+static WORD menuBarPause;
 
 BOOL BuildMenuBar(HWND window)
 {
@@ -13,7 +17,8 @@ BOOL BuildMenuBar(HWND window)
     info.hwndParent = window;
     info.nToolBarId = IDR_MENUBAR;
     info.hInstRes = appInstance;
-    info.nBmpId = IDB_PAUSE;
+    menuBarPause = PauseBitmapFor(pictureDpi);
+    info.nBmpId = menuBarPause;
     info.cBmpImages = 1;
     if (!SHCreateMenuBar(&info)) {
         // The board still works by taps and the accelerators. Resources damaged enough to lose the menu bar may
@@ -23,5 +28,25 @@ BOOL BuildMenuBar(HWND window)
         MessageBoxW(window, text[0] ? text : u"SHCreateMenuBar Failed", caption[0] ? caption : u"Error", MB_OK);
         return FALSE;
     }
+    // The player's own presets join the menu's common ones.
+    BuildPresetMenu(window);
     return TRUE;
+}
+
+void MatchMenuBarPictures(HWND window)
+{
+    WORD pause = PauseBitmapFor(pictureDpi);
+    HWND bar = SHFindMenuBar(window);
+    if (!bar || pause == menuBarPause) {
+        return;
+    }
+    TBREPLACEBITMAP replace = {};
+    replace.hInstOld = appInstance;
+    replace.nIDOld = menuBarPause;
+    replace.hInstNew = appInstance;
+    replace.nIDNew = pause;
+    replace.nButtons = 1;
+    if (SendMessageW(bar, TB_REPLACEBITMAP, 0, (LPARAM)&replace)) {
+        menuBarPause = pause;
+    }
 }

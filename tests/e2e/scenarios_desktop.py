@@ -245,6 +245,33 @@ def scenario_layouts(session):
     session.desktop.run("setxkbmap", "us")
 
 
+def scenario_russian_layout(session):
+    """On a Russian keyboard, whose letters are Cyrillic: the menus' underlined Latin letters go by their keys'
+    places (the key where a US keyboard has "O", which types "щ", chooses Tools' "&Options"), and Alt with the
+    key where a US keyboard has "/" (it types "." there) opens the About box, as Alt+/ does on a US keyboard."""
+    if not shutil.which("setxkbmap"):
+        raise Skipped("setxkbmap (x11-xkb-utils) is missing")
+    p = session.start_and_wait_board()
+    session.desktop.run("setxkbmap", "-layout", "ru")
+    wait_for(lambda: "ru" in session.desktop.run("setxkbmap", "-query"), 5, "the Russian layout")
+    try:
+        open_menu(p, "Tools")
+        p.keys("Cyrillic_shcha")
+        caption, img = wait_dialog(p)
+        session.keep(img, "options-ru")
+        p.keys("Escape")
+        wait_no_dialog(p)
+        p.keys("alt+period")
+        caption, img = wait_dialog(p)
+        session.keep(img, "about-ru")
+        p.keys("Escape")
+        wait_no_dialog(p)
+    finally:
+        session.desktop.run("setxkbmap", "-layout", "us")
+    p.keys("alt+F4")
+    check(p.wait_exit(10) == 0, "Alt+F4 did not end the program with exit code 0")
+
+
 def scenario_crisp_default(session):
     """A desktop that says it draws at 192 dpi (the X resource Xft.dpi) gets the default screen at 192 dpi, 480 x
     640 pixels with text twice as large, rather than the 240 x 320 screen magnified; the board and the menu bar
@@ -428,6 +455,44 @@ def scenario_x_connection_lost(session):
         check("X server" in line, "the line after the server's end does not name the X server: %r" % line)
     finally:
         desktop.close()
+
+    # The server ends while the program closes, where SDL, hiding the window, waits for the server's answer: the
+    # server stopped holds the program there once its own part of the close is done (its runtime folder gone),
+    # and then ends. The program ends at once, not spinning on the dead connection.
+    work = os.path.join(session.work, "server-ends-in-close")
+    os.makedirs(work)
+    desktop = Desktop(work, 640, 480)
+    try:
+        p = Pendrall(desktop, session.args.binary, "server-ends-in-close", {"PENDRALL_SCALE": "1"})
+        session.programs.append(p)
+        p.wait_window()
+        p.wait_shot(lambda img: near(p.fill_of(img, "A"), SIDE_A) and near(p.fill_of(img, "B"), SIDE_B), 10,
+                    "the board in both sides' colours")
+        os.kill(desktop.server.pid, signal.SIGSTOP)
+        try:
+            p.process.send_signal(signal.SIGTERM)
+            wait_for(lambda: not os.path.exists(os.path.join(desktop.runtime, "pendrall")), 10,
+                     "the program to end its own part of the close")
+            wait_for(lambda: waits_in_poll(p.process.pid), 10, "the program to wait for the stopped server")
+        finally:
+            desktop.server.kill()
+            os.kill(desktop.server.pid, signal.SIGCONT)
+        desktop.server.wait()
+        rc = p.wait_exit(10)
+        lines = [line for line in p.stderr().split("\n") if line.strip() and not line.startswith("CRITICAL: ")]
+        check(rc == 0, "the server's end in the close: exit code %d, not 0" % rc)
+        check(len(lines) == 1 and "X server" in lines[0],
+              "the server's end in the close: stderr %r, not one line naming the X server" % lines)
+    finally:
+        desktop.close()
+
+
+def waits_in_poll(pid):
+    try:
+        with open("/proc/%d/wchan" % pid) as f:
+            return f.read().strip() == "do_sys_poll"
+    except OSError:
+        return False
 
 
 SHM_ATTACH_PROBE = r"""

@@ -5,9 +5,11 @@
 #include "shell/menu_bar.h"
 
 #include "formats/bmp.h"
+#include "gdi/screen.h"
 #include "user/controls.h"
 #include "user/message.h"
 #include "kernel/module.h"
+#include "user/menu.h"
 #include "user/popup_menu.h"
 #include "user/window.h"
 
@@ -49,12 +51,16 @@ struct BarButton {
 struct BarState : WindowExtra {
     HWND parent = nullptr;
     std::vector<BarButton> buttons;
-    std::vector<MenuItem> menu;  // the top level of the bar's menu: its popups
+    std::vector<HMENU> popups;  // the top level of the bar's menu: each popup's menu, which the program may change
     std::vector<ButtonImage> images;
     int pressed = -1;  // a push or check button held by the stylus
     bool pressedInside = false;
     int open = -1;  // the drop-down button whose popup is open
     HWND popup = nullptr;
+    ~BarState() override {
+        for (HMENU menu : popups)
+            if (menu) DestroyMenu(menu);
+    }
 };
 
 BarState* StateOf(HWND bar) {
@@ -79,6 +85,29 @@ struct BarContent {
     std::vector<ButtonImage> images;
 };
 
+// The strip of `count` button images in bitmap `id`. A strip drawn for the screen's dpi (its header says so) is
+// taken as it is; one drawn for a lower dpi has each pixel made a square of whole pixels, dpi over its dpi.
+std::optional<std::vector<ButtonImage>> ReadImages(HINSTANCE module, int id, int count) {
+    if (count <= 0 || id <= 0 || id > 0xFFFF) return std::nullopt;
+    auto dib = DecodeDib(ModuleFind(module, RT_BITMAP, MAKEINTRESOURCEW(id)));
+    if (!dib) return std::nullopt;
+    int width = dib->image.width / count;
+    if (width <= 0) return std::nullopt;
+    const int k = std::max(1, ScreenDpi() / std::max(96, dib->dpi));
+    std::vector<ButtonImage> images;
+    for (int i = 0; i < count; ++i) {
+        ButtonImage b{Surface(width * k, dib->image.height * k), {}};
+        for (int y = 0; y < b.image.height; ++y)
+            for (int x = 0; x < b.image.width; ++x) {
+                uint32_t p = dib->image.row(y / k)[i * width + x / k];
+                b.image.row(y)[x] = p;
+                b.alpha.push_back(p == kImageFace ? 0 : 255);
+            }
+        images.push_back(std::move(b));
+    }
+    return images;
+}
+
 std::optional<BarContent> ReadContent(const SHMENUBARINFO& info) {
     HINSTANCE module = info.hInstRes;
     auto data = ModuleFind(module, RT_RCDATA, MAKEINTRESOURCEW(info.nToolBarId));
@@ -98,23 +127,9 @@ std::optional<BarContent> ReadContent(const SHMENUBARINFO& info) {
         c.menu = std::move(*menu);
     }
     if (needsImages) {
-        if (info.cBmpImages <= 0 || info.nBmpId <= 0 || info.nBmpId > 0xFFFF) return std::nullopt;
-        auto dib = DecodeDib(ModuleFind(module, RT_BITMAP, MAKEINTRESOURCEW(info.nBmpId)));
-        if (!dib) return std::nullopt;
-        int width = dib->image.width / info.cBmpImages;
-        if (width <= 0) return std::nullopt;
-        // At a higher dpi each image pixel becomes a square of whole pixels.
-        const int k = DpiPictureScale();
-        for (int i = 0; i < info.cBmpImages; ++i) {
-            ButtonImage b{Surface(width * k, dib->image.height * k), {}};
-            for (int y = 0; y < b.image.height; ++y)
-                for (int x = 0; x < b.image.width; ++x) {
-                    uint32_t p = dib->image.row(y / k)[i * width + x / k];
-                    b.image.row(y)[x] = p;
-                    b.alpha.push_back(p == kImageFace ? 0 : 255);
-                }
-            c.images.push_back(std::move(b));
-        }
+        auto images = ReadImages(module, info.nBmpId, info.cBmpImages);
+        if (!images) return std::nullopt;
+        c.images = std::move(*images);
     }
     for (const MenuBarButton& def : bar->buttons) {
         BarButton b;
@@ -222,7 +237,7 @@ void OpenPopup(HWND bar, BarState& s, int index) {
     GetWindowRect(bar, &screen);
     HWND target = s.parent;
     // The items are copied into the popup; the bar's state may change while it is open.
-    std::vector<MenuItem> items = s.menu[b.def.popup].items;
+    std::vector<MenuItem> items = MenuItemsOf(s.popups[b.def.popup]);
     s.open = index;
     InvalidateRect(bar, nullptr, FALSE);
     HWND popup = PopupMenuOpen(bar, items, screen.left + b.rect.left, screen.top, target);
@@ -292,6 +307,19 @@ LRESULT CheckButton(HWND bar, BarState& s, UINT message, WORD id, bool check) {
     return 0;
 }
 
+// Another strip in place of the images, as many as before, each button keeping its index into it: for a
+// screen laid out again at another dpi. The bar keeps its images where the new strip cannot be read.
+BOOL ReplaceImages(HWND bar, BarState& s, const TBREPLACEBITMAP* with) {
+    if (!with || with->nButtons <= 0 || size_t(with->nButtons) != s.images.size() || with->nIDNew > 0xFFFF)
+        return FALSE;
+    auto images = ReadImages(with->hInstNew, int(with->nIDNew), with->nButtons);
+    if (!images) return FALSE;
+    s.images = std::move(*images);
+    LayOut(bar, s);
+    InvalidateRect(bar, nullptr, FALSE);
+    return TRUE;
+}
+
 LRESULT CALLBACK MenuBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
     BarState* s = StateOf(bar);
     int x = int16_t(LOWORD(lParam)), y = int16_t(HIWORD(lParam));
@@ -324,9 +352,16 @@ LRESULT CALLBACK MenuBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lPara
     case kPopupStepMessage:
         if (s && reinterpret_cast<HWND>(wParam) == s->popup && s->open >= 0) StepToNeighbour(bar, *s, int(lParam));
         return 0;
+    case TB_REPLACEBITMAP:
+        return s ? ReplaceImages(bar, *s, reinterpret_cast<const TBREPLACEBITMAP*>(lParam)) : FALSE;
     case TB_CHECKBUTTON:
     case TB_ISBUTTONCHECKED:
         return s ? CheckButton(bar, *s, message, WORD(wParam), LOWORD(lParam) != 0) : 0;
+    case SHCMBM_GETSUBMENU:
+        if (s)
+            for (const BarButton& b : s->buttons)
+                if (IsDropDown(b) && b.def.command == WORD(lParam)) return reinterpret_cast<LRESULT>(s->popups[b.def.popup]);
+        return 0;
     case kPopupClosedMessage:
         if (s && reinterpret_cast<HWND>(wParam) == s->popup) {
             s->popup = nullptr;
@@ -421,7 +456,8 @@ BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* info) {
     auto state = std::make_unique<BarState>();
     state->parent = info->hwndParent;
     state->buttons = std::move(content->buttons);
-    state->menu = std::move(content->menu);
+    for (const MenuItem& top : content->menu)
+        state->popups.push_back(top.flags & kMenuPopup ? MenuFromItems(top.items) : nullptr);
     state->images = std::move(content->images);
     w->extra = std::move(state);
     w->topmost = true;                  // over the program's windows, as the shell's own strips are

@@ -22,6 +22,9 @@ constexpr UINT kPopupStepMessage = WM_USER + 0x7A02;
 // gives the focus back when it closes. Null when it cannot be made.
 HWND PopupMenuOpen(HWND owner, const std::vector<MenuItem>& items, int left, int bottom, HWND commandTarget);
 
+// The popup open from an item of `popup` (one with a popup of its own), or null.
+HWND PopupMenuChild(HWND popup);
+
 // Closes a popup without a command.
 void PopupMenuClose(HWND popup);
 // The window an open popup sends its command to; null when `window` is no open popup menu.

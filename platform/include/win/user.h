@@ -211,6 +211,9 @@ typedef struct tagACCEL {
 #define SS_ICON 0x00000003L
 #define SS_TYPEMASK 0x0000001FL
 #define SS_NOPREFIX 0x00000080L
+// An SS_ICON static shows another icon (wParam), taking its size; the answer is the icon it showed, which the
+// static no longer holds. The static holds the new one and lets it go when it is destroyed.
+#define STM_SETICON 0x0170
 
 // Edits.
 #define ES_LEFT 0x0000L
@@ -315,6 +318,34 @@ LRESULT WINAPI DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 BOOL WINAPI IsDialogMessageW(HWND dialog, LPMSG msg);
 HWND WINAPI GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
 int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+
+// Menus the program changes while it runs. A menu owns the popups put into it.
+#define MF_STRING 0x0000
+#define MF_BYCOMMAND 0x0000
+#define MF_GRAYED 0x0001
+#define MF_DISABLED 0x0002
+#define MF_CHECKED 0x0008
+#define MF_POPUP 0x0010
+#define MF_BYPOSITION 0x0400
+#define MF_SEPARATOR 0x0800
+HMENU WINAPI CreateMenu(void);
+HMENU WINAPI CreatePopupMenu(void);
+// Destroys the menu and the popups in it.
+BOOL WINAPI DestroyMenu(HMENU menu);
+// `idOrPopup` is the command id, or with MF_POPUP the popup's menu, which the menu then owns.
+BOOL WINAPI AppendMenuW(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCWSTR text);
+// Before the item `position` names (MF_BYPOSITION: its index, past the end appends; else its command, searched
+// through the popups too).
+BOOL WINAPI InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR idOrPopup, LPCWSTR text);
+// Takes an item out; DeleteMenu destroys a popup with it, RemoveMenu leaves it to the caller.
+BOOL WINAPI DeleteMenu(HMENU menu, UINT position, UINT flags);
+BOOL WINAPI RemoveMenu(HMENU menu, UINT position, UINT flags);
+// -1 for no menu.
+int WINAPI GetMenuItemCount(HMENU menu);
+// The popup at `position`, or null.
+HMENU WINAPI GetSubMenu(HMENU menu, int position);
+// The command of the item at `position`: 0 for a separator, 0xFFFFFFFF for a popup or no item.
+UINT WINAPI GetMenuItemID(HMENU menu, int position);
 
 #ifdef __cplusplus
 }

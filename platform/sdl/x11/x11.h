@@ -43,6 +43,10 @@ void X11ActivateWithStartupId(const char* startupId);
 // current layout under `sdlModifiers` (Shift, Caps Lock, AltGr, Num Lock); 0 when the key types none (a dead key)
 // or there is no X server.
 char32_t X11LayoutCharacter(int32_t sym, uint16_t sdlModifiers);
+// Whether the window manager has the window full screen (_NET_WM_STATE_FULLSCREEN), by its own key or the program's.
+bool X11WindowManagerFullScreen(SDL_Window* window);
+// Whether the current layout types Latin letters (false on a Russian or Greek layout).
+bool X11LayoutLatin();
 // The size of SDL's window as the X server has it (SDL's own idea runs ahead of it when a full-screen request
 // finds no window manager to carry it out); false without an X server.
 bool X11WindowSize(int* width, int* height);
@@ -78,6 +82,8 @@ void X11CheckWindow();
 bool X11Lost();
 // Whether the connection itself was lost: nothing more can be sent or read on it.
 bool X11ConnectionLost();
+// The program has ended and closes its window: a connection lost from now on ends the process at once.
+void X11ConnectionClosing();
 // What was lost, in a few words, the first time it is asked after the loss; null before and after.
 const char* X11TakeLoss();
 // Ends the watch of the window, once SDL's window is destroyed and before its video ends (which puts Xlib's

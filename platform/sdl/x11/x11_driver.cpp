@@ -92,6 +92,7 @@ const char* HoldDescription(bool sessionBus) {
 
 // The input context is the window's: it goes first.
 void Close() {
+    X11ConnectionClosing();
     X11ComposeClose();
     X11PutClose();
 }
@@ -115,8 +116,10 @@ const WindowDriver kX11Driver{
     .holdDescription = HoldDescription,
     .layoutCharacter = X11LayoutCharacter,
     .layoutChanged = X11LayoutChanged,
+    .layoutLatin = X11LayoutLatin,
     .textInput = X11ComposeInput,
     .systemText = X11ComposedText,
+    .desktopFullScreen = X11WindowManagerFullScreen,
     .windowHidden = X11CheckWindow,
     .lost = X11Lost,
     .close = Close,
