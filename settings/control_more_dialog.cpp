@@ -128,7 +128,7 @@ static void ShowRuleFields(HWND dialog)
 
 static INT_PTR OnMoreInit(HWND dialog)
 {
-    if (!PlaceDialog(dialog, 2)) {
+    if (!PlaceDialogOnProgram(dialog, 2)) {
         return TRUE;
     }
     BOOL countUp = morePlan.rule == RULE_COUNT_UP || morePlan.rule == RULE_UNKNOWN;
