@@ -44,6 +44,8 @@
 #define IDS_SAY_FLAG 2212
 #define IDS_SAY_PAUSED 2213
 #define IDS_SAY_RESUMED 2214
+// The pause button's name for screen readers (its tool tip): it shows only a picture.
+#define IDS_PAUSE_BUTTON 3200
 #define IDS_SAY_STAGE 2215
 #define IDS_SAY_COUNT 2216
 #define IDS_SAY_JOIN 2217

@@ -4,6 +4,7 @@
 
 #include "clock.h"
 #include "display.h"
+#include "palette.h"
 #include "resource.h"
 #include "dialogs.h"
 #include "shell.h"
@@ -111,6 +112,8 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         return OnTap(window, LOWORD(lParam), HIWORD(lParam));
     case WM_COMMAND:
         return OnCommand(window, wParam, lParam);
+    case WM_SETTINGCHANGE:
+        return OnDesktopLookChange(window);
     default:
         return DefWindowProcW(window, message, wParam, lParam);
     }

@@ -10,6 +10,8 @@
 // The pause picture the menu bar shows.
 static WORD menuBarPause;
 
+#define MENU_TIP_SIZE 64
+
 BOOL BuildMenuBar(HWND window)
 {
     SHMENUBARINFO info = {};
@@ -30,6 +32,11 @@ BOOL BuildMenuBar(HWND window)
     }
     // The player's own presets join the menu's common ones.
     BuildPresetMenu(window);
+    // The buttons' tips, one per button: the drop-downs say their labels, the pause button its name.
+    WCHAR pause[MENU_TIP_SIZE] = {};
+    LoadStringW(appInstance, IDS_PAUSE_BUTTON, pause, MENU_TIP_SIZE);
+    LPCWSTR tips[] = {u"", u"", pause};
+    SendMessageW(info.hwndMB, TB_SETTOOLTIPS, sizeof(tips) / sizeof(tips[0]), (LPARAM)tips);
     return TRUE;
 }
 

@@ -14,6 +14,7 @@
 #include "kernel/instance.h"
 #include "formats/utf.h"
 #include "sdl_fd_watch.h"
+#include "sdl_portal_look.h"
 #include "sdl_quiet_start.h"
 #include "sdl_signals.h"
 #include "sdl_font.h"
@@ -260,8 +261,13 @@ bool OpenOwn(int w, int h) {
 }
 
 bool Open(int w, int h, std::string* error) {
+    // Asked first, so that the portal's answer may be in before the first game's palette is chosen.
+    PortalLookStart();
     SetVideoHints();
-    if (OpenOwn(w, h)) return true;
+    if (OpenOwn(w, h)) {
+        AtkPresenterStart();  // screen readers, in the program's own Wayland window as well
+        return true;
+    }
     QuietStartBegin();
     SdlFontsPrepare();  // once the environment is what the video starts with
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -354,6 +360,7 @@ bool Open(int w, int h, std::string* error) {
 bool Lost() { return g_driver.lost && g_driver.lost(); }
 
 void Close() {
+    PortalLookStop();
     SdlFdWatchShutdown();
     SdlSignalsRemove();
     WakeClose();

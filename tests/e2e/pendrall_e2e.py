@@ -88,6 +88,8 @@ SCENARIOS = {
     "compositor_weston": scenario_compositor_weston,
     "compositor_first_frame": scenario_compositor_first_frame,
     "screen_reader": scenario_screen_reader,
+    "screen_reader_menus": scenario_screen_reader_menus,
+    "portal_look": scenario_portal_look,
 }
 
 

@@ -482,6 +482,115 @@ TEST_F(MenuBarTest, TakesNoTapsWhileItsParentIsDisabledAndGoesWithIt) {
     EXPECT_EQ(plat::MenuBarOf(parent_), nullptr);
 }
 
+// ---- What screen readers are told of it ----
+
+TEST_F(MenuBarTest, TellsItsButtonsAndItemsByNameWithTheOpenMenuAndItsLitItem) {
+    HWND bar = MakeBar();
+    LPCWSTR tips[] = {u"", u"", u"Pause"};
+    EXPECT_TRUE(SendMessageW(bar, TB_SETTOOLTIPS, 3, reinterpret_cast<LPARAM>(tips)));
+    auto access = plat::MenuBarAccess(bar);
+    ASSERT_EQ(access.size(), 3u) << "the separator is left out";
+    struct Expected {
+        size_t index;
+        plat::MenuAccessKind kind;
+        const char16_t* name;
+        size_t items;
+    };
+    const Expected expected[] = {{kNewGameButton, plat::MenuAccessKind::Menu, u"NewGame", 16},
+                                 {kToolsButton, plat::MenuAccessKind::Menu, u"Tools", 11},
+                                 {kPauseButton, plat::MenuAccessKind::Check, u"Pause", 0}};
+    for (size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(access[k].index, expected[k].index);
+        EXPECT_EQ(access[k].kind, expected[k].kind);
+        EXPECT_EQ(access[k].name, expected[k].name) << "a label without its marks, a picture by its tip";
+        EXPECT_EQ(access[k].items.size(), expected[k].items);
+        EXPECT_TRUE(access[k].enabled);
+        EXPECT_FALSE(access[k].open);
+        const RECT r = plat::MenuBarButtonRect(bar, expected[k].index);
+        EXPECT_EQ(access[k].rect.left, r.left);
+        EXPECT_EQ(access[k].rect.bottom, r.bottom);
+    }
+    const auto& newGame = access[0].items;
+    EXPECT_EQ(newGame[kPlaySetupItem].name, u"Play Setup Game");
+    EXPECT_EQ(newGame[kPlaySetupItem].mnemonic, u'p');
+    EXPECT_EQ(newGame[kGame15Item].name, u"15 Minutes Game");
+    EXPECT_EQ(newGame[kGame15Item].mnemonic, u'm');
+    EXPECT_EQ(newGame[kUndoItem].name, u"Undo last press");
+    EXPECT_TRUE(newGame[1].separator);
+    EXPECT_FALSE(newGame[1].enabled);
+    EXPECT_TRUE(newGame[kExitItem].enabled);
+    EXPECT_TRUE(newGame[kExitItem].accelerator.empty());
+
+    // Opened by F10: the first menu is open with its first item lit; the arrows move the lit item.
+    Press(VK_F10);
+    access = plat::MenuBarAccess(bar);
+    ASSERT_TRUE(access[0].open);
+    EXPECT_EQ(access[0].lit, kPlaySetupItem);
+    EXPECT_FALSE(access[1].open);
+    Press(VK_DOWN);
+    EXPECT_EQ(plat::MenuBarAccess(bar)[0].lit, kGame5Item);
+    Press(VK_RIGHT);
+    access = plat::MenuBarAccess(bar);
+    EXPECT_FALSE(access[0].open);
+    EXPECT_TRUE(access[1].open);
+    EXPECT_EQ(access[1].lit, -1) << "a menu stepped to has no item lit yet";
+    Press(VK_ESCAPE);
+    EXPECT_FALSE(plat::MenuBarAccess(bar)[1].open);
+
+    // A dialog over the parent holds the bar.
+    EnableWindow(parent_, FALSE);
+    for (const auto& b : plat::MenuBarAccess(bar)) EXPECT_FALSE(b.enabled);
+    EnableWindow(parent_, TRUE);
+}
+
+// Pressing a button and choosing an item as screen readers do: as a tap, and as choosing in the open menu.
+TEST_F(MenuBarTest, ScreenReadersPressItsButtonsAndChooseItsItems) {
+    HWND bar = MakeBar();
+    EXPECT_TRUE(plat::MenuBarAccessPress(bar, kToolsButton));
+    DrainMessages();
+    HWND popup = plat::MenuBarOpenPopup(bar);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(plat::PopupMenuHighlight(popup), kSetPlayTimeItem) << "opened with its first item lit";
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_TRUE(plat::MenuBarAccessChoose(bar, kToolsButton, kAboutItem));
+    DrainMessages();
+    EXPECT_FALSE(IsWindow(popup));
+    EXPECT_EQ(Commands(), std::vector<WORD>{IDM_ABOUT});
+
+    // With the menu closed an item is chosen all the same; a separator, the bar's check button or a grey bar
+    // chooses nothing.
+    MessageLog().clear();
+    EXPECT_TRUE(plat::MenuBarAccessChoose(bar, kNewGameButton, kGame15Item));
+    EXPECT_FALSE(plat::MenuBarAccessChoose(bar, kNewGameButton, 1));
+    EXPECT_FALSE(plat::MenuBarAccessChoose(bar, kPauseButton, 0));
+    EXPECT_FALSE(plat::MenuBarAccessChoose(bar, kNewGameButton, 99));
+    DrainMessages();
+    EXPECT_EQ(Commands(), std::vector<WORD>{IDM_GAME_15});
+
+    MessageLog().clear();
+    EXPECT_TRUE(plat::MenuBarAccessPress(bar, kPauseButton));
+    DrainMessages();
+    EXPECT_TRUE(plat::MenuBarButtonChecked(bar, kPauseButton));
+    EXPECT_TRUE(plat::MenuBarAccess(bar)[2].checked);
+    EXPECT_EQ(Commands(), std::vector<WORD>{IDM_PAUSE});
+    EXPECT_FALSE(plat::MenuBarAccessPress(bar, kSeparatorButton));
+
+    // A second press on an open menu closes it; a dialog over the parent refuses both.
+    ASSERT_TRUE(plat::MenuBarAccessPress(bar, kNewGameButton));
+    ASSERT_NE(plat::MenuBarOpenPopup(bar), nullptr);
+    EXPECT_TRUE(plat::MenuBarAccessPress(bar, kNewGameButton));
+    DrainMessages();
+    EXPECT_EQ(plat::MenuBarOpenPopup(bar), nullptr);
+    MessageLog().clear();
+    EnableWindow(parent_, FALSE);
+    EXPECT_FALSE(plat::MenuBarAccessPress(bar, kNewGameButton));
+    EXPECT_FALSE(plat::MenuBarAccessChoose(bar, kNewGameButton, kGame5Item));
+    DrainMessages();
+    EXPECT_TRUE(Commands().empty());
+    EnableWindow(parent_, TRUE);
+}
+
 TEST_F(MenuBarTest, DrawsNoObjectOfTheProgramsAndLeaksNone) {
     int before = platform_test::LiveGdiObjects();
     HWND bar = MakeBar();

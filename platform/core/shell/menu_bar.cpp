@@ -46,6 +46,7 @@ struct BarButton {
     int image = -1;  // index into the image strip, -1 for none
     RECT rect{};     // client coordinates
     bool checked = false;
+    std::u16string tip;  // its tool tip, for assistive technology
 };
 
 struct BarState : WindowExtra {
@@ -279,6 +280,15 @@ void OnButtonDown(HWND bar, BarState& s, int x, int y) {
     InvalidateRect(bar, nullptr, FALSE);
 }
 
+// A push or check button taken: a check button flips, and the command goes to the parent.
+void TakeButton(HWND bar, BarState& s, int index) {
+    BarButton& b = s.buttons[size_t(index)];
+    if (b.def.style & TBSTYLE_CHECK) b.checked = !b.checked;
+    WORD command = b.def.command;
+    HWND parent = s.parent;
+    SendMessageW(parent, WM_COMMAND, MAKEWPARAM(command, 0), reinterpret_cast<LPARAM>(bar));
+}
+
 void OnButtonUp(HWND bar, BarState& s, int x, int y) {
     int pressed = s.pressed;
     bool inside = s.pressedInside && ButtonAt(s, x, y) == pressed;
@@ -286,11 +296,21 @@ void OnButtonUp(HWND bar, BarState& s, int x, int y) {
     s.pressedInside = false;
     InvalidateRect(bar, nullptr, FALSE);
     if (pressed < 0 || !inside) return;
-    BarButton& b = s.buttons[size_t(pressed)];
-    if (b.def.style & TBSTYLE_CHECK) b.checked = !b.checked;
-    WORD command = b.def.command;
-    HWND parent = s.parent;
-    SendMessageW(parent, WM_COMMAND, MAKEWPARAM(command, 0), reinterpret_cast<LPARAM>(bar));
+    TakeButton(bar, s, pressed);
+}
+
+// One string per button that is no separator, in order.
+LRESULT SetTips(BarState& s, WPARAM count, LPARAM strings) {
+    const auto* tips = reinterpret_cast<const LPCWSTR*>(strings);
+    if (!tips) return FALSE;
+    size_t next = 0;
+    for (BarButton& b : s.buttons) {
+        if (IsSeparator(b)) continue;
+        if (next >= count) break;
+        b.tip = tips[next] ? tips[next] : u"";
+        ++next;
+    }
+    return TRUE;
 }
 
 // The check button with command `id`: its pressed look read or set; 0 when there is no such check button.
@@ -354,6 +374,8 @@ LRESULT CALLBACK MenuBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case TB_REPLACEBITMAP:
         return s ? ReplaceImages(bar, *s, reinterpret_cast<const TBREPLACEBITMAP*>(lParam)) : FALSE;
+    case TB_SETTOOLTIPS:
+        return s ? SetTips(*s, wParam, lParam) : FALSE;
     case TB_CHECKBUTTON:
     case TB_ISBUTTONCHECKED:
         return s ? CheckButton(bar, *s, message, WORD(wParam), LOWORD(lParam) != 0) : 0;
@@ -419,6 +441,93 @@ bool MenuBarOpenFirstPopup(HWND bar) {
 bool MenuBarButtonChecked(HWND bar, size_t index) {
     BarState* s = StateOf(bar);
     return s && index < s->buttons.size() && s->buttons[index].checked;
+}
+
+namespace {
+
+MenuAccessItem AccessItem(const MenuItem& item) {
+    MenuAccessItem a;
+    a.separator = item.separator;
+    a.checked = (item.flags & kMenuChecked) != 0;
+    a.enabled = !item.separator && !(item.flags & (kMenuGrayed | kMenuDisabled | kMenuPopup));
+    const size_t tab = item.text.find(u'\t');
+    a.name = WithoutPrefix(item.text.substr(0, tab));
+    if (tab != std::u16string::npos) a.accelerator = item.text.substr(tab + 1);
+    for (size_t i = 0; i + 1 < item.text.size() && i < tab; ++i) {
+        if (item.text[i] != u'&') continue;
+        if (item.text[i + 1] == u'&') {
+            ++i;
+            continue;
+        }
+        const char16_t c = item.text[i + 1];
+        a.mnemonic = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+        break;
+    }
+    return a;
+}
+
+// Whether the bar's buttons may be used now: not while a modal box or dialog holds its parent.
+bool Usable(const BarState& s) { return WindowEffectivelyEnabled(WindowGet(s.parent)); }
+
+}  // namespace
+
+std::vector<MenuAccessButton> MenuBarAccess(HWND bar) {
+    std::vector<MenuAccessButton> out;
+    BarState* s = StateOf(bar);
+    if (!s) return out;
+    const bool usable = Usable(*s);
+    for (size_t i = 0; i < s->buttons.size(); ++i) {
+        const BarButton& b = s->buttons[i];
+        if (IsSeparator(b)) continue;
+        MenuAccessButton a;
+        a.index = i;
+        a.kind = IsDropDown(b) ? MenuAccessKind::Menu
+                 : (b.def.style & TBSTYLE_CHECK) ? MenuAccessKind::Check : MenuAccessKind::Push;
+        a.name = b.label.empty() ? b.tip : WithoutPrefix(b.label);
+        a.enabled = IsEnabled(b) && usable;
+        a.checked = b.checked;
+        a.rect = MenuBarButtonRect(bar, i);
+        if (a.kind == MenuAccessKind::Menu) {
+            for (const MenuItem& item : MenuItemsOf(s->popups[b.def.popup])) a.items.push_back(AccessItem(item));
+            a.open = s->open == int(i) && IsWindow(s->popup);
+            if (a.open) a.lit = PopupMenuHighlight(s->popup);
+        }
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+bool MenuBarAccessPress(HWND bar, size_t index) {
+    BarState* s = StateOf(bar);
+    if (!s || index >= s->buttons.size() || IsSeparator(s->buttons[index]) || !IsEnabled(s->buttons[index]) ||
+        !Usable(*s))
+        return false;
+    if (!IsDropDown(s->buttons[index])) {
+        TakeButton(bar, *s, int(index));
+        return true;
+    }
+    if (s->open == int(index) && s->popup) {
+        PopupMenuClose(s->popup);
+        return true;
+    }
+    if (s->popup) PopupMenuClose(s->popup);
+    BarState* now = StateOf(bar);
+    if (!now) return false;
+    OpenPopup(bar, *now, int(index));
+    // Opened as from the keyboard: its first item lit, where the screen reader's user goes on with the arrows.
+    if (HWND popup = MenuBarOpenPopup(bar)) PopupMenuHighlightFirst(popup);
+    return MenuBarOpenPopup(bar) != nullptr;
+}
+
+bool MenuBarAccessChoose(HWND bar, size_t index, int item) {
+    BarState* s = StateOf(bar);
+    if (!s || index >= s->buttons.size() || !IsDropDown(s->buttons[index]) || !Usable(*s)) return false;
+    const std::vector<MenuItem> items = MenuItemsOf(s->popups[s->buttons[index].def.popup]);
+    if (item < 0 || size_t(item) >= items.size() || !AccessItem(items[size_t(item)]).enabled) return false;
+    if (s->open == int(index) && IsWindow(s->popup)) return PopupMenuChoose(s->popup, item);
+    if (s->popup) PopupMenuClose(s->popup);
+    PostMessageW(s->parent, WM_COMMAND, MAKEWPARAM(items[size_t(item)].id, 0), 0);
+    return true;
 }
 
 }  // namespace plat

@@ -266,6 +266,10 @@ LRESULT CALLBACK ButtonWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             Redraw(window);
         }
         return 0;
+    case BM_CLICK:
+        // A disabled or hidden button takes no click, as a tap on it would not.
+        if (s && type != BS_GROUPBOX && IsWindowEnabled(window) && IsWindowVisible(window)) Click(window);
+        return 0;
     case WM_GETDLGCODE:
         if (type == BS_GROUPBOX) return DLGC_STATIC;
         if (type == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;

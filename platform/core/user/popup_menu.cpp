@@ -121,20 +121,21 @@ void SetHighlight(HWND popup, PopupState& s, int index) {
     InvalidateRect(popup, nullptr, TRUE);
 }
 
-// `lightFirst`: from the keyboard, a popup opened lights its first item.
-void Choose(HWND popup, int index, bool lightFirst = true) {
+// `lightFirst`: from the keyboard, a popup opened lights its first item. False when nothing was chosen or opened.
+bool Choose(HWND popup, int index, bool lightFirst = true) {
     PopupState* s = StateOf(popup);
-    if (!s || index < 0 || size_t(index) >= s->items.size()) return;
+    if (!s || s->closing || index < 0 || size_t(index) >= s->items.size()) return false;
     if (Opens(s->items[size_t(index)])) {
         SetHighlight(popup, *s, index);
         OpenChild(popup, index, lightFirst);
-        return;
+        return true;
     }
-    if (!Selectable(s->items[size_t(index)])) return;
+    if (!Selectable(s->items[size_t(index)])) return false;
     WORD id = s->items[size_t(index)].id;
     HWND target = s->target;
     PopupMenuClose(RootOf(popup));
     PostMessageW(target, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    return true;
 }
 
 void Step(HWND popup, PopupState& s, int direction) {
@@ -508,5 +509,7 @@ RECT PopupMenuItemRect(HWND popup, int index) {
     RECT r = Shown(*s, size_t(index));
     return RectEmpty(r) ? r : RectOffset(r, w->client.left, w->client.top);
 }
+
+bool PopupMenuChoose(HWND popup, int index) { return Choose(popup, index); }
 
 }  // namespace plat

@@ -40,4 +40,8 @@ void PopupMenuHighlightFirst(HWND popup);
 // Screen rectangle of item `index` of an open popup; empty when there is no such item.
 RECT PopupMenuItemRect(HWND popup, int index);
 
+// Chooses item `index` of an open popup as Enter on it would (the popup closes, then the command is posted);
+// false when it cannot be chosen (a separator, grey, no such item, no open popup).
+bool PopupMenuChoose(HWND popup, int index);
+
 }  // namespace plat

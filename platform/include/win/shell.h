@@ -56,6 +56,9 @@ typedef struct TBREPLACEBITMAP {
     UINT_PTR nIDNew;
     int nButtons;
 } TBREPLACEBITMAP;
+// The buttons' tool tips (CommandBar_AddToolTips): wParam strings in an array at lParam, one per button that is
+// no separator, in order; an empty one gives that button none. They name the buttons for assistive technology.
+#define TB_SETTOOLTIPS 0x0451
 
 BOOL WINAPI SHFullScreen(HWND window, DWORD state);
 // The menu bar SHCreateMenuBar made for `window`, or null.

@@ -61,6 +61,7 @@ typedef struct tagACCEL {
 #define WM_DESTROY 0x0002
 #define WM_MOVE 0x0003
 #define WM_SIZE 0x0005
+#define WM_SETTINGCHANGE 0x001A  // wParam: the SPI_SET... value that changed
 #define WM_ACTIVATE 0x0006
 #define WM_SETFOCUS 0x0007
 #define WM_KILLFOCUS 0x0008
@@ -200,6 +201,7 @@ typedef struct tagACCEL {
 #define BS_TYPEMASK 0x0000000FL
 #define BM_GETCHECK 0x00F0
 #define BM_SETCHECK 0x00F1
+#define BM_CLICK 0x00F5  // as a click: a check box flips, a radio button takes its group's check, BN_CLICKED
 #define BST_UNCHECKED 0x0000
 #define BST_CHECKED 0x0001
 #define BN_CLICKED 0
