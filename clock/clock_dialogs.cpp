@@ -90,8 +90,48 @@ static void ShowSide(HWND dialog, int hoursId, INT seconds, int moveId, INT move
 static const int modeButtons[] = {IDC_MODE_SUDDEN_DEATH, IDC_MODE_FISCHER, IDC_MODE_BRONSTEIN,
                                   IDC_MODE_SIMPLE_DELAY};
 
+// The row of periods or block moves: filled where the game plays them, else hidden with the dialog as short as
+// it was without it.
+static void ShowOvertimeRow(HWND dialog)
+{
+    if (PlanHasOvertimeCount()) {
+        if (gamePlan.rule == RULE_BYOYOMI) {
+            SetDlgItemTextW(dialog, IDC_OVERTIME_LABEL, ProgramText(IDS_ADJUST_PERIODS_LABEL));
+        }
+        SetFieldNumber(dialog, IDC_OVERTIME_A, OvertimeCountOf(1), u"%i");
+        SetFieldNumber(dialog, IDC_OVERTIME_B, OvertimeCountOf(0), u"%i");
+        // A Canadian block is counted once it runs.
+        if (gamePlan.rule == RULE_CANADIAN) {
+            EnableWindow(GetDlgItem(dialog, IDC_OVERTIME_A), gameState.sides[1].overtime);
+            EnableWindow(GetDlgItem(dialog, IDC_OVERTIME_B), gameState.sides[0].overtime);
+        }
+        return;
+    }
+    static const int row[] = {IDC_OVERTIME_LABEL, IDC_OVERTIME_A_LABEL, IDC_OVERTIME_A, IDC_OVERTIME_B_LABEL,
+                              IDC_OVERTIME_B};
+    for (int id : row) {
+        ShowWindow(GetDlgItem(dialog, id), SW_HIDE);
+    }
+    HWND label = GetDlgItem(dialog, IDC_OVERTIME_LABEL);
+    HWND note = GetDlgItem(dialog, IDC_ADJUST_NOTE);
+    RECT labelBox = {};
+    RECT noteBox = {};
+    RECT box = {};
+    if (!label || !note || !GetWindowRect(label, &labelBox) || !GetWindowRect(note, &noteBox) ||
+        !GetWindowRect(dialog, &box)) {
+        return;
+    }
+    LONG rise = noteBox.top - labelBox.top;
+    POINT corner = {noteBox.left, labelBox.top};
+    ScreenToClient(dialog, &corner);
+    MoveWindow(note, corner.x, corner.y, noteBox.right - noteBox.left, noteBox.bottom - noteBox.top, TRUE);
+    SetWindowPos(dialog, nullptr, 0, 0, box.right - box.left, box.bottom - box.top - rise,
+                 SWP_NOMOVE | SWP_NOZORDER);
+}
+
 static INT_PTR OnAdjustInit(HWND dialog)
 {
+    ShowOvertimeRow(dialog);
     if (!PlaceDialog(dialog, 3)) {
         return TRUE;
     }
@@ -123,7 +163,8 @@ static INT_PTR RefuseAdjust(HWND dialog, LPCWSTR message)
     return FALSE;
 }
 
-// h:mm:ss of 0:00:01 to 99:59:59; FALSE, once the field that is wrong has been named, when outside.
+// h:mm:ss of 0:00:01 to 99:59:59, or 0:00:00 where the game has an overtime to begin; FALSE, once the field that
+// is wrong has been named, when outside.
 static BOOL ReadTimeLeft(HWND dialog, int hoursId, LPCWSTR side, INT* seconds)
 {
     UINT hours = 0;
@@ -138,7 +179,7 @@ static BOOL ReadTimeLeft(HWND dialog, int hoursId, LPCWSTR side, INT* seconds)
         wsprintfW(message, ProgramText(IDS_ADJUST_SECONDS), side);
     } else {
         *seconds = (INT)(hours * 3600 + minutes * 60 + secs);
-        if (*seconds > 0) {
+        if (*seconds > 0 || PlanHasOvertimeCount()) {
             return TRUE;
         }
         wsprintfW(message, ProgramText(IDS_ADJUST_TIME_LEFT), side);
@@ -167,6 +208,26 @@ static void PlaceSidesInStages(void)
     }
 }
 
+// A side's periods or block moves left: 1 to the plan's; a field that cannot be edited keeps the side's.
+static BOOL ReadOvertimeCount(HWND dialog, int id, BYTE sideA, INT* count)
+{
+    *count = OvertimeCountOf(sideA);
+    if (!IsWindowEnabled(GetDlgItem(dialog, id))) {
+        return TRUE;
+    }
+    UINT value = 0;
+    INT limit = OvertimeCountLimit();
+    if (ReadField(dialog, id, (UINT)limit, &value) && value >= 1) {
+        *count = (INT)value;
+        return TRUE;
+    }
+    WCHAR message[200];
+    wsprintfW(message, ProgramText(gamePlan.rule == RULE_BYOYOMI ? IDS_ADJUST_PERIODS : IDS_ADJUST_BLOCK),
+              sideA ? u"A" : u"B", limit);
+    RefuseAdjust(dialog, message);
+    return FALSE;
+}
+
 static INT_PTR ConfirmAdjust(HWND dialog)
 {
     INT secondsA = 0;
@@ -189,6 +250,13 @@ static INT_PTR ConfirmAdjust(HWND dialog)
     if (!ReadField(dialog, IDC_INCREMENT, MAX_INCREMENT_SECONDS, &increment)) {
         return RefuseAdjust(dialog, ProgramText(IDS_INCREMENT_RANGE));
     }
+    INT countA = 0;
+    INT countB = 0;
+    BOOL overtimeRow = PlanHasOvertimeCount();
+    if (overtimeRow &&
+        (!ReadOvertimeCount(dialog, IDC_OVERTIME_A, 1, &countA) || !ReadOvertimeCount(dialog, IDC_OVERTIME_B, 0, &countB))) {
+        return FALSE;
+    }
     BYTE mode = gameState.timeControl;
     for (BYTE i = 0; i < 4; ++i) {
         if (SendMessageW(GetDlgItem(dialog, modeButtons[i]), BM_GETCHECK, 0, 0) == BST_CHECKED) {
@@ -200,6 +268,11 @@ static INT_PTR ConfirmAdjust(HWND dialog)
     ChangeTimeControl(mode, (INT)increment * 1000);
     SetSide(1, secondsA, (INT)moveA);
     SetSide(0, secondsB, (INT)moveB);
+    // A period or block set by hand, or an overtime begun by a main time set to 0.
+    if (overtimeRow) {
+        CorrectOvertime(1, countA);
+        CorrectOvertime(0, countB);
+    }
     BYTE sideA = SendMessageW(GetDlgItem(dialog, IDC_ON_MOVE_A), BM_GETCHECK, 0, 0) == BST_CHECKED;
     if (!gameState.awaitingStart && sideA != gameState.activeSide) {
         gameState.activeSide = sideA;

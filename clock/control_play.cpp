@@ -259,3 +259,40 @@ void ChangePlannedMode(BYTE mode, INT incrementMs)
     gameState.delayLeft = 0;
     FollowWholeSeconds();
 }
+
+BOOL PlanHasOvertimeCount(void)
+{
+    return gameState.planned && (gamePlan.rule == RULE_BYOYOMI || gamePlan.rule == RULE_CANADIAN);
+}
+
+INT OvertimeCountOf(BYTE side)
+{
+    const SideControl& s = gameState.sides[side];
+    return gamePlan.rule == RULE_BYOYOMI ? s.periods : s.blockLeft;
+}
+
+INT OvertimeCountLimit(void)
+{
+    return gamePlan.rule == RULE_BYOYOMI ? gamePlan.periods : gamePlan.blockMoves;
+}
+
+void CorrectOvertime(BYTE side, INT count)
+{
+    SideControl& s = gameState.sides[side];
+    INT& exact = ExactOf(side);
+    if (!s.overtime && exact <= 0) {
+        s.overtime = 1;
+        exact = gamePlan.overtimeMs;
+        // A block is begun whole; the count typed for it applies once it runs.
+        if (gamePlan.rule == RULE_CANADIAN) {
+            s.blockLeft = gamePlan.blockMoves;
+            count = gamePlan.blockMoves;
+        }
+    }
+    if (gamePlan.rule == RULE_BYOYOMI) {
+        s.periods = count;
+    } else if (s.overtime) {
+        s.blockLeft = count;
+    }
+    FollowWholeSeconds();
+}

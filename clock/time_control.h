@@ -59,5 +59,13 @@ void CreditPlannedTurnStart(void);
 void ChangePlannedMode(BYTE mode, INT incrementMs);
 // Puts `side` (1: A) into the stage its move number falls in (after a correction of it).
 void PlaceSideInStage(BYTE side);
+// TRUE when the plan has periods (byo-yomi) or blocks (Canadian) a correction can set.
+BOOL PlanHasOvertimeCount(void);
+// The periods left (byo-yomi) or moves left in the block (Canadian) of `side`, and the most it can have.
+INT OvertimeCountOf(BYTE side);
+INT OvertimeCountLimit(void);
+// Adjust clocks: `side` has `count` periods or moves left in its block; a side whose main time was set to 0
+// begins its overtime with a whole period or block.
+void CorrectOvertime(BYTE side, INT count);
 // The whole seconds a clock at `exact` shows: left rounded up, over rounded up, or counted up rounded down.
 INT PlannedShownSeconds(INT exact);

@@ -427,6 +427,31 @@ static void GrowLandscapeTime(void)
     timeFont = CreateFontIndirectW(&font);
 }
 
+// A face renders each glyph the first time it measures or draws it, and keeps it. Measured here, the characters
+// a clock can come to show in a game are kept before it starts, so a digit seen first at the tick (the hourglass
+// gaining time, a delay counting down) costs the tick no allocation.
+static void KeepGlyphs(HDC dc, HFONT font, LPCWSTR text)
+{
+    if (!font || !text) {
+        return;
+    }
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size = {};
+    GetTextExtentPoint32W(dc, text, (int)TextLength(text), &size);
+    SelectObject(dc, old);
+}
+
+static void KeepBoardGlyphs(HDC dc)
+{
+    KeepGlyphs(dc, timeFont, u"0123456789:.-");
+    KeepGlyphs(dc, statusFont, u"0123456789:.-+/ ");
+    static const UINT statusFormats[] = {IDS_MOVE_FORMAT, IDS_MOVE_FORMAT_SHORT, IDS_DELAY_FORMAT, IDS_SIDE_MOVE,
+                                         IDS_SIDE_TO_STAGE, IDS_SIDE_PERIODS, IDS_SIDE_BLOCK, IDS_SIDE_PENALTY};
+    for (UINT id : statusFormats) {
+        KeepGlyphs(dc, statusFont, ProgramText(id));
+    }
+}
+
 void FitBoardFonts(HDC dc)
 {
     GrowLandscapeTime();
@@ -440,6 +465,7 @@ void FitBoardFonts(HDC dc)
     }
     FitControlFont(dc);
     PlaceParts();
+    KeepBoardGlyphs(dc);
 }
 
 // The time's box and brush of a side, by the half it is drawn in.

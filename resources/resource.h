@@ -90,6 +90,22 @@
 #define IDS_MOVE_LIST_EMPTY 3025
 #define IDS_TIME_A_RANGE 3026
 #define IDS_TIME_B_RANGE 3027
+#define IDS_INCREMENT_B_RANGE 3150
+#define IDS_ADJUST_PERIODS_LABEL 3151
+#define IDS_ADJUST_PERIODS 3152
+#define IDS_ADJUST_BLOCK 3153
+#define IDS_MORE_MOVES 3154
+#define IDS_MORE_LAST_MOVES 3155
+#define IDS_MORE_TIME 3156
+#define IDS_MORE_INCREMENT 3157
+#define IDS_MORE_PERIODS 3158
+#define IDS_MORE_PERIOD_SECONDS 3159
+#define IDS_MORE_BLOCK_MOVES 3160
+#define IDS_MORE_BLOCK_MINUTES 3161
+#define IDS_MORE_PERIODS_LABEL 3162
+#define IDS_MORE_SECONDS_LABEL 3163
+#define IDS_MORE_BLOCK_LABEL 3164
+#define IDS_MORE_MINUTES_LABEL 3165
 #define IDS_STAGE2_MOVES_RANGE 3028
 #define IDS_STAGE2_MINUTES_RANGE 3029
 #define IDS_PLAY_TIME_RANGE 3030
@@ -105,6 +121,7 @@
 #define IDD_OPTIONS 150
 #define IDD_TIME_CONTROL 160
 #define IDD_ADJUST_CLOCKS 161
+#define IDD_CONTROL_MORE 210
 #define IDD_MOVE_TIMES 162
 #define IDD_GAMES 200
 #define IDD_EXPORT_PGN 201
@@ -187,6 +204,34 @@
 #define IDC_EXPORT_TO 1311
 // The time control's line of text.
 #define IDC_CONTROL_LINE 1200
+// The Time control dialog's seconds of each side and side B's own increment or delay.
+#define IDC_SECONDS_A 2550
+#define IDC_SECONDS_B 2551
+#define IDC_INCREMENT_B 2552
+// Adjust clocks: each side's byo-yomi periods or moves left in its Canadian block, and the note below them.
+#define IDC_OVERTIME_LABEL 2553
+#define IDC_OVERTIME_A_LABEL 2554
+#define IDC_OVERTIME_A 2555
+#define IDC_OVERTIME_B_LABEL 2556
+#define IDC_OVERTIME_B 2557
+#define IDC_ADJUST_NOTE 2558
+// The Time control dialog's "Advanced..." and its dialog: a row per stage, "Add stage", the rule over the stages.
+#define IDC_MORE_BUTTON 2559
+#define IDC_MORE_STAGE_LABEL 2560
+#define IDC_MORE_STAGE_MOVES 2565
+#define IDC_MORE_STAGE_TIME 2570
+#define IDC_MORE_STAGE_INCREMENT 2575
+#define IDC_MORE_ADD_STAGE 2580
+#define IDC_MORE_NONE 2581
+#define IDC_MORE_BYOYOMI 2582
+#define IDC_MORE_CANADIAN 2583
+#define IDC_MORE_SCRABBLE 2584
+#define IDC_MORE_HOURGLASS 2585
+#define IDC_MORE_COUNT_UP 2586
+#define IDC_MORE_COUNT 2587
+#define IDC_MORE_COUNT_LABEL 2588
+#define IDC_MORE_TIME 2589
+#define IDC_MORE_TIME_LABEL 2590
 #define IDC_HIGH_CONTRAST 1151
 #define IDC_SPEECH 1152
 #define IDC_SAY_MINUTES 1153

@@ -19,3 +19,8 @@ INT_PTR CALLBACK SpeechContrastDlgProc(HWND dialog, UINT message, WPARAM wParam,
 // IDM_TIME_CONTROL.
 LRESULT OnTimeControl(HWND window);
 INT_PTR CALLBACK TimeControlDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The Time control dialog's "Advanced...": edits `plan` in its own dialog over `owner`; TRUE when it was
+// confirmed, and `plan` then holds the control it shows.
+struct ControlPlan;
+BOOL EditControlMore(HWND owner, ControlPlan* plan);

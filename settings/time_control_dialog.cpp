@@ -65,9 +65,11 @@ static void ShowSideB(HWND dialog)
     if (same) {
         CopyField(dialog, IDC_HOURS_A, IDC_HOURS_B);
         CopyField(dialog, IDC_MINUTES_A, IDC_MINUTES_B);
+        CopyField(dialog, IDC_SECONDS_A, IDC_SECONDS_B);
     }
     EnableWindow(GetDlgItem(dialog, IDC_HOURS_B), !same);
     EnableWindow(GetDlgItem(dialog, IDC_MINUTES_B), !same);
+    EnableWindow(GetDlgItem(dialog, IDC_SECONDS_B), !same);
 }
 
 // Each field takes the digits its range needs: the hours up to 10, so that 10 can be typed and refused.
@@ -79,6 +81,7 @@ struct FieldDigits {
 static const FieldDigits fieldDigits[] = {
     {IDC_HOURS_A, 2},   {IDC_MINUTES_A, 3},    {IDC_HOURS_B, 2},        {IDC_MINUTES_B, 3},
     {IDC_INCREMENT, 3}, {IDC_STAGE2_MOVES, 3}, {IDC_STAGE2_MINUTES, 3},
+    {IDC_SECONDS_A, 2}, {IDC_SECONDS_B, 2},  {IDC_INCREMENT_B, 3},
 };
 
 static void LimitFields(HWND dialog)
@@ -88,10 +91,24 @@ static void LimitFields(HWND dialog)
     }
 }
 
-static void ShowTime(HWND dialog, int hoursId, int minutesId, DWORD minutes)
+// A side's time as h, mm and ss; the seconds field is the one after the minutes'.
+static void ShowTime(HWND dialog, int hoursId, int minutesId, DWORD seconds)
 {
-    SetFieldNumber(dialog, minutesId, (INT)(minutes % 60));
-    SetFieldNumber(dialog, hoursId, (INT)(minutes / 60));
+    WCHAR text[NUMBER_TEXT_SIZE];
+    wsprintfW(text, u"%02i", (INT)(seconds % 60));
+    SetDlgItemTextW(dialog, minutesId == IDC_MINUTES_A ? IDC_SECONDS_A : IDC_SECONDS_B, text);
+    SetFieldNumber(dialog, minutesId, (INT)(seconds / 60 % 60));
+    SetFieldNumber(dialog, hoursId, (INT)(seconds / 3600));
+}
+
+// Side B's own increment or delay, empty while it plays side A's.
+static void ShowIncrementB(HWND dialog, INT secondsA, INT secondsB)
+{
+    if (secondsA == secondsB) {
+        SetDlgItemTextW(dialog, IDC_INCREMENT_B, u"");
+    } else {
+        SetFieldNumber(dialog, IDC_INCREMENT_B, secondsB);
+    }
 }
 
 // The control's line of text and the fields show the same control: an edit of either updates the other, while
@@ -120,8 +137,8 @@ static INT_PTR OnTimeControlInit(HWND dialog)
     DWORD mode = StoredDword(u"TimeControl", 0, 3);
     SetCheck(dialog, modeButtons[mode], TRUE);
     LimitFields(dialog);
-    ShowTime(dialog, IDC_HOURS_A, IDC_MINUTES_A, minutesA);
-    ShowTime(dialog, IDC_HOURS_B, IDC_MINUTES_B, minutesB ? minutesB : minutesA);
+    ShowTime(dialog, IDC_HOURS_A, IDC_MINUTES_A, minutesA * 60);
+    ShowTime(dialog, IDC_HOURS_B, IDC_MINUTES_B, (minutesB ? minutesB : minutesA) * 60);
     SetCheck(dialog, IDC_SAME_AS_A, minutesB == 0);
     ShowSideB(dialog);
     SetFieldNumber(dialog, IDC_INCREMENT, (INT)StoredDword(u"IncrementSeconds", 0, MAX_INCREMENT_SECONDS));
@@ -158,7 +175,26 @@ static INT_PTR RefuseEntry(HWND dialog, LPCWSTR message)
     return FALSE;
 }
 
-// Hours below 10 and 1 to 600 minutes in all, as the play-time dialog takes them; FALSE when outside.
+// The seconds of a side's time: 0 to 59, and an empty field as 0.
+static BOOL ReadSeconds(HWND dialog, int id, DWORD* seconds)
+{
+    WCHAR text[NUMBER_TEXT_SIZE];
+    GetDlgItemTextW(dialog, id, text, NUMBER_TEXT_SIZE);
+    *seconds = 0;
+    if (!text[0]) {
+        return TRUE;
+    }
+    BOOL translated = FALSE;
+    UINT value = GetDlgItemInt(dialog, id, &translated, FALSE);
+    if (!translated || value > 59) {
+        return FALSE;
+    }
+    *seconds = value;
+    return TRUE;
+}
+
+// Hours below 10 and 1 minute to 600 minutes in all, as the play-time dialog takes them, to the second: `total`
+// in seconds; FALSE when outside.
 static BOOL ReadPlayTime(HWND dialog, int hoursId, int minutesId, DWORD* total)
 {
     BOOL translated = FALSE;
@@ -170,12 +206,33 @@ static BOOL ReadPlayTime(HWND dialog, int hoursId, int minutesId, DWORD* total)
     if (!translated) {
         return FALSE;
     }
+    DWORD seconds = 0;
+    // A seconds field that does not read is refused on its own, after the time.
+    ReadSeconds(dialog, minutesId == IDC_MINUTES_A ? IDC_SECONDS_A : IDC_SECONDS_B, &seconds);
     // 64 bits, so a long minutes entry cannot wrap into the valid range.
-    uint64_t sum = (uint64_t)hours * 60 + minutes;
-    if (sum == 0 || sum > MAX_PLAY_MINUTES) {
+    uint64_t sum = ((uint64_t)hours * 60 + minutes) * 60 + seconds;
+    if (sum < 60 || sum > (uint64_t)MAX_PLAY_MINUTES * 60) {
         return FALSE;
     }
     *total = (DWORD)sum;
+    return TRUE;
+}
+
+// Side B's own increment or delay; an empty field plays side A's.
+static BOOL ReadIncrementB(HWND dialog, DWORD incrementA, DWORD* increment)
+{
+    WCHAR text[NUMBER_TEXT_SIZE];
+    GetDlgItemTextW(dialog, IDC_INCREMENT_B, text, NUMBER_TEXT_SIZE);
+    *increment = incrementA;
+    if (!text[0]) {
+        return TRUE;
+    }
+    BOOL translated = FALSE;
+    UINT value = GetDlgItemInt(dialog, IDC_INCREMENT_B, &translated, FALSE);
+    if (!translated || value > MAX_INCREMENT_SECONDS) {
+        return FALSE;
+    }
+    *increment = value;
     return TRUE;
 }
 
@@ -206,24 +263,43 @@ static DWORD CheckedMode(HWND dialog)
     return mode;
 }
 
+// The control the fields describe, from the values read; each side's time in seconds (B's 0: as A).
+static void PlanFromValues(ControlPlan* plan, DWORD mode, DWORD secondsA, DWORD secondsB, DWORD increment,
+                           DWORD incrementB, DWORD stageMoves, DWORD stageMinutes)
+{
+    // Today's stored values make the plan; the seconds and B's own increment are laid over it.
+    PlanFromStoredValues(plan, (INT)mode, (INT)(secondsA / 60), (INT)(secondsB / 60), (INT)increment,
+                         (INT)stageMoves, (INT)stageMinutes);
+    plan->stages[0].msA = (INT)secondsA * 1000;
+    plan->stages[0].msB = (INT)(secondsB ? secondsB : secondsA) * 1000;
+    if (mode != TC_SUDDEN_DEATH) {
+        for (INT i = 0; i < plan->stageCount; i++) {
+            plan->stages[i].incrementB = (INT)incrementB * 1000;
+        }
+    }
+}
+
 // The control the fields describe; FALSE while one of them does not read.
 static BOOL PlanFromFields(HWND dialog, ControlPlan* plan)
 {
-    DWORD minutesA = 0;
-    DWORD minutesB = 0;
+    DWORD secondsA = 0;
+    DWORD secondsB = 0;
+    DWORD seconds = 0;
     DWORD increment = 0;
+    DWORD incrementB = 0;
     DWORD stageMoves = 0;
     DWORD stageMinutes = 0;
     BOOL same = IsChecked(dialog, IDC_SAME_AS_A);
-    if (!ReadPlayTime(dialog, IDC_HOURS_A, IDC_MINUTES_A, &minutesA) ||
-        (!same && !ReadPlayTime(dialog, IDC_HOURS_B, IDC_MINUTES_B, &minutesB)) ||
+    if (!ReadPlayTime(dialog, IDC_HOURS_A, IDC_MINUTES_A, &secondsA) || !ReadSeconds(dialog, IDC_SECONDS_A, &seconds) ||
+        (!same && (!ReadPlayTime(dialog, IDC_HOURS_B, IDC_MINUTES_B, &secondsB) ||
+                   !ReadSeconds(dialog, IDC_SECONDS_B, &seconds))) ||
         !ReadNumber(dialog, IDC_INCREMENT, MAX_INCREMENT_SECONDS, &increment) ||
+        !ReadIncrementB(dialog, increment, &incrementB) ||
         !ReadNumber(dialog, IDC_STAGE2_MOVES, MAX_STAGE2_MOVES, &stageMoves) ||
         !ReadNumber(dialog, IDC_STAGE2_MINUTES, MAX_PLAY_MINUTES, &stageMinutes)) {
         return FALSE;
     }
-    PlanFromStoredValues(plan, (INT)CheckedMode(dialog), (INT)minutesA, (INT)minutesB, (INT)increment,
-                         (INT)stageMoves, (INT)stageMinutes);
+    PlanFromValues(plan, CheckedMode(dialog), secondsA, secondsB, increment, incrementB, stageMoves, stageMinutes);
     return TRUE;
 }
 
@@ -244,16 +320,22 @@ static BOOL WholeMinutes(INT ms, INT low)
     return ms % 60000 == 0 && ms / 60000 >= low && ms / 60000 <= MAX_PLAY_MINUTES;
 }
 
-// TRUE when the fields can hold `plan`: one mode and increment throughout, whole minutes, at most a second
-// stage for the rest of the game with equal minutes for both sides.
+// A side's first time as the fields take it: whole seconds, 1 to 600 minutes.
+static BOOL FieldSeconds(INT ms)
+{
+    return ms % 1000 == 0 && ms >= 60000 && ms <= MAX_PLAY_MINUTES * 60000;
+}
+
+// TRUE when the fields can hold `plan`: one mode and increment throughout (side B's may differ), whole seconds,
+// at most a second stage for the rest of the game with equal minutes for both sides.
 static BOOL FieldsCanShow(const ControlPlan& plan)
 {
     if (plan.rule != RULE_STAGES || plan.stageCount < 1 || plan.stageCount > 2) {
         return FALSE;
     }
     const ControlStage& first = plan.stages[0];
-    if (!WholeMinutes(first.msA, 1) || !WholeMinutes(first.msB, 1) || first.incrementA != first.incrementB ||
-        first.incrementA % 1000 != 0) {
+    if (!FieldSeconds(first.msA) || !FieldSeconds(first.msB) || first.incrementA % 1000 != 0 ||
+        first.incrementB % 1000 != 0) {
         return FALSE;
     }
     if (plan.stageCount == 1) {
@@ -278,12 +360,13 @@ static void ShowFields(HWND dialog)
     for (DWORD i = 0; i < 4; ++i) {
         SetCheck(dialog, modeButtons[i], i == first.mode);
     }
-    ShowTime(dialog, IDC_HOURS_A, IDC_MINUTES_A, (DWORD)(first.msA / 60000));
-    ShowTime(dialog, IDC_HOURS_B, IDC_MINUTES_B, (DWORD)(first.msB / 60000));
+    ShowTime(dialog, IDC_HOURS_A, IDC_MINUTES_A, (DWORD)(first.msA / 1000));
+    ShowTime(dialog, IDC_HOURS_B, IDC_MINUTES_B, (DWORD)(first.msB / 1000));
     SetCheck(dialog, IDC_SAME_AS_A, first.msA == first.msB);
     ShowSideB(dialog);
     if (first.mode != STAGE_NONE) {
         SetFieldNumber(dialog, IDC_INCREMENT, first.incrementA / 1000);
+        ShowIncrementB(dialog, first.incrementA / 1000, first.incrementB / 1000);
     }
     SetFieldNumber(dialog, IDC_STAGE2_MOVES, plan.stageCount == 2 ? first.moves : 0);
     SetFieldNumber(dialog, IDC_STAGE2_MINUTES, plan.stageCount == 2 ? plan.stages[1].msA / 60000 : 0);
@@ -337,25 +420,44 @@ static INT_PTR ConfirmControlLine(HWND dialog)
     return TRUE;
 }
 
+// A side's seconds that do not read, named with the side.
+static INT_PTR RefuseSeconds(HWND dialog, LPCWSTR side)
+{
+    WCHAR message[200];
+    wsprintfW(message, ProgramText(IDS_ADJUST_SECONDS), side);
+    return RefuseEntry(dialog, message);
+}
+
 static INT_PTR ConfirmTimeControl(HWND dialog)
 {
     if (lastEdited == EDITED_LINE) {
         return ConfirmControlLine(dialog);
     }
-    DWORD minutesA = 0;
-    DWORD minutesB = 0;
+    DWORD secondsA = 0;
+    DWORD secondsB = 0;
+    DWORD seconds = 0;
     DWORD increment = 0;
+    DWORD incrementB = 0;
     DWORD stageMoves = 0;
     DWORD stageMinutes = 0;
-    if (!ReadPlayTime(dialog, IDC_HOURS_A, IDC_MINUTES_A, &minutesA)) {
+    if (!ReadPlayTime(dialog, IDC_HOURS_A, IDC_MINUTES_A, &secondsA)) {
         return RefuseEntry(dialog, ProgramText(IDS_TIME_A_RANGE));
     }
+    if (!ReadSeconds(dialog, IDC_SECONDS_A, &seconds)) {
+        return RefuseSeconds(dialog, u"A");
+    }
     BOOL same = IsChecked(dialog, IDC_SAME_AS_A);
-    if (!same && !ReadPlayTime(dialog, IDC_HOURS_B, IDC_MINUTES_B, &minutesB)) {
+    if (!same && !ReadPlayTime(dialog, IDC_HOURS_B, IDC_MINUTES_B, &secondsB)) {
         return RefuseEntry(dialog, ProgramText(IDS_TIME_B_RANGE));
+    }
+    if (!same && !ReadSeconds(dialog, IDC_SECONDS_B, &seconds)) {
+        return RefuseSeconds(dialog, u"B");
     }
     if (!ReadNumber(dialog, IDC_INCREMENT, MAX_INCREMENT_SECONDS, &increment)) {
         return RefuseEntry(dialog, ProgramText(IDS_INCREMENT_RANGE));
+    }
+    if (!ReadIncrementB(dialog, increment, &incrementB)) {
+        return RefuseEntry(dialog, ProgramText(IDS_INCREMENT_B_RANGE));
     }
     if (!ReadNumber(dialog, IDC_STAGE2_MOVES, MAX_STAGE2_MOVES, &stageMoves)) {
         return RefuseEntry(dialog, ProgramText(IDS_STAGE2_MOVES_RANGE));
@@ -363,15 +465,23 @@ static INT_PTR ConfirmTimeControl(HWND dialog)
     if (!ReadNumber(dialog, IDC_STAGE2_MINUTES, MAX_PLAY_MINUTES, &stageMinutes)) {
         return RefuseEntry(dialog, ProgramText(IDS_STAGE2_MINUTES_RANGE));
     }
-    DWORD mode = 0;
-    for (DWORD i = 0; i < 4; ++i) {
-        if (IsChecked(dialog, modeButtons[i])) {
-            mode = i;
+    DWORD mode = CheckedMode(dialog);
+    // Seconds or an increment of side B's own are more than today's values hold: the control is stored as its
+    // line of text, as a line typed would be.
+    BOOL ownIncrementB = mode != TC_SUDDEN_DEATH && incrementB != increment;
+    if (secondsA % 60 != 0 || (!same && secondsB % 60 != 0) || ownIncrementB) {
+        ControlPlan plan;
+        WCHAR line[CONTROL_LINE_SIZE];
+        PlanFromValues(&plan, mode, secondsA, same ? 0 : secondsB, increment, incrementB, stageMoves, stageMinutes);
+        if (!FormatControlText(&plan, line, CONTROL_LINE_SIZE) || !GetDlgItem(dialog, IDC_CONTROL_LINE)) {
+            return RefuseEntry(dialog, ProgramText(IDS_TIME_A_RANGE));
         }
+        SetDlgItemTextW(dialog, IDC_CONTROL_LINE, line);
+        return ConfirmControlLine(dialog);
     }
     StoreDword(u"TimeControl", mode);
-    StoreDword(u"PlayTime", minutesA);
-    StoreDword(u"PlayTimeB", same ? 0 : minutesB);
+    StoreDword(u"PlayTime", secondsA / 60);
+    StoreDword(u"PlayTimeB", same ? 0 : secondsB / 60);
     StoreDword(u"IncrementSeconds", increment);
     StoreDword(u"Stage2Moves", stageMoves);
     StoreDword(u"Stage2Minutes", stageMinutes);
@@ -429,6 +539,27 @@ static INT_PTR FieldEdited(HWND dialog)
     return TRUE;
 }
 
+// "Advanced...": the control as its line of text holds it (or as the fields do, while the line cannot be read)
+// is edited in its own dialog, and comes back as the line, which the fields then follow where they can.
+static INT_PTR OpenControlMore(HWND dialog)
+{
+    WCHAR line[CONTROL_LINE_SIZE];
+    ControlPlan plan;
+    ControlTextError error{};
+    GetDlgItemTextW(dialog, IDC_CONTROL_LINE, line, CONTROL_LINE_SIZE);
+    if (!ParseControlText(line, &plan, &error) && !PlanFromFields(dialog, &plan)) {
+        return RefuseControlLine(dialog, line, error);
+    }
+    BOOL taken = EditControlMore(dialog, &plan);
+    // The keys come back to this dialog, on the line that now shows the control (Enter then is OK's).
+    SetFocus(GetDlgItem(dialog, IDC_CONTROL_LINE));
+    if (taken && FormatControlText(&plan, line, CONTROL_LINE_SIZE)) {
+        SetDlgItemTextW(dialog, IDC_CONTROL_LINE, line);
+        lastEdited = EDITED_LINE;
+    }
+    return TRUE;
+}
+
 INT_PTR CALLBACK TimeControlDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     (void)lParam;
@@ -444,18 +575,23 @@ INT_PTR CALLBACK TimeControlDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
     case IDCANCEL:
         EndDialog(dialog, IDCANCEL);
         return TRUE;
+    case IDC_MORE_BUTTON:
+        return HIWORD(wParam) == BN_CLICKED ? OpenControlMore(dialog) : FALSE;
     case IDC_SAME_AS_A:
         ShowSideB(dialog);
         return FieldEdited(dialog);
     case IDC_HOURS_A:
     case IDC_MINUTES_A:
+    case IDC_SECONDS_A:
         if (HIWORD(wParam) == EN_CHANGE && IsChecked(dialog, IDC_SAME_AS_A)) {
             ShowSideB(dialog);
         }
         return HIWORD(wParam) == EN_CHANGE ? FieldEdited(dialog) : TRUE;
     case IDC_HOURS_B:
     case IDC_MINUTES_B:
+    case IDC_SECONDS_B:
     case IDC_INCREMENT:
+    case IDC_INCREMENT_B:
     case IDC_STAGE2_MOVES:
     case IDC_STAGE2_MINUTES:
         return HIWORD(wParam) == EN_CHANGE ? FieldEdited(dialog) : FALSE;

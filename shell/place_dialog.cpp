@@ -7,14 +7,14 @@
 // Centres the dialog horizontally over the parent's client size and leaves a 1/verticalDivisor share of the spare
 // height above it. Only the two sizes are combined and the result goes to SetWindowPos as screen coordinates: the
 // parent's own position is not added, which is right for a main window at the top of the screen.
-BOOL PlaceDialog(HWND dialog, int verticalDivisor)
+static BOOL PlaceDialogOver(HWND dialog, HWND owner, int verticalDivisor)
 {
     RECT box = {};
     if (!GetWindowRect(dialog, &box)) {
         return FALSE;
     }
     RECT area = {};
-    GetClientRect(GetParent(dialog), &area);
+    GetClientRect(owner, &area);
 
     int x = ((area.right - area.left) - (box.right - box.left)) / 2;
     int y = ((area.bottom - area.top) - (box.bottom - box.top)) / verticalDivisor;
@@ -26,4 +26,19 @@ BOOL PlaceDialog(HWND dialog, int verticalDivisor)
     }
     SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     return TRUE;
+}
+
+BOOL PlaceDialog(HWND dialog, int verticalDivisor)
+{
+    return PlaceDialogOver(dialog, GetParent(dialog), verticalDivisor);
+}
+
+BOOL PlaceDialogOnProgram(HWND dialog, int verticalDivisor)
+{
+    // A dialog opened from another, and larger than it, is placed on the program's window instead.
+    HWND owner = GetParent(dialog);
+    while (owner && GetParent(owner)) {
+        owner = GetParent(owner);
+    }
+    return PlaceDialogOver(dialog, owner, verticalDivisor);
 }

@@ -26,6 +26,8 @@ void ReloadBoardBitmaps(void);
 
 // Moves a dialog over its parent's client size; FALSE when the dialog's rectangle cannot be read.
 BOOL PlaceDialog(HWND dialog, int verticalDivisor);
+// As PlaceDialog, over the program's window whichever dialog opened this one.
+BOOL PlaceDialogOnProgram(HWND dialog, int verticalDivisor);
 // Finds, loads and runs the dialog template `templateId` modal to `window`; FALSE when it cannot be found or
 // loaded (nothing is shown then).
 BOOL RunDialog(HWND window, WORD templateId, DLGPROC procedure);

@@ -555,12 +555,12 @@ def scenario_presets_saved(session):
     choose(p, "Tools", "c")
     caption, _ = wait_dialog(p)
     left, top, right, bottom = caption
-    # The line of text (36, 121, 98 x 12) and "Save as preset..." below it (6, 134, 128 x 10); units are 1.5
-    # pixels at 96 dpi, the client area below the caption inside a 3-pixel frame.
-    p.tap(left + 3 + int(80 * 1.5), bottom + int(127 * 1.5))
+    # The line of text (36, 116, 98 x 12) and "Save as preset..." below it, beside "Advanced..." (60, 130,
+    # 74 x 12); units are 1.5 pixels at 96 dpi, the client area below the caption inside a 3-pixel frame.
+    p.tap(left + 3 + int(80 * 1.5), bottom + int(122 * 1.5))
     p.keys("End", *["BackSpace"] * 12)
     p.type("7+2")
-    p.tap(left + 3 + int(70 * 1.5), bottom + int(139 * 1.5))
+    p.tap(left + 3 + int(97 * 1.5), bottom + int(136 * 1.5))
     p.wait_shot(lambda img: find_caption(img, p.px(TASKBAR_HEIGHT)) not in (None, caption), 5,
                 "the Save as preset dialog")
     # The name field has the focus.

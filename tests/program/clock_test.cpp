@@ -843,4 +843,35 @@ TEST_P(SteadyStateControl, TapsAndTicksAllocateNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, SteadyStateControl, ::testing::Values(DWORD(1), DWORD(2), DWORD(3)));
 
+// A simple delay longer than the warm-up's turns: the counted ones outlast it, so the time left runs down into
+// digits and tenths the warm-up never showed.
+TEST(SteadyStateDelay, TapsAndTicksAllocateNothing) {
+    StoreSetting(u"TimeControl", 3);
+    StoreSetting(u"PlayTime", 10);
+    StoreSetting(u"IncrementSeconds", 5);
+    StoreSetting(u"ShowTenths", 1);
+    ProgramRun run;
+    long allocations = -1;
+    plat::SoundSetDeviceObserver(OnSoundDevice);
+    run.Step([] { PostCommand(IDM_PLAY_SETUP_GAME); }).Step(StartTap);
+    for (int i = 0; i < 24; ++i) {
+        run.Advance(3500);
+        run.Step([i] { TapClient(120, i % 2 == 0 ? kSideAY : kSideBY); });
+    }
+    run.Advance(3500).Step(StartCounting);
+    for (int i = 0; i < 10; ++i) {
+        run.Advance(i % 2 == 0 ? 61000 : 7000);
+        run.Step([i] { TapClient(120, i % 2 == 0 ? kSideAY : kSideBY); });
+    }
+    run.Advance(3000);
+    run.Step([&] {
+        allocations = alloc_counter::Stop();
+        EXPECT_EQ(gameState.gameOver, 0);
+        EXPECT_LT(gameState.exactA, 6 * 60000) << "side A's time ran down through new digits";
+    });
+    EXPECT_EQ(run.Run(), 0);
+    plat::SoundSetDeviceObserver(nullptr);
+    EXPECT_EQ(allocations, 0);
+}
+
 }  // namespace

@@ -14,7 +14,9 @@
 #include "settings/settings_store.h"
 #include "sound/sound.h"
 
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace app_test;
@@ -391,24 +393,228 @@ void OnSoundDevice(bool entering) {
         alloc_counter::Resume();
 }
 
-class Allocation : public ::testing::TestWithParam<const char16_t*> {};
+// Each case's counted turns show what the warm-up did not: the hourglass's clocks above where they started, a
+// delay that has run out bringing the time under 10 s into tenths.
+struct AllocationCase {
+    const char* name;
+    const char16_t* control;
+    bool tenths;
+    uint32_t turnMs;
+};
+
+class Allocation : public ::testing::TestWithParam<AllocationCase> {};
 
 TEST_P(Allocation, TapAndTickAllocateNothing) {
+    const AllocationCase& c = GetParam();
+    if (c.tenths) StoreSetting(u"ShowTenths", 1);
     ProgramRun run;
-    PlayControl(run, GetParam());
+    PlayControl(run, c.control);
     long allocations = -1;
     plat::SoundSetDeviceObserver(OnSoundDevice);
     run.Step(StartTap);
     for (int i = 0; i < 40; ++i) run.Advance(3500).Step(Press);
     run.Advance(3500).Step([] { alloc_counter::Start(); });
-    for (int i = 0; i < 10; ++i) run.Advance(1250).Step(Press);
-    run.Advance(10000).Step([&] { allocations = alloc_counter::Stop(); });
+    for (int i = 0; i < 10; ++i) run.Advance(c.turnMs).Step(Press);
+    run.Advance(c.turnMs).Step([&] { allocations = alloc_counter::Stop(); });
     EXPECT_EQ(run.Run(), 0);
     plat::SoundSetDeviceObserver(nullptr);
     EXPECT_EQ(allocations, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, Allocation,
-                         ::testing::Values(u"14/120:2/30:60+5", u"30:b3x10", u"30:c5/60", u"30:s", u"-"));
+                         ::testing::Values(AllocationCase{"Stages", u"14/120:2/30:60+5", false, 1250},
+                                           AllocationCase{"Byoyomi", u"30:b3x10", false, 1250},
+                                           AllocationCase{"Canadian", u"30:c5/60", false, 1250},
+                                           AllocationCase{"Scrabble", u"30:s", false, 1250},
+                                           AllocationCase{"CountUp", u"-", false, 1250},
+                                           AllocationCase{"Hourglass", u"*180", false, 1250},
+                                           AllocationCase{"HourglassTenths", u"*20", true, 1250},
+                                           AllocationCase{"SimpleDelay", u"600d5", true, 7000},
+                                           AllocationCase{"SimpleDelayStages", u"14/120d3:60d2", false, 1250}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+
+// ---- Adjust clocks sets the periods and blocks ----
+
+HWND AdjustDialog() { return FindCaption(u"Adjust clocks"); }
+void PressEnter() { platform_test::Key(VK_RETURN, u'\r'); }
+
+// Types into a field as a person would, after emptying it.
+void TypeInto(int id, const std::u16string& text) {
+    HWND field = GetDlgItem(AdjustDialog(), id);
+    SetFocus(field);
+    SetDlgItemTextW(AdjustDialog(), id, u"");
+    platform_test::TypeText(text);
+}
+
+struct SideState {
+    BYTE overtime;
+    INT periods, blockLeft, exact;
+};
+
+SideState StateOf(BYTE side) {
+    const SideControl& s = gameState.sides[side];
+    return {s.overtime, s.periods, s.blockLeft, side ? gameState.exactA : gameState.exactB};
+}
+
+bool operator==(const SideState& x, const SideState& y) {
+    return x.overtime == y.overtime && x.periods == y.periods && x.blockLeft == y.blockLeft && x.exact == y.exact;
+}
+
+std::ostream& operator<<(std::ostream& out, const SideState& s) {
+    return out << "{overtime " << int(s.overtime) << ", periods " << s.periods << ", block " << s.blockLeft
+               << ", exact " << s.exact << "}";
+}
+
+struct OvertimeAdjustCase {
+    const char* name;
+    const char16_t* control;
+    uint32_t playedMs;  // side A's clock runs this long after the start tap before the dialog opens
+    std::vector<std::pair<int, const char16_t*>> typed;
+    const char16_t* refusal;  // null: accepted, and the sides are then as below
+    SideState a, b;
+};
+
+class OvertimeAdjust : public ::testing::TestWithParam<OvertimeAdjustCase> {};
+
+TEST_P(OvertimeAdjust, SetsPeriodsAndBlocksAndUndoStopsThere) {
+    const OvertimeAdjustCase& c = GetParam();
+    ProgramRun run;
+    PlayControl(run, c.control);
+    std::u16string shownA, shownB;
+    bool rowShown = false, refusedRight = false;
+    int boxes = 0;
+    SideState a{}, b{}, undoneA{}, undoneB{};
+    run.Step(StartTap).Advance(c.playedMs, 250).Step([] { PostCommand(IDM_ADJUST_CLOCKS); }).Step([&] {
+        HWND d = AdjustDialog();
+        ASSERT_NE(d, nullptr);
+        WCHAR text[16] = {};
+        GetDlgItemTextW(d, IDC_OVERTIME_A, text, 16);
+        shownA = text;
+        GetDlgItemTextW(d, IDC_OVERTIME_B, text, 16);
+        shownB = text;
+        rowShown = IsWindowVisible(GetDlgItem(d, IDC_OVERTIME_A)) && IsWindowVisible(GetDlgItem(d, IDC_OVERTIME_LABEL));
+    });
+    // Each field typed in a step of its own, so that its keys reach it before the focus moves on.
+    for (const auto& [id, typed] : c.typed) run.Step([id = id, typed = typed] { TypeInto(id, typed); });
+    run.Step(PressEnter);
+    run.Step([&] {
+        if (HWND box = FindCaption(u"Error!")) {
+            ++boxes;
+            refusedRight = c.refusal && HasChildText(box, c.refusal);
+            PressEnter();
+        }
+    });
+    run.Step([] {
+        if (AdjustDialog()) platform_test::Key(VK_ESCAPE, 0);
+    });
+    run.Step([&] {
+        a = StateOf(1);
+        b = StateOf(0);
+    });
+    // A press after the correction and two undos: the first takes the press back, the second finds the
+    // correction and stops there.
+    run.Step(Press).Step([] { PostCommand(IDM_UNDO_PRESS); }).Step([] { PostCommand(IDM_UNDO_PRESS); }).Step([&] {
+        undoneA = StateOf(1);
+        undoneB = StateOf(0);
+    });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_TRUE(rowShown) << c.name;
+    EXPECT_FALSE(shownA.empty()) << c.name;
+    EXPECT_FALSE(shownB.empty()) << c.name;
+    if (c.refusal) {
+        EXPECT_EQ(boxes, 1) << c.name;
+        EXPECT_TRUE(refusedRight) << c.name;
+        return;
+    }
+    EXPECT_EQ(boxes, 0) << c.name;
+    EXPECT_EQ(a, c.a) << c.name;
+    EXPECT_EQ(b, c.b) << c.name;
+    EXPECT_EQ(undoneA, c.a) << c.name << ": undo goes back to the correction, no further";
+    EXPECT_EQ(undoneB, c.b) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, OvertimeAdjust,
+    ::testing::Values(
+        // Side A is 2 s into its first period of three.
+        OvertimeAdjustCase{"periods", u"10:b3x10", 12000, {{IDC_OVERTIME_A, u"1"}}, nullptr, {1, 1, 0, 8000},
+                           {0, 3, 0, 10000}},
+        // Side B's main time set to 0 begins its periods, as many as typed.
+        OvertimeAdjustCase{"main_time_to_periods",
+                           u"10:b3x10",
+                           3000,
+                           {{IDC_HOURS_LEFT_B, u"0"},
+                            {IDC_MINUTES_LEFT_B, u"00"},
+                            {IDC_SECONDS_LEFT_B, u"00"},
+                            {IDC_OVERTIME_B, u"2"}},
+                           nullptr,
+                           {0, 3, 0, 7000},
+                           {1, 2, 0, 10000}},
+        // Side A is 1 s into a block of 5 moves.
+        OvertimeAdjustCase{"block", u"30:c5/60", 31000, {{IDC_OVERTIME_A, u"2"}}, nullptr, {1, 0, 2, 59000},
+                           {0, 0, 5, 30000}},
+        // Side B's main time set to 0 begins a whole block.
+        OvertimeAdjustCase{"main_time_to_block",
+                           u"30:c5/60",
+                           1000,
+                           {{IDC_HOURS_LEFT_B, u"0"}, {IDC_MINUTES_LEFT_B, u"00"}, {IDC_SECONDS_LEFT_B, u"00"}},
+                           nullptr,
+                           {0, 0, 5, 29000},
+                           {1, 0, 5, 60000}},
+        OvertimeAdjustCase{"periods_past_the_plan", u"10:b3x10", 12000, {{IDC_OVERTIME_A, u"4"}},
+                           u"Side A's periods left are between 1 and 3.", {}, {}},
+        OvertimeAdjustCase{"no_periods", u"10:b3x10", 12000, {{IDC_OVERTIME_B, u"0"}},
+                           u"Side B's periods left are between 1 and 3.", {}, {}},
+        OvertimeAdjustCase{"empty_block", u"30:c5/60", 31000, {{IDC_OVERTIME_A, u""}},
+                           u"Side A's moves left in the block are between 1 and 5.", {}, {}}),
+    [](const ::testing::TestParamInfo<OvertimeAdjustCase>& info) { return std::string(info.param.name); });
+
+// The periods a correction set are what the flag counts: one period left, its running out is the flag.
+TEST(OvertimeAdjust, TheLastPeriodSetByHandEndsTheGame) {
+    ProgramRun run;
+    PlayControl(run, u"10:b3x10");
+    BYTE overAt = 9, overAfter = 9;
+    run.Step(StartTap).Advance(12000, 250).Step([] { PostCommand(IDM_ADJUST_CLOCKS); }).Step([] {
+        TypeInto(IDC_OVERTIME_A, u"1");
+    });
+    run.Step(PressEnter);
+    run.Advance(7750, 250).Step([&] { overAt = gameState.gameOver; });
+    run.Advance(500, 250).Step([&] { overAfter = gameState.gameOver; });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(overAt, 0);
+    EXPECT_EQ(overAfter, 1) << "no period after the last one";
+}
+
+// Where the game has neither periods nor blocks the row is not shown, and the dialog is as short as without it;
+// a Canadian side still in its main time has no block to set.
+TEST(OvertimeAdjust, TheRowShowsOnlyWhereItApplies) {
+    LONG heights[2] = {};
+    bool hidden = false, mainTimeClosed = false, overtimeOpen = false;
+    for (int i = 0; i < 2; ++i) {
+        ProgramRun run;
+        PlayControl(run, i == 0 ? u"14/120:60+5" : u"30:c5/60");
+        run.Step(StartTap).Advance(i == 0 ? 1000 : 31000, 250).Step([] { PostCommand(IDM_ADJUST_CLOCKS); }).Step([&] {
+            HWND d = AdjustDialog();
+            ASSERT_NE(d, nullptr);
+            RECT box = {};
+            GetWindowRect(d, &box);
+            heights[i] = box.bottom - box.top;
+            if (i == 0) {
+                hidden = !IsWindowVisible(GetDlgItem(d, IDC_OVERTIME_A)) &&
+                         !IsWindowVisible(GetDlgItem(d, IDC_OVERTIME_LABEL));
+            } else {
+                overtimeOpen = IsWindowEnabled(GetDlgItem(d, IDC_OVERTIME_A));
+                mainTimeClosed = !IsWindowEnabled(GetDlgItem(d, IDC_OVERTIME_B));
+            }
+            platform_test::Key(VK_ESCAPE, 0);
+        });
+        EXPECT_EQ(run.Run(), 0);
+    }
+    EXPECT_TRUE(hidden);
+    EXPECT_LT(heights[0], heights[1]);
+    EXPECT_TRUE(overtimeOpen);
+    EXPECT_TRUE(mainTimeClosed);
+}
 
 }  // namespace

@@ -5,8 +5,13 @@
 
 #include "app_run.h"
 #include "clock/game_state.h"
+#include "clock/control_text.h"
+#include "settings/settings_store.h"
 
+#include <cctype>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace app_test;
 
@@ -381,6 +386,157 @@ TEST(TimeControlDialog, PlaySetupGameStartsTheStoredControl) {
     EXPECT_EQ(after.exactA, 180000);
     EXPECT_EQ(after.exactB, 180000);
     EXPECT_EQ(after.incrementMs, 2000);
+}
+
+
+// ---- Seconds and side B's own increment ----
+
+const char16_t kSecondsA[] = u"Side A's seconds are between 0 and 59.";
+const char16_t kSecondsB[] = u"Side B's seconds are between 0 and 59.";
+const char16_t kIncrementB[] =
+    u"Side B's own increment or delay is between 0 and 600 seconds (empty: as side A's).";
+
+std::u16string StoredControl() {
+    WCHAR text[CONTROL_LINE_SIZE] = {};
+    if (!AccessSettingString(nullptr, u"Control", text, CONTROL_LINE_SIZE, 0)) return u"";
+    return text;
+}
+
+struct SecondsCase {
+    const char* name;
+    bool ownB;  // "same as A" unchecked first
+    bool fischer;
+    std::vector<std::pair<int, const char16_t*>> typed;  // in order, each field emptied first
+    const char16_t* refusal;                              // null: accepted
+    INT msA, msB, incrementA, incrementB;                 // the stored control's first stage
+    bool asLine;                                          // stored as a line of text, not today's values
+};
+
+class Seconds : public ::testing::TestWithParam<SecondsCase> {};
+
+TEST_P(Seconds, FieldsTakeSecondsAndSideBsIncrement) {
+    const SecondsCase& c = GetParam();
+    ProgramRun run;
+    std::u16string line;
+    int boxes = 0;
+    bool refusedRight = false;
+    run.Step([] { PostCommand(IDM_TIME_CONTROL); });
+    if (c.ownB) run.Step([] { TapWindow(GetDlgItem(Dialog(), IDC_SAME_AS_A)); });
+    if (c.fischer) run.Step([] { TapWindow(GetDlgItem(Dialog(), IDC_MODE_FISCHER)); });
+    for (const auto& [id, text] : c.typed) TypeInto(run, id, text);
+    run.Step([&] {
+           line = FieldText(Dialog(), IDC_CONTROL_LINE);
+           PressEnter();
+       })
+        .Step([&] {
+            if (HWND box = FindCaption(u"Error!")) {
+                ++boxes;
+                refusedRight = c.refusal && HasChildText(box, c.refusal);
+                PressEnter();
+            }
+        })
+        .Step([] {
+            if (Dialog()) PressEscape();
+        });
+    EXPECT_EQ(run.Run(), 0);
+    if (c.refusal) {
+        EXPECT_EQ(boxes, 1) << c.name;
+        EXPECT_TRUE(refusedRight) << c.name;
+        EXPECT_TRUE(NothingStored()) << c.name;
+        EXPECT_EQ(StoredControl(), u"") << c.name;
+        return;
+    }
+    EXPECT_EQ(boxes, 0) << c.name;
+    // The line followed the fields, and what is stored plays what the fields said.
+    ControlPlan shown = {}, stored = {};
+    ASSERT_TRUE(ParseControlText(reinterpret_cast<LPCWSTR>(line.c_str()), &shown, nullptr)) << c.name;
+    EXPECT_EQ(shown.stages[0].msA, c.msA) << c.name;
+    EXPECT_EQ(shown.stages[0].msB, c.msB) << c.name;
+    EXPECT_EQ(shown.stages[0].incrementA, c.incrementA) << c.name;
+    EXPECT_EQ(shown.stages[0].incrementB, c.incrementB) << c.name;
+    std::u16string kept = StoredControl();
+    if (c.asLine) {
+        ASSERT_TRUE(ParseControlText(reinterpret_cast<LPCWSTR>(kept.c_str()), &stored, nullptr)) << c.name;
+        EXPECT_TRUE(PlansEqual(&stored, &shown)) << c.name;
+    } else {
+        EXPECT_EQ(kept, u"") << c.name << ": today's values hold it";
+        DWORD minutes = 0;
+        EXPECT_TRUE(ReadSetting(u"PlayTime", &minutes));
+        EXPECT_EQ(INT(minutes) * 60000, c.msA);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, Seconds,
+    ::testing::Values(
+        SecondsCase{"side A's seconds, side B the same", false, false,
+                    {{IDC_HOURS_A, u"0"}, {IDC_MINUTES_A, u"2"}, {IDC_SECONDS_A, u"30"}}, nullptr, 150000, 150000, 0,
+                    0, true},
+        SecondsCase{"side B's own seconds", true, false,
+                    {{IDC_MINUTES_B, u"3"}, {IDC_SECONDS_B, u"15"}}, nullptr, 300000, 195000, 0, 0, true},
+        SecondsCase{"whole minutes stay today's values", false, false,
+                    {{IDC_MINUTES_A, u"7"}, {IDC_SECONDS_A, u"00"}}, nullptr, 420000, 420000, 0, 0, false},
+        SecondsCase{"side B's own increment", false, true,
+                    {{IDC_INCREMENT, u"5"}, {IDC_INCREMENT_B, u"10"}}, nullptr, 300000, 300000, 5000, 10000, true},
+        SecondsCase{"side B's increment left empty plays A's", false, true,
+                    {{IDC_INCREMENT, u"5"}, {IDC_INCREMENT_B, u""}}, nullptr, 300000, 300000, 5000, 5000, false},
+        SecondsCase{"side A's seconds 60", false, false, {{IDC_SECONDS_A, u"60"}}, kSecondsA, 0, 0, 0, 0, false},
+        SecondsCase{"side B's seconds 75", true, false, {{IDC_SECONDS_B, u"75"}}, kSecondsB, 0, 0, 0, 0, false},
+        SecondsCase{"under a minute", false, false,
+                    {{IDC_HOURS_A, u"0"}, {IDC_MINUTES_A, u"0"}, {IDC_SECONDS_A, u"59"}}, kSideA, 0, 0, 0, 0, false},
+        SecondsCase{"past 10 hours", false, false,
+                    {{IDC_HOURS_A, u"9"}, {IDC_MINUTES_A, u"60"}, {IDC_SECONDS_A, u"1"}}, kSideA, 0, 0, 0, 0, false},
+        SecondsCase{"side B's increment 601", false, true,
+                    {{IDC_INCREMENT, u"5"}, {IDC_INCREMENT_B, u"601"}}, kIncrementB, 0, 0, 0, 0, false}),
+    [](const auto& info) {
+        std::string name;
+        for (const char* p = info.param.name; *p; ++p) name += std::isalnum((unsigned char)*p) ? *p : '_';
+        return name;
+    });
+
+// A stored line with seconds and side B's own times comes back into the fields; typing one there does too.
+// The line as the dialog writes it: a Fischer control of each side's seconds and increment.
+std::u16string FischerLine(INT secondsA, INT secondsB, INT incrementA, INT incrementB) {
+    ControlPlan plan = {};
+    plan.stageCount = 1;
+    plan.stages[0] = ControlStage{0, secondsA * 1000, secondsB * 1000, STAGE_FISCHER, incrementA * 1000,
+                                  incrementB * 1000};
+    WCHAR text[CONTROL_LINE_SIZE] = {};
+    EXPECT_TRUE(FormatControlText(&plan, text, CONTROL_LINE_SIZE));
+    return text;
+}
+
+TEST(TimeControlDialog, ShowsSecondsAndSideBsIncrementFromTheLine) {
+    std::u16string line = FischerLine(150, 200, 2, 3);
+    std::vector<WCHAR> stored(line.begin(), line.end());
+    stored.push_back(0);
+    ASSERT_TRUE(AccessSettingString(nullptr, u"Control", stored.data(), CONTROL_LINE_SIZE, 1));
+    const std::u16string typedLine = FischerLine(3725, 3600, 4, 4);
+    ProgramRun run;
+    std::u16string atOpen, typed;
+    bool ownB = false;
+    auto fields = [](HWND d) {
+        std::u16string all;
+        for (int id : {IDC_HOURS_A, IDC_MINUTES_A, IDC_SECONDS_A, IDC_HOURS_B, IDC_MINUTES_B, IDC_SECONDS_B,
+                       IDC_INCREMENT, IDC_INCREMENT_B})
+            all += FieldText(d, id) + u" ";
+        return all;
+    };
+    run.Step([] { PostCommand(IDM_TIME_CONTROL); }).Step([&] {
+        HWND d = Dialog();
+        ASSERT_NE(d, nullptr);
+        atOpen = fields(d);
+        ownB = !Checked(d, IDC_SAME_AS_A) && Checked(d, IDC_MODE_FISCHER);
+    });
+    TypeInto(run, IDC_CONTROL_LINE, typedLine);
+    run.Step([&] {
+        typed = fields(Dialog());
+        PressEscape();
+    });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(atOpen, u"0 2 30 0 3 20 2 3 ");
+    EXPECT_TRUE(ownB);
+    EXPECT_EQ(typed, u"1 2 05 1 0 00 4  ") << "side B's increment as side A's: empty";
 }
 
 }  // namespace
