@@ -266,6 +266,66 @@ TEST_F(Drawing, FillRectLeavesTheRightAndBottomEdgesOut) {
     EXPECT_EQ(CountColour(RECT{40, 40, 80, 80}, kBlue), 0);
 }
 
+// A fill drawn again as before is not read again while nothing touched it since; whatever drew over any of it
+// in between, the second fill paints that part back.
+struct RefillCase {
+    const char* name;
+    void (*drawOver)(HDC dc, HWND window);
+};
+
+class Refill : public Drawing, public ::testing::WithParamInterface<RefillCase> {};
+
+TEST_P(Refill, PaintsBackWhatWasDrawnOverSinceTheSameFill) {
+    const RECT box{20, 20, 60, 50};
+    Fill(box, kBlue);
+    Fill(box, kBlue);  // held: nothing to do
+    GetParam().drawOver(dc, window);
+    ReleaseDC(window, dc);
+    dc = GetDC(window);
+    EXPECT_LT(CountColour(box, kBlue), 40 * 30) << "the case drew nothing over the fill";
+    Fill(box, kBlue);
+    EXPECT_EQ(CountColour(box, kBlue), 40 * 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drawings, Refill,
+    ::testing::Values(
+        RefillCase{"OverlappingFill",
+                   [](HDC dc, HWND) {
+                       RECT r{50, 40, 90, 80};
+                       HBRUSH b = CreateSolidBrush(RGB(0, 160, 0));
+                       FillRect(dc, &r, b);
+                       DeleteObject(b);
+                   }},
+        RefillCase{"SetPixel", [](HDC dc, HWND) { SetPixel(dc, 59, 49, RGB(255, 0, 255)); }},
+        RefillCase{"OpaqueText",
+                   [](HDC dc, HWND) {
+                       RECT r{0, 30, 100, 45};
+                       SetBkColor(dc, RGB(255, 255, 255));
+                       ExtTextOutW(dc, 0, 30, ETO_OPAQUE, &r, u"Wipe", 4, nullptr);
+                   }},
+        RefillCase{"Edge",
+                   [](HDC dc, HWND) {
+                       RECT r{10, 10, 40, 40};
+                       DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
+                   }},
+        RefillCase{"TurnedContext",
+                   [](HDC dc, HWND) {
+                       RECT area{0, 0, 80, 80};
+                       HDC turned = GetTurnedDC(dc, &area, 2);
+                       ASSERT_NE(turned, nullptr);
+                       RECT r{0, 0, 40, 40};
+                       FillRect(turned, &r, (HBRUSH)GetStockObject(BLACK_BRUSH));
+                       ReleaseTurnedDC(turned);
+                   }},
+        RefillCase{"ResizedWindow",
+                   [](HDC, HWND window) {
+                       // Its surface is made anew (perhaps where the old one was), with none of the fill.
+                       SetWindowPos(window, nullptr, 0, 26, 200, 180, SWP_NOZORDER | SWP_NOMOVE);
+                       SetWindowPos(window, nullptr, 0, 26, 240, 200, SWP_NOZORDER | SWP_NOMOVE);
+                   }}),
+    [](const ::testing::TestParamInfo<RefillCase>& info) { return std::string(info.param.name); });
+
 struct EdgeCase {
     UINT edge;
     COLORREF outerTopLeft, innerTopLeft, innerBottomRight, outerBottomRight;

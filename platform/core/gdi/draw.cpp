@@ -3,6 +3,7 @@
 #include "gdi/draw.h"
 
 #include "gdi/icon.h"
+#include "gdi/text_compose.h"
 
 #include <algorithm>
 
@@ -14,6 +15,9 @@ void FillClientRect(Dc& dc, const RECT& clientRect, COLORREF color, const RECT& 
     // Only the rows that change go to the screen: the edges and erases that every clock tick repeats change
     // nothing, and left marked they would make the whole board be presented four times a second.
     uint32_t pixel = ToPixel(color);
+    // A window's surface reports every change (DcTouched), so a fill it still holds untouched is left unread.
+    const bool window = dc.top && !dc.own;
+    if (window && FillStillHeld(dc.surface, r, pixel)) return;
     int firstChanged = r.bottom, lastChanged = r.top - 1;
     size_t width = size_t(r.right - r.left), stride = size_t(dc.surface->width);
     uint32_t* row = dc.surface->row(r.top) + r.left;
@@ -30,6 +34,7 @@ void FillClientRect(Dc& dc, const RECT& clientRect, COLORREF color, const RECT& 
         lastChanged = y;
     }
     if (lastChanged >= firstChanged) DcTouched(dc, RECT{r.left, firstChanged, r.right, lastChanged + 1});
+    if (window) FillHeldNow(dc.surface, r, pixel);
 }
 
 void FillClientRect(Dc& dc, const RECT& clientRect, COLORREF color) {

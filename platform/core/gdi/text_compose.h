@@ -18,5 +18,11 @@ void TextCompositionReset();
 void TextCompositionSurfacesChanged();
 // Pixels of `surface` within `surfaceRect` changed (every drawing that changes a window's pixels says so).
 void TextCompositionTouched(const Surface* surface, const RECT& surfaceRect);
+// Whether `surfaceRect` of a window's `surface` still holds only `pixel` from a fill of that same rectangle,
+// untouched since: an edge or erase drawn again as on every clock tick need not read its pixels (a side line is
+// a cache line a row) to find that nothing changes.
+bool FillStillHeld(const Surface* surface, const RECT& surfaceRect, uint32_t pixel);
+// Notes that `surfaceRect` of a window's `surface` was just filled with `pixel` (after its change was reported).
+void FillHeldNow(const Surface* surface, const RECT& surfaceRect, uint32_t pixel);
 
 }  // namespace plat
