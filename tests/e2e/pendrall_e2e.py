@@ -70,6 +70,7 @@ SCENARIOS = {
     "games_export": scenario_games_export,
     "control_line_games": scenario_control_line_games,
     "sound_server": scenario_sound_server,
+    "sound_server_restart": scenario_sound_server_restart,
     "languages": scenario_languages,
     "language_c": scenario_language_c,
     "contrast_screens": scenario_contrast_screens,
