@@ -266,6 +266,41 @@ TEST_F(Drawing, FillRectLeavesTheRightAndBottomEdgesOut) {
     EXPECT_EQ(CountColour(RECT{40, 40, 80, 80}, kBlue), 0);
 }
 
+TEST_F(Drawing, IntersectClipRectNarrowsWhatIsDrawnUntilRestoreDCBringsTheStateBack) {
+    HFONT big = Font(-20);
+    SelectObject(dc, big);
+    SetTextColor(dc, kBlue);
+    int level = SaveDC(dc);
+    EXPECT_EQ(level, 1);
+    EXPECT_EQ(IntersectClipRect(dc, 10, 10, 30, 30), SIMPLEREGION);
+    SetTextColor(dc, kGreen);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    Fill(RECT{0, 0, 60, 60}, kBlack);
+    EXPECT_EQ(CountColour(RECT{0, 0, 60, 60}, kBlack), 20 * 20);
+    // Each narrowing is within the last; a nested level comes back to the one before it.
+    EXPECT_EQ(SaveDC(dc), 2);
+    EXPECT_EQ(IntersectClipRect(dc, 40, 40, 50, 50), NULLREGION);
+    EXPECT_TRUE(RestoreDC(dc, -1));
+    Fill(RECT{0, 0, 60, 60}, kMagenta);
+    EXPECT_EQ(CountColour(RECT{0, 0, 60, 60}, kMagenta), 20 * 20);
+    EXPECT_TRUE(RestoreDC(dc, level));
+    EXPECT_EQ(GetPixel(dc, 9, 15), kWhite);
+    EXPECT_EQ(GetPixel(dc, 10, 15), kMagenta);
+    EXPECT_EQ(GetPixel(dc, 30, 15), kWhite);
+    EXPECT_EQ(GetTextColor(dc), kBlue);
+    EXPECT_EQ(SelectObject(dc, big), big);
+    Fill(RECT{0, 0, 60, 60}, kGreen);
+    EXPECT_EQ(CountColour(RECT{0, 0, 60, 60}, kGreen), 60 * 60);
+    // Nothing saved is left to restore; the stack holds a few levels and says when it is full.
+    EXPECT_FALSE(RestoreDC(dc, -1));
+    EXPECT_FALSE(RestoreDC(dc, 1));
+    int levels = 0;
+    while (SaveDC(dc)) ++levels;
+    EXPECT_GE(levels, 2);
+    EXPECT_TRUE(RestoreDC(dc, 1));
+    EXPECT_EQ(SaveDC(dc), 1);
+}
+
 // A fill drawn again as before is not read again while nothing touched it since; whatever drew over any of it
 // in between, the second fill paints that part back.
 struct RefillCase {
@@ -407,6 +442,25 @@ TEST_P(Pictures, TransparentImageLeavesOutTheKeyColourOnly) {
     EXPECT_GT(keyPixels, 0) << "the picture's background is its key colour";
     EXPECT_EQ(GetPixel(dc, w, 0), kMagenta) << "drawn at its own size";
     EXPECT_EQ(GetPixel(dc, 0, h), kMagenta);
+
+    // Drawn again over a fill that wiped part of it, and again over a picture that took its place: each time the
+    // picture is whole again (what it drew before is not taken to be still there).
+    Fill(RECT{0, 0, w / 2, h / 2}, kMagenta);
+    EXPECT_TRUE(TransparentImage(dc, 0, 0, w, h, bitmap, 0, 0, w, h, RGB(1, 2, 3)));
+    EXPECT_EQ(GetPixel(dc, 0, 0), GetPixel(dc, keyedX, 0) == kMagenta ? c.key : GetPixel(dc, keyedX, 0));
+    HBITMAP other = LoadBitmapW(plat::ModuleMain(), MAKEINTRESOURCEW(c.id == IDB_KNIGHT_LIGHT ? IDB_KNIGHT_DARK
+                                                                                                : IDB_KNIGHT_LIGHT));
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(TransparentImage(dc, 0, 0, w, h, other, 0, 0, w, h, RGB(1, 2, 3)));
+    EXPECT_TRUE(TransparentImage(dc, 0, 0, w, h, bitmap, 0, 0, w, h, RGB(1, 2, 3)));
+    wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            COLORREF keyed = GetPixel(dc, keyedX + x, y);
+            if (keyed != kMagenta && GetPixel(dc, x, y) != keyed) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+    DeleteObject(other);
 
     // Partly outside the client area: the part inside is drawn, nothing else breaks.
     EXPECT_TRUE(TransparentImage(dc, 240 - w / 2, 200 - h / 2, w, h, bitmap, 0, 0, w, h, RGB(1, 2, 3)));

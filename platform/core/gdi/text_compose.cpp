@@ -41,12 +41,12 @@ struct TextComposition {
 };
 TextComposition g_composition;
 
-// The fills known to hold: a board's edges and erases, both halves' worth, with room to spare.
+// The drawings known to hold: a board's edges, erases and markers, both halves' worth, with room to spare.
 struct HeldFill {
     const Surface* surface = nullptr;
     uint64_t epoch = 0;
     RECT rect{};
-    uint32_t pixel = 0;
+    DrawnWhat what;
 };
 constexpr size_t kHeldFills = 32;
 struct HeldFills {
@@ -120,10 +120,10 @@ void TextCompositionTouched(const Surface* surface, const RECT& surfaceRect) {
             f.surface = nullptr;
 }
 
-bool FillStillHeld(const Surface* surface, const RECT& surfaceRect, uint32_t pixel) {
+bool DrawingStillHeld(const Surface* surface, const RECT& surfaceRect, const DrawnWhat& what) {
     for (size_t n = 0, i = g_held.hint; n < kHeldFills; ++n, i = (i + 1) % kHeldFills) {
         const HeldFill& f = g_held.fills[i];
-        if (f.surface == surface && f.epoch == g_surfaceEpoch && f.pixel == pixel && RectSame(f.rect, surfaceRect)) {
+        if (f.surface == surface && f.epoch == g_surfaceEpoch && RectSame(f.rect, surfaceRect) && f.what == what) {
             g_held.hint = (i + 1) % kHeldFills;
             return true;
         }
@@ -131,7 +131,7 @@ bool FillStillHeld(const Surface* surface, const RECT& surfaceRect, uint32_t pix
     return false;
 }
 
-void FillHeldNow(const Surface* surface, const RECT& surfaceRect, uint32_t pixel) {
+void DrawingHeldNow(const Surface* surface, const RECT& surfaceRect, const DrawnWhat& what) {
     HeldFill* slot = nullptr;
     for (HeldFill& f : g_held.fills)
         if (f.surface == surface && RectSame(f.rect, surfaceRect)) slot = &f;
@@ -144,7 +144,7 @@ void FillHeldNow(const Surface* surface, const RECT& surfaceRect, uint32_t pixel
             g_held.next = (g_held.next + 1) % kHeldFills;
         }
     }
-    *slot = HeldFill{surface, g_surfaceEpoch, surfaceRect, pixel};
+    *slot = HeldFill{surface, g_surfaceEpoch, surfaceRect, what};
     g_held.hint = size_t(slot - g_held.fills.data() + 1) % kHeldFills;
 }
 
