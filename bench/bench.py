@@ -25,8 +25,8 @@ SDL's dummy audio driver. Each program is started through first_frame, which tim
 After the start taps the benchmark waits until every game has closed its audio device again (SDL's audio
 thread ends with it), so that the 60 s show the steady state. Before all of them, one Pendrall is started
 and stopped 10 times on the idle desktop for the median time to its first frame.
-The Wayland game has no first-frame time (weston places its window where it likes) and no targets: its row
-shows what the Wayland present path costs beside the X11 game's.
+The Wayland game has no first-frame time (weston places its window where it likes) and one target, its peak
+RSS beside the X11 game's; its row shows what the Wayland present path costs beside the X11 game's.
 
 Per program: CPU milliseconds per minute and context switches per second (voluntary and involuntary, summed
 over all threads, /proc/PID/task/*; the tapped game's audio threads, which come and go, are followed every
@@ -87,6 +87,8 @@ RATIOS = [
     ("game", "hwm_mib", "xclock", 1.6, "peak RSS within 1.6 times xclock's"),
     ("tapped game", "cpu", "game", 1.6, "CPU per minute within 1.6 times the untapped game's"),
     ("game 720x960@288", "cpu", "game", 1.5, "CPU per minute within 1.5 times the 240x320 game's"),
+    # Under weston libdecor's plugin, where installed, draws the title bar (cairo, pango, GLib and a font).
+    ("game on Wayland", "hwm_mib", "game", 1.3, "peak RSS within 1.3 times the X11 game's"),
 ]
 
 
@@ -619,6 +621,8 @@ def main():
         value = rows[case].get(key, float("inf"))
         checks.append((case, text, value, value <= limit))
     for case, key, other, limit, text in RATIOS:
+        if case not in rows or other not in rows:
+            continue  # a row left out, with its reason above
         ratio = rows[case][key] / rows[other][key] if rows[other][key] else float("inf")
         checks.append((case, "%s (%.2f)" % (text, ratio), ratio, ratio <= limit))
     print("Targets")

@@ -18,6 +18,9 @@ namespace plat {
 struct ScreenMemory {
     PixelRows rows;
     uint64_t generation = 0;
+    // The rows may be other memory than last time with the same generation: memory that already holds every
+    // pixel the last rows held (a window's buffers taking turns), so nothing is composed again.
+    bool carried = false;
 };
 
 struct VideoBackend {
@@ -30,8 +33,9 @@ struct VideoBackend {
     // Shows the given screen rectangles of `screen` (already composed) in the desktop window.
     void (*present)(const PixelRows& screen, const RECT* rects, int count);
     // Where a screen of w x h pixels can be composed straight into what the window shows, and a number that
-    // changes whenever that memory moved or was made anew (its pixels are then unknown). Empty rows where the
-    // window holds no such copy (magnified, another pixel layout, a texture): the screen keeps its own.
+    // changes whenever that memory moved or was made anew (its pixels are then unknown; but see `carried`).
+    // Empty rows where the window holds no such copy (magnified, another pixel layout, a texture): the screen
+    // keeps its own.
     ScreenMemory (*screenMemory)(int w, int h);
     // Moves pending desktop events into the input queue without waiting.
     void (*pump)();

@@ -476,9 +476,10 @@ class KWin(Compositor):
 
     name = "kwin"
 
-    def __init__(self, session):
+    def __init__(self, session, scale=1):
         need("kwin_wayland", "dbus-run-session")
         super().__init__(session, (720, 480))
+        self.scale = scale
         runtime = tempfile.mkdtemp(prefix="pendrall-e2e-kwin-")
         self.runtime = runtime
         binary = os.path.join(self.work, "kwin_wayland")
@@ -492,12 +493,19 @@ class KWin(Compositor):
                    KWIN_WAYLAND_NO_PERMISSION_CHECKS="1")
         process = self.spawn(["dbus-run-session", "--", "sh", "-c",
                               'echo "$DBUS_SESSION_BUS_ADDRESS" > "$0"; exec "$1" --virtual --width 720 --height 480 '
-                              '--no-lockscreen --no-global-shortcuts --no-kactivities --socket kwin-e2e',
-                              bus_file, binary], "kwin.log", env, own_group=True)
+                              '--scale "$2" --no-lockscreen --no-global-shortcuts --no-kactivities --socket kwin-e2e',
+                              bus_file, binary, str(scale)], "kwin.log", env, own_group=True)
         self.wait_socket(process, os.path.join(runtime, "kwin-e2e"), "kwin.log")
         with open(bus_file) as f:
             self.bus = f.read().strip()
         self.start_input()
+
+    def take_focus(self):
+        """Another program's window takes the focus. Not another run of this one: KWin lets a launcher's token
+        go when a window of the app it was made for is activated, as the other run's would be the moment the
+        launcher's window goes, and the second start's token would then be spent before it is used."""
+        tool = self.pointer_tool()
+        tool.send("show %d %d" % self.layout, timeout=10)
 
     def close(self):
         super().close()

@@ -314,11 +314,15 @@ int main(void) {
             wl_proxy_marshal_flags(fake, 10, NULL, wl_proxy_get_version(fake), 0, (uint32_t)x, 0u);
         } else if (sscanf(line, "show %lf %lf", &w, &h) == 2) {
             if (!shown && compositor && shm && wm_base && seat) shown = ShowOwnWindow(display, w, h);
+            click_serial = 0;
         } else if (strncmp(line, "token", 5) == 0) {
             token[0] = 0;
             struct wl_surface* window = shown;
             shown = NULL;
             if (!window) click_serial = 0;
+            // A click on the shown window from elsewhere has not been read yet: its serial comes with it.
+            for (int i = 0; window && !click_serial && i < 100 && wl_display_roundtrip(display) >= 0; i++)
+                if (!click_serial) usleep(20000);
             if (!window && sscanf(line, "token %lf %lf %lf %lf", &x, &y, &w, &h) == 4 && compositor && shm &&
                 wm_base && seat && (pointer || fake))
                 window = ClickOwnWindow(display, x, y, w, h);

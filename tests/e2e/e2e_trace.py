@@ -80,6 +80,33 @@ class Trace:
             results.append(configured + (None,))
         return results
 
+    def first_frame(self):
+        """The first buffer committed on the window surface: ((width, height) in buffer pixels, the viewport's
+        destination set before it or None), or None before one."""
+        ids = self.window_surface()
+        if not ids:
+            return None
+        viewports, buffers, destination, attached = {}, {}, None, None
+        for out, iface, obj, req, args in self.calls:
+            if not out:
+                continue
+            if iface == "wp_viewporter" and req == "get_viewport":
+                m = re.match(r"new id wp_viewport@(\d+), wl_surface@(\d+)", args)
+                if m:
+                    viewports[m.group(1)] = m.group(2)
+            elif iface == "wp_viewport" and req == "set_destination" and viewports.get(obj) == ids[0]:
+                destination = tuple(int(v) for v in args.split(","))
+            elif iface == "wl_shm_pool" and req == "create_buffer":
+                m = re.match(r"new id wl_buffer@(\d+), \d+, (\d+), (\d+)", args)
+                if m:
+                    buffers[m.group(1)] = (int(m.group(2)), int(m.group(3)))
+            elif iface == "wl_surface" and obj == ids[0] and req == "attach":
+                m = re.match(r"wl_buffer@(\d+)", args)
+                attached = buffers.get(m.group(1)) if m else None
+            elif iface == "wl_surface" and obj == ids[0] and req == "commit" and attached:
+                return attached, destination
+        return None
+
     def window_size(self):
         """The window's size as last committed (its geometry), or None before its first buffer."""
         self.configures_answered()

@@ -82,6 +82,7 @@ SCENARIOS = {
     "compositor_phoc": scenario_compositor_phoc,
     "compositor_mutter": scenario_compositor_mutter,
     "compositor_kwin": scenario_compositor_kwin,
+    "compositor_kwin_fractional": scenario_compositor_kwin_fractional,
     "compositor_weston": scenario_compositor_weston,
     "compositor_first_frame": scenario_compositor_first_frame,
     "screen_reader": scenario_screen_reader,

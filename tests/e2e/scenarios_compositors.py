@@ -130,14 +130,6 @@ def check_configures(trace, name):
         check(re.search(r"xdg_toplevel@\d+\.configure\(0, 0,", trace.text), "%s: no configure came" % name)
         log("%s: every configure left the size to the program" % name)
     wrong = [a for a in answered if a[2] != (a[0], a[1])]
-    if name == "phoc":
-        # libdecor 0.1.1 gives a maximised window the whole configured height as its content and draws its title
-        # bar above that, so the window comes out a title bar taller than phoc asked. A known fault still open:
-        # said here, not let pass unseen; any other mismatch fails.
-        taller = [a for a in wrong if a[2] and a[2][0] == a[0] and 0 < a[2][1] - a[1] <= 32]
-        if taller:
-            log("%s: KNOWN FAULT, left open: committed a title bar taller than configured: %r" % (name, taller))
-        wrong = [a for a in wrong if a not in taller]
     check(not wrong, "%s: the window's committed size does not match the configure: %r (configured w, h, "
                      "committed)" % (name, wrong))
 
@@ -281,10 +273,10 @@ def run_game(session, comp):
     check(code == 0, "the second start ended with exit code %d, not 0" % code)
     # Headless phoc's seat has no keyboard: no focus to see there, only what the program asks.
     sees_focus = isinstance(comp, Sway) or bool(board.trace().keyboard_focus())
-    if '"xdg_activation_v1"' in p.stderr() and (isinstance(comp, (Mutter, KWin)) or not sees_focus):
-        # Neither moves the focus for the helper's token here: mutter stamps it with no user time ("_TIME0": the
-        # virtual click's serial is not one it ties to the helper), and both keep the focus where the last click
-        # put it by their focus-stealing rules, on the helper's window, gone by then. What the program owes the
+    if '"xdg_activation_v1"' in p.stderr() and (isinstance(comp, Mutter) or not sees_focus):
+        # Mutter does not move the focus for the helper's token here: it stamps it with no user time ("_TIME0":
+        # the virtual click's serial is not one it ties to the helper) and keeps the focus where the last click
+        # put it by its focus-stealing rules, on the helper's window, gone by then. What the program owes the
         # launcher is to activate its own window with that very token.
         if token:
             wait_for(lambda: token in board.trace().activations(), 10,
@@ -361,5 +353,31 @@ def scenario_compositor_first_frame(session):
         for what, spans in times.items():
             log("first frame %s: median %.0f ms of %s" % (what, sorted(spans)[1] * 1000,
                                                           ", ".join("%.0f" % (t * 1000) for t in spans)))
+    finally:
+        comp.close()
+
+
+def scenario_compositor_kwin_fractional(session):
+    """kwin_wayland 5.27 with its virtual output at scale 1.5, whose wl_output says 2 and whose fractional
+    scale comes only once the window's surface exists: the first frame the program shows is laid out at 1.5
+    (144 dpi, the window's 240 x 320 on the desktop in 360 x 480 pixels), never at the whole scale above it."""
+    comp = KWin(session, scale=1.5)
+    try:
+        env = dict(comp.client_env(), WAYLAND_DEBUG="client", PENDRALL_SCALE=None, PENDRALL_TRACE="1")
+        p = session.start("first", env, capture_audio=False)
+        wait_for(lambda: Trace(p.stderr()).first_frame(), 30, "the program's first frame")
+        trace = Trace(p.stderr())
+        if "preferred_scale(180)" not in trace.text:
+            raise Skipped("kwin gave the window no fractional scale of 1.5 here")
+        buffer, destination = trace.first_frame()
+        log("first frame: a %dx%d buffer shown at %r" % (buffer + (destination,)))
+        check((buffer, destination) == ((360, 480), (240, 320)),
+              "the first frame is a %dx%d buffer shown at %r, not 360x480 at 240x320" % (buffer + (destination,)))
+        said = wait_for(lambda: [l for l in Trace(p.stderr()).others() if l.startswith("pendrall: first frame:")], 5,
+                        "the program to say how it laid out its first frame")
+        log(said[0])
+        check("the screen at 360x480, 144 dpi," in said[0], "the first frame was laid out otherwise: %s" % said[0])
+        p.process.send_signal(signal.SIGTERM)
+        check(p.wait_exit(10) == 0, "SIGTERM did not end the program with exit code 0")
     finally:
         comp.close()

@@ -429,6 +429,44 @@ def scenario_x_connection_lost(session):
     finally:
         desktop.close()
 
+    # The server ends while the program closes, where SDL, hiding the window, waits for the server's answer: the
+    # server stopped holds the program there once its own part of the close is done (its runtime folder gone),
+    # and then ends. The program ends at once, not spinning on the dead connection.
+    work = os.path.join(session.work, "server-ends-in-close")
+    os.makedirs(work)
+    desktop = Desktop(work, 640, 480)
+    try:
+        p = Pendrall(desktop, session.args.binary, "server-ends-in-close", {"PENDRALL_SCALE": "1"})
+        session.programs.append(p)
+        p.wait_window()
+        p.wait_shot(lambda img: near(p.fill_of(img, "A"), SIDE_A) and near(p.fill_of(img, "B"), SIDE_B), 10,
+                    "the board in both sides' colours")
+        os.kill(desktop.server.pid, signal.SIGSTOP)
+        try:
+            p.process.send_signal(signal.SIGTERM)
+            wait_for(lambda: not os.path.exists(os.path.join(desktop.runtime, "pendrall")), 10,
+                     "the program to end its own part of the close")
+            wait_for(lambda: waits_in_poll(p.process.pid), 10, "the program to wait for the stopped server")
+        finally:
+            desktop.server.kill()
+            os.kill(desktop.server.pid, signal.SIGCONT)
+        desktop.server.wait()
+        rc = p.wait_exit(10)
+        lines = [line for line in p.stderr().split("\n") if line.strip() and not line.startswith("CRITICAL: ")]
+        check(rc == 0, "the server's end in the close: exit code %d, not 0" % rc)
+        check(len(lines) == 1 and "X server" in lines[0],
+              "the server's end in the close: stderr %r, not one line naming the X server" % lines)
+    finally:
+        desktop.close()
+
+
+def waits_in_poll(pid):
+    try:
+        with open("/proc/%d/wchan" % pid) as f:
+            return f.read().strip() == "do_sys_poll"
+    except OSError:
+        return False
+
 
 SHM_ATTACH_PROBE = r"""
 import ctypes, sys

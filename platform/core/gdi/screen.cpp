@@ -152,7 +152,10 @@ void ChooseFramebuffer() {
     if (g_presenting && ActiveBackend().video->screenMemory)
         window = ActiveBackend().video->screenMemory(g_width, g_height);
     if (window.rows.first) {
-        if (g_inWindow && window.rows.first == g_fb.first && window.generation == g_windowGeneration) return;
+        if (g_inWindow && window.generation == g_windowGeneration && (window.carried || window.rows.first == g_fb.first)) {
+            g_fb = window.rows;
+            return;
+        }
         g_fb = window.rows;
         g_windowGeneration = window.generation;
         g_inWindow = true;

@@ -6,6 +6,8 @@
 // frame.
 #include "wayland/own_driver.h"
 
+#include "gdi/screen.h"
+#include "kernel/host.h"
 #include "sdl_video.h"
 #include "sdl_wake.h"
 #include "user/input.h"
@@ -17,6 +19,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include <poll.h>
 
@@ -25,11 +28,23 @@ namespace {
 
 void WindowSize(SDL_Window*, int* w, int* h) { OwnWindowSize(w, h); }
 
-// The buffers are the compositor's to read: the screen keeps its own pixels.
-ScreenMemory NoScreenMemory(SDL_Window*, int, int, const Placement&) { return {}; }
+ScreenMemory ScreenMemoryOf(SDL_Window*, int w, int h, const Placement& at) {
+    return OwnWindowScreenMemory(w, h, at.x, at.y, at.scale);
+}
 
 bool Present(SDL_Window*, const PixelRows& screen, const RECT* rects, int count, const Placement& at, bool moved) {
-    return OwnWindowPresent(screen, rects, count, at.x, at.y, at.scale, moved);
+    if (!OwnWindowPresent(screen, rects, count, at.x, at.y, at.scale, moved)) return false;
+    static bool first = true;
+    if (std::exchange(first, false) && HostTraceEnabled()) {
+        // What the desktop sees first: a frame laid out at a scale the compositor did not want would show here.
+        int w = 0, h = 0;
+        OwnWindowSize(&w, &h);
+        const int scale120 = OwnWindowScale120();
+        std::fprintf(stderr,
+                     "pendrall: first frame: the screen at %dx%d, %d dpi, in %dx%d window pixels at scale %d.%02d\n",
+                     screen.width, screen.height, ScreenDpi(), w, h, scale120 / 120, scale120 % 120 * 100 / 120);
+    }
+    return true;
 }
 
 // Said once: the compositor went away, and the program ends as Exit ends it.
@@ -108,7 +123,7 @@ int PixelsDpi() { return (96 * OwnWindowScale120() + 60) / 120; }
 const WindowDriver kOwnDriver{
     .name = "wayland-own",
     .windowSize = WindowSize,
-    .screenMemory = NoScreenMemory,
+    .screenMemory = ScreenMemoryOf,
     .present = Present,
     .wait = Wait,
     .wake = WakeByPipe,

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <sys/mman.h>
@@ -50,6 +51,10 @@ struct Input {
     xkb_compose_table* composeTable = nullptr;
     xkb_compose_state* compose = nullptr;
     bool composeTried = false;
+    // The compositor's keymap not compiled yet (-1: none waiting), and the modifiers it last stated.
+    int keymapFd = -1;
+    uint32_t keymapSize = 0;
+    uint32_t modsDepressed = 0, modsLatched = 0, modsLocked = 0, group = 0;
     bool keyboardIn = false;
     std::vector<uint32_t> held;  // evdev codes of the keys down, for their releases at a focus loss
     Uint16 sides = 0;            // the modifier keys held, by side, as SDL names them
@@ -294,8 +299,37 @@ std::string TypedText(xkb_keycode_t keycode) {
     return text;
 }
 
+// Compiles the keymap the compositor sent last, at the first key after it: a clock played by taps alone never
+// compiles one, nor keeps one.
+void CompileKeymap() {
+    Input& in = g_input;
+    const int fd = std::exchange(in.keymapFd, -1);
+    if (fd < 0) return;
+    void* map = mmap(nullptr, in.keymapSize, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (map == MAP_FAILED) return;
+    xkb_keymap* keymap = xkb_keymap_new_from_string(in.context, static_cast<const char*>(map),
+                                                    XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    munmap(map, in.keymapSize);
+    if (!keymap) return;
+    xkb_state* state = xkb_state_new(keymap);
+    if (!state) {
+        xkb_keymap_unref(keymap);
+        return;
+    }
+    if (in.state) xkb_state_unref(in.state);
+    if (in.keymap) xkb_keymap_unref(in.keymap);
+    in.keymap = keymap;
+    in.state = state;
+    xkb_state_update_mask(in.state, in.modsDepressed, in.modsLatched, in.modsLocked, 0, 0, in.group);
+    SDL_Event e{};
+    e.type = SDL_KEYMAPCHANGED;
+    SdlHandleEvent(e);
+}
+
 void KeyEvent(uint32_t code, bool down, bool repeat) {
     Input& in = g_input;
+    CompileKeymap();
     if (!in.state) return;
     const xkb_keycode_t keycode = code + 8;  // evdev's codes start 8 below the keymap's
     const xkb_layout_index_t layout = xkb_state_key_get_layout(in.state, keycode);
@@ -338,25 +372,9 @@ void Keymap(void*, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
         close(fd);
         return;
     }
-    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    close(fd);
-    if (map == MAP_FAILED) return;
-    xkb_keymap* keymap = xkb_keymap_new_from_string(in.context, static_cast<const char*>(map),
-                                                    XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    munmap(map, size);
-    if (!keymap) return;
-    xkb_state* state = xkb_state_new(keymap);
-    if (!state) {
-        xkb_keymap_unref(keymap);
-        return;
-    }
-    if (in.state) xkb_state_unref(in.state);
-    if (in.keymap) xkb_keymap_unref(in.keymap);
-    in.keymap = keymap;
-    in.state = state;
-    SDL_Event e{};
-    e.type = SDL_KEYMAPCHANGED;
-    SdlHandleEvent(e);
+    if (in.keymapFd >= 0) close(in.keymapFd);
+    in.keymapFd = fd;
+    in.keymapSize = size;
 }
 
 const wl_keyboard_listener kKeyboardListener{
@@ -389,7 +407,12 @@ const wl_keyboard_listener kKeyboardListener{
         }
     },
     [](void*, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group) {
-        if (g_input.state) xkb_state_update_mask(g_input.state, depressed, latched, locked, 0, 0, group);
+        Input& in = g_input;
+        in.modsDepressed = depressed;
+        in.modsLatched = latched;
+        in.modsLocked = locked;
+        in.group = group;
+        if (in.state && in.keymapFd < 0) xkb_state_update_mask(in.state, depressed, latched, locked, 0, 0, group);
     },
     [](void*, wl_keyboard*, int32_t rate, int32_t delay) {
         g_input.repeatRate = std::max(0, int(rate));
@@ -453,6 +476,7 @@ void OwnInputClose() {
     if (in.state) xkb_state_unref(in.state);
     if (in.keymap) xkb_keymap_unref(in.keymap);
     if (in.context) xkb_context_unref(in.context);
+    if (in.keymapFd >= 0) close(in.keymapFd);
     in = Input{};
     g_touches.clear();
 }

@@ -5,6 +5,7 @@
 // inhibit (own_idle.cpp). Everything runs on the main thread, on libwayland's default queue, which libdecor shares.
 #pragma once
 
+#include "backend.h"
 #include "formats/surface.h"
 #include "kernel/wait_sources.h"
 
@@ -83,6 +84,10 @@ void OwnWindowSize(int* w, int* h);
 wl_surface* OwnWindowSurface();
 // Window pixels per surface unit, in 120ths (120: one to one).
 int OwnWindowScale120();
+// Where the w x h screen at `x, y` magnified `scale` times can be composed straight into the buffer to show next
+// (brought up to date from the one shown), or empty rows where it cannot (not configured, magnified, larger than
+// the window): the screen then keeps its own pixels, which the present copies in.
+ScreenMemory OwnWindowScreenMemory(int w, int h, int x, int y, int scale);
 // Shows the screen's rectangles at `x, y` magnified `scale` times; with `whole`, the fill around and all of it
 // go again. False when the window has nothing to show them in yet (not configured), so that the next goes whole.
 bool OwnWindowPresent(const PixelRows& screen, const RECT* rects, int count, int x, int y, int scale, bool whole);

@@ -10,6 +10,7 @@
 #include "wayland/shm_buffer.h"
 
 #include "sdl_video.h"
+#include "window_driver.h"
 
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
@@ -35,6 +36,7 @@ namespace {
 // The desktop entry's id, by which docks and task switchers match the window to its entry and icon.
 constexpr char kAppId[] = "io.github.pendrall.Pendrall";
 constexpr int kWholeScale = 120;  // the fractional-scale protocol's unit
+constexpr uint32_t kFill = 0x010101u * kFillGrey;  // around the screen
 
 struct Window {
     libdecor* decor = nullptr;
@@ -54,6 +56,11 @@ struct Window {
     bool fullScreenPending = false, fullScreenWanted = false;
     std::array<ShmBuffer, 2> buffers;
     ShmBuffer* shown = nullptr;
+    // The buffer the screen is composed straight into (OwnWindowScreenMemory), at memX, memY; null while the
+    // screen keeps pixels of its own and is copied in. drawingAll: it went whole (new, or brought in whole).
+    ShmBuffer* drawing = nullptr;
+    bool drawingAll = false, memValid = false;
+    int memX = 0, memY = 0;
     bool failed = false;  // a buffer could not be made; said once
     xdg_activation_token_v1* token = nullptr;
 };
@@ -74,28 +81,38 @@ int Scale120() {
 int ToPixels(int units, int scale120) { return (units * scale120 + kWholeScale / 2) / kWholeScale; }
 int ToUnits(int pixels, int scale120) { return std::max(1, (pixels * kWholeScale + scale120 / 2) / scale120); }
 
-// The outputs or the preferred scale changed: the window's pixels are counted anew.
-void ScaleChanged() {
-    if (g_window.configured) SdlWindowResized();
+// The outputs or the preferred scale changed from `before120`: the window's pixels are counted anew. Its own
+// size stays what it is on the desktop, in surface units, so its pixels follow the scale: the preferred scale that
+// comes before the first configure (laid out at the outputs' whole scale until then) gives the first frame its
+// size at that scale.
+void ScaleChanged(int before120) {
+    Window& w = g_window;
+    const int now120 = Scale120();
+    if (now120 == before120) return;
+    w.floatW = ToPixels(ToUnits(w.floatW, before120), now120);
+    w.floatH = ToPixels(ToUnits(w.floatH, before120), now120);
+    if (w.configured) SdlWindowResized();
 }
 
 const wl_surface_listener kSurfaceListener{
     [](void*, wl_surface*, wl_output* output) {
+        const int before = Scale120();
         g_window.entered.push_back(output);
-        ScaleChanged();
+        ScaleChanged(before);
     },
     [](void*, wl_surface*, wl_output* output) {
+        const int before = Scale120();
         auto& e = g_window.entered;
         e.erase(std::remove(e.begin(), e.end(), output), e.end());
-        ScaleChanged();
+        ScaleChanged(before);
     },
 };
 
 const wp_fractional_scale_v1_listener kFractionalListener{
     [](void*, wp_fractional_scale_v1*, uint32_t scale) {
-        if (int(scale) == g_window.fractionalScale) return;
+        const int before = Scale120();
         g_window.fractionalScale = int(scale);
-        ScaleChanged();
+        ScaleChanged(before);
     },
 };
 
@@ -110,18 +127,33 @@ void Configure(libdecor_frame* frame, libdecor_configuration* configuration, voi
                                      LIBDECOR_WINDOW_STATE_TILED_TOP | LIBDECOR_WINDOW_STATE_TILED_BOTTOM));
     const int scale120 = Scale120();
     int lw = 0, lh = 0;
-    if (!libdecor_configuration_get_content_size(configuration, frame, &lw, &lh) || lw <= 0 || lh <= 0) {
+    const bool sized = libdecor_configuration_get_content_size(configuration, frame, &lw, &lh) && lw > 0 && lh > 0;
+    if (!sized) {
         // The size is ours to choose: the window's own.
         lw = ToUnits(w.floatW, scale120);
         lh = ToUnits(w.floatH, scale120);
-    } else if (floating) {
-        // The user resized the window: that is its own size from now on.
-        w.floatW = ToPixels(lw, scale120);
-        w.floatH = ToPixels(lh, scale120);
     }
     libdecor_state* applied = libdecor_state_new(lw, lh);
     libdecor_frame_commit(frame, applied, configuration);
     libdecor_state_free(applied);
+    // libdecor 0.1.1 takes its frame's border from what the frame shows when asked, not from the configure's
+    // state: nothing before its first commit, nor after full screen, so a window maximised or tiled from there
+    // would come out a title bar taller than configured. Asked again now that the frame shows this configure's
+    // state, it answers right; the size goes again before our surface commits any of it.
+    int again_w = 0, again_h = 0;
+    if (sized && libdecor_configuration_get_content_size(configuration, frame, &again_w, &again_h) && again_w > 0 &&
+        again_h > 0 && (again_w != lw || again_h != lh)) {
+        lw = again_w;
+        lh = again_h;
+        applied = libdecor_state_new(lw, lh);
+        libdecor_frame_commit(frame, applied, nullptr);
+        libdecor_state_free(applied);
+    }
+    if (sized && floating) {
+        // The user resized the window: that is its own size from now on.
+        w.floatW = ToPixels(lw, scale120);
+        w.floatH = ToPixels(lh, scale120);
+    }
     w.logicalW = lw;
     w.logicalH = lh;
     w.configured = true;
@@ -202,6 +234,62 @@ libdecor* QuietLibdecorNew(wl_display* display) {
     if (null >= 0) close(null);
     if (saved >= 0) close(saved);
     return decor;
+}
+
+// The buffers of the window's size; those of another size go (the compositor keeps what it holds of them).
+void KeepBuffersOf(int width, int height) {
+    Window& win = g_window;
+    for (ShmBuffer& b : win.buffers) {
+        if (!b.buffer || (b.width == width && b.height == height)) continue;
+        b.Release();
+        if (win.shown == &b) win.shown = nullptr;
+        if (win.drawing == &b) win.drawing = nullptr;
+    }
+}
+
+// `r` of `from` into `to`, both buffers of one size; `r` in buffer pixels.
+void CopyRect(const ShmBuffer& from, ShmBuffer& to, const RECT& r) {
+    if (RectEmpty(r)) return;
+    for (LONG y = r.top; y < r.bottom; ++y) {
+        const size_t at = size_t(y) * size_t(to.width) + size_t(r.left);
+        std::memcpy(to.pixels + at, from.pixels + at, size_t(r.right - r.left) * sizeof(uint32_t));
+    }
+}
+
+void FillRect(ShmBuffer& b, const RECT& r) {
+    if (RectEmpty(r)) return;
+    for (LONG y = r.top; y < r.bottom; ++y)
+        FillPixels(b.pixels + size_t(y) * size_t(b.width) + size_t(r.left), size_t(r.right - r.left), kFill);
+}
+
+// What lies around the w x h screen at x, y.
+void FillAround(ShmBuffer& b, int x, int y, int w, int h) {
+    FillRect(b, RECT{0, 0, b.width, y});
+    FillRect(b, RECT{0, y + h, b.width, b.height});
+    FillRect(b, RECT{0, y, x, y + h});
+    FillRect(b, RECT{x + w, y, b.width, y + h});
+}
+
+// Attaches `b` and commits it, telling the compositor the screen's rectangles at x, y magnified `scale` times
+// that changed, or that all of it did.
+void CommitBuffer(ShmBuffer& b, const RECT* rects, int count, const RECT& shown, int x, int y, int scale, bool all) {
+    Window& win = g_window;
+    SetSurfaceScale(b.width, b.height, Scale120());
+    wl_surface_attach(win.surface, b.buffer, 0, 0);
+    const bool damageBuffer = OwnDisplayGet()->compositorVersion >= 4;
+    if (all || !win.shown || !damageBuffer) {
+        wl_surface_damage(win.surface, 0, 0, INT32_MAX, INT32_MAX);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            RECT r = RectIntersect(rects[i], shown);
+            if (RectEmpty(r)) continue;
+            wl_surface_damage_buffer(win.surface, x + int(r.left) * scale, y + int(r.top) * scale,
+                                     int(r.right - r.left) * scale, int(r.bottom - r.top) * scale);
+        }
+    }
+    wl_surface_commit(win.surface);
+    b.busy = true;
+    win.shown = &b;
 }
 
 }  // namespace
@@ -322,22 +410,77 @@ wl_surface* OwnWindowSurface() { return g_window.surface; }
 
 int OwnWindowScale120() { return Scale120(); }
 
+ScreenMemory OwnWindowScreenMemory(int w, int h, int x, int y, int scale) {
+    Window& win = g_window;
+    win.drawing = nullptr;
+    int width = 0, height = 0;
+    if (Open() && win.configured) OwnWindowSize(&width, &height);
+    // Magnified, or a screen the window does not hold whole: the screen keeps its own pixels, copied in.
+    if (width <= 0 || height <= 0 || scale != 1 || x < 0 || y < 0 || x + w > width || y + h > height) {
+        win.memValid = false;
+        return {};
+    }
+    KeepBuffersOf(width, height);
+    ShmBuffer& b = ChooseShmBuffer(win.buffers, win.shown);
+    bool known = true;  // whether it holds what the screen last was
+    win.drawingAll = false;
+    if (!b.buffer) {
+        if (!MakeShmBuffer(OwnDisplayGet()->shm, b, width, height)) {
+            win.memValid = false;
+            return {};  // the present says why
+        }
+        FillPixels(b.pixels, b.bytes / sizeof(uint32_t), kFill);
+        win.drawingAll = true;
+        known = false;
+    }
+    if (&b != win.shown) {
+        // The one the compositor shows is the screen as it last was: what this one lacks of it comes from there.
+        if (const ShmBuffer* from = win.shown) {
+            if (b.stale.all) {
+                std::memcpy(b.pixels, from->pixels, b.bytes);
+                win.drawingAll = true;
+            } else {
+                for (const RECT& r : b.stale.rects)
+                    CopyRect(*from, b, RECT{r.left + x, r.top + y, r.right + x, r.bottom + y});
+            }
+            known = true;
+        } else {
+            known = false;
+        }
+    }
+    b.stale.Clear();
+    const bool anew = !known || !win.memValid || win.memX != x || win.memY != y;
+    win.memValid = true;
+    win.memX = x;
+    win.memY = y;
+    win.drawing = &b;
+    return ScreenMemory{PixelRows(b.pixels + size_t(y) * size_t(width) + size_t(x), size_t(width), w, h),
+                        SdlWindowPixelsGeneration(anew), true};
+}
+
 bool OwnWindowPresent(const PixelRows& screen, const RECT* rects, int count, int x, int y, int scale, bool whole) {
     Window& win = g_window;
     if (!Open() || !win.configured || scale < 1) return false;
     int width = 0, height = 0;
     OwnWindowSize(&width, &height);
     if (width <= 0 || height <= 0) return false;
-    const int scale120 = Scale120();
-    for (ShmBuffer& b : win.buffers) {
-        if (b.buffer && (b.width != width || b.height != height)) {
-            b.Release();  // the compositor keeps what it holds of the old one
-            if (win.shown == &b) win.shown = nullptr;
+    KeepBuffersOf(width, height);
+    const RECT all{0, 0, screen.width, screen.height};
+    if (ShmBuffer* d = win.drawing;
+        d && scale == 1 && screen.first == d->pixels + size_t(y) * size_t(d->width) + size_t(x)) {
+        // Composed straight into this buffer: the other lacks these rectangles now.
+        ShmBuffer& b = *d;
+        if (whole) FillAround(b, x, y, screen.width, screen.height);
+        for (ShmBuffer& o : win.buffers) {
+            if (&o == &b) continue;
+            if (whole) o.stale.all = true;
+            for (int i = 0; i < count && !o.stale.all; ++i) o.stale.Add(RectIntersect(rects[i], all));
         }
+        CommitBuffer(b, rects, count, all, x, y, 1, whole || std::exchange(win.drawingAll, false));
+        return true;
     }
     // The part of the screen the window shows, should the compositor make it smaller than the screen.
-    const RECT shown = RectIntersect(RECT{0, 0, screen.width, screen.height},
-                                     RECT{0, 0, (width - x) / scale, (height - y) / scale});
+    const RECT shown = RectIntersect(all, RECT{0, 0, (width - x) / scale, (height - y) / scale});
     for (ShmBuffer& b : win.buffers) {
         if (whole) b.stale.all = true;
         for (int i = 0; i < count && !b.stale.all; ++i) b.stale.rects.Add(RectIntersect(rects[i], shown));
@@ -350,31 +493,15 @@ bool OwnWindowPresent(const PixelRows& screen, const RECT* rects, int count, int
         return false;
     }
     const PixelRows out(b.pixels, size_t(width), width, height);
-    const bool all = b.stale.all;
-    if (all) {
-        FillPixels(b.pixels, b.bytes / sizeof(uint32_t), 0x202020);  // the fill around the screen
+    const bool allStale = b.stale.all;
+    if (allStale) {
+        FillPixels(b.pixels, b.bytes / sizeof(uint32_t), kFill);
         if (!RectEmpty(shown)) CopyMagnified(screen, shown, out, x, y, scale);
     } else {
         for (const RECT& r : b.stale.rects) CopyMagnified(screen, r, out, x, y, scale);
     }
-    b.stale.all = false;
-    b.stale.rects.Clear();
-    SetSurfaceScale(width, height, scale120);
-    wl_surface_attach(win.surface, b.buffer, 0, 0);
-    const bool damageBuffer = OwnDisplayGet()->compositorVersion >= 4;
-    if (all || whole || !win.shown || !damageBuffer) {
-        wl_surface_damage(win.surface, 0, 0, INT32_MAX, INT32_MAX);
-    } else {
-        for (int i = 0; i < count; ++i) {
-            RECT r = RectIntersect(rects[i], shown);
-            if (RectEmpty(r)) continue;
-            wl_surface_damage_buffer(win.surface, x + int(r.left) * scale, y + int(r.top) * scale,
-                                     int(r.right - r.left) * scale, int(r.bottom - r.top) * scale);
-        }
-    }
-    wl_surface_commit(win.surface);
-    b.busy = true;
-    win.shown = &b;
+    b.stale.Clear();
+    CommitBuffer(b, rects, count, shown, x, y, scale, allStale || whole);
     return true;
 }
 

@@ -78,6 +78,8 @@ void X11CheckWindow();
 bool X11Lost();
 // Whether the connection itself was lost: nothing more can be sent or read on it.
 bool X11ConnectionLost();
+// The program has ended and closes its window: a connection lost from now on ends the process at once.
+void X11ConnectionClosing();
 // What was lost, in a few words, the first time it is asked after the loss; null before and after.
 const char* X11TakeLoss();
 // Ends the watch of the window, once SDL's window is destroyed and before its video ends (which puts Xlib's

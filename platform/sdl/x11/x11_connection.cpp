@@ -13,11 +13,13 @@
 #include <X11/extensions/XInput2.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <poll.h>
+#include <unistd.h>
 
 namespace plat {
 
@@ -60,6 +62,7 @@ struct ConnectionWatch {
     bool windowLost = false;
     bool windowGone = false;  // the error said the window no longer exists
     bool told = false;
+    bool closing = false;  // the program has ended; only SDL's window and video are still to go
     std::string reason;
 };
 ConnectionWatch g_watch;
@@ -71,8 +74,15 @@ int NoteConnectionLost(Display* display) {
     g_watch.connectionLost = true;
     return 0;
 }
-// Called after the handler above; Xlib's own ends the process. The program ends from its loop instead.
-void StayAfterConnectionLost(Display*, void*) {}
+// Called after the handler above; Xlib's own ends the process. The program ends from its loop instead, but
+// not once it is closing: SDL, hiding its window there, waits in Xlib for the server's answer, which on a dead
+// connection returns at once for ever. Everything of the program's own has been done by then: it ends here.
+void StayAfterConnectionLost(Display*, void*) {
+    if (!g_watch.closing) return;
+    if (const char* lost = X11TakeLoss()) std::fprintf(stderr, "pendrall: %s\n", lost);
+    std::fflush(nullptr);
+    _exit(0);
+}
 
 // A protocol error on the window: the window is gone or refuses what the program asks of it. Errors on other
 // resources go on to the handler before (SDL's, which ends the process as Xlib's does).
@@ -137,6 +147,8 @@ void X11CheckWindow() {
 bool X11Lost() { return g_watch.connectionLost || g_watch.windowLost; }
 
 bool X11ConnectionLost() { return g_watch.connectionLost; }
+
+void X11ConnectionClosing() { g_watch.closing = true; }
 
 const char* X11TakeLoss() {
     if (!X11Lost() || g_watch.told) return nullptr;

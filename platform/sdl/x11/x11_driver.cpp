@@ -92,6 +92,7 @@ const char* HoldDescription(bool sessionBus) {
 
 // The input context is the window's: it goes first.
 void Close() {
+    X11ConnectionClosing();
     X11ComposeClose();
     X11PutClose();
 }
