@@ -3,6 +3,7 @@
 // Move times, which lists the last moves while the game runs on.
 #include <win/platform.h>
 
+#include "accessible_board.h"
 #include "clock.h"
 #include "display.h"
 #include "game_record.h"
@@ -52,6 +53,8 @@ LRESULT OnAdjustClocks(HWND window)
     HDC dc = GetDC(window);
     PaintBoard(dc);
     ReleaseDC(window, dc);
+    // The times set are told at once, not at the next tick.
+    PublishHalves(window, TRUE);
     ShowRecordNotice(window);
     return 0;
 }

@@ -318,6 +318,7 @@ LRESULT OnUndoPress(HWND window)
     HDC dc = GetDC(window);
     PaintBoard(dc);
     ReleaseDC(window, dc);
+    PublishHalves(window, TRUE);
     // A press taken back is seen by both players.
     ShowStatusNotice(window, ProgramText(IDS_UNDONE), UNDONE_NOTICE_MS);
     ShowRecordNotice(window);

@@ -288,7 +288,7 @@ static void FitTimeFont(HDC dc, INT chars)
     LPCWSTR text = widest[chars <= 7 ? 0 : chars == 8 ? 1 : 2];
     BITMAP knight = {};
     GetObjectW(knightLightBitmap, sizeof(knight), &knight);
-    LONG knightRight = BoardPixels(KNIGHT_INSET) + BoardPixels(knight.bmWidth / (pictureScale > 0 ? pictureScale : 1));
+    LONG knightRight = BoardPixels(KNIGHT_INSET) + PicturePixels(knight.bmWidth, pictureDpi);
     // Side by side the knight stands below the time, which takes the half's whole width.
     if (boardLandscape) {
         knightRight = BoardPixels(KNIGHT_INSET);
@@ -514,12 +514,17 @@ static void PaintControlDescription(HDC dc)
     EndSideDc(dc, sideDc);
 }
 
-BOOL DrawKeyedBitmap(HDC dc, HBITMAP bitmap, int x, int y, COLORREF key, INT loadedScale)
+INT PicturePixels(INT pixels, INT loadedDpi)
+{
+    return loadedDpi > 0 ? pixels * boardDpi / loadedDpi : BoardPixels(pixels);
+}
+
+BOOL DrawKeyedBitmap(HDC dc, HBITMAP bitmap, int x, int y, COLORREF key, INT loadedDpi)
 {
     BITMAP info = {};
     GetObjectW(bitmap, sizeof(info), &info);
-    INT width = BoardPixels(info.bmWidth / loadedScale);
-    INT height = BoardPixels(info.bmHeight / loadedScale);
+    INT width = PicturePixels(info.bmWidth, loadedDpi);
+    INT height = PicturePixels(info.bmHeight, loadedDpi);
     return TransparentImage(dc, x, y, width, height, bitmap, 0, 0, info.bmWidth, info.bmHeight, key);
 }
 
@@ -531,7 +536,7 @@ static void PaintHalf(HDC dc, INT side, LPCWSTR text)
     HDC sideDc = BeginSideDc(dc, side);
     FillRect(sideDc, &layout.frame, side == SIDE_A ? brushA : brushB);
     DrawKeyedBitmap(sideDc, side == SIDE_A ? knightLightBitmap : knightDarkBitmap, layout.knight.x, layout.knight.y,
-                    KEY_RED, pictureScale);
+                    KEY_RED, pictureDpi);
     SelectObject(sideDc, timeFont);
     SetBkColor(sideDc, HalfColor(side == SIDE_A));
     SetTextColor(sideDc, HalfTextColor(side == SIDE_A, gameState.activeSide == side));

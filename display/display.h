@@ -98,9 +98,12 @@ void PaintStatus(HDC dc);
 #define IDT_STATUS_NOTICE 97
 void ShowStatusNotice(HWND window, LPCWSTR text, UINT milliseconds);
 
-// Draws a whole bitmap at (x, y), leaving out the key colour, at dpi/96 times its 96-dpi size: its own size
-// divided by `loadedScale`, the multiple at which it was loaded.
-BOOL DrawKeyedBitmap(HDC dc, HBITMAP bitmap, int x, int y, COLORREF key, INT loadedScale);
+// The screen's pixels a picture's `pixels` take where it was drawn for `loadedDpi`: its own at that dpi, and at
+// a 96-dpi picture exactly BoardPixels.
+INT PicturePixels(INT pixels, INT loadedDpi);
+// Draws a whole bitmap at (x, y), leaving out the key colour, at the screen's dpi: PicturePixels of its size,
+// `loadedDpi` the dpi it was drawn for.
+BOOL DrawKeyedBitmap(HDC dc, HBITMAP bitmap, int x, int y, COLORREF key, INT loadedDpi);
 
 // The halves laid out again (their fonts made anew and fitted), the game left as it is; the caller has the board
 // repainted.

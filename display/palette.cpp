@@ -42,6 +42,17 @@ void ChoosePalette(void)
     reducedMotion = DesktopAnimates() ? 0 : 1;
 }
 
+LRESULT OnDesktopLookChange(HWND window)
+{
+    BYTE contrastBefore = highContrast;
+    BYTE motionBefore = reducedMotion;
+    ChoosePalette();
+    if (highContrast != contrastBefore || reducedMotion != motionBefore) {
+        InvalidateRect(window, nullptr, TRUE);
+    }
+    return 0;
+}
+
 static BOOL Runs(BOOL sideA)
 {
     return (gameState.activeSide == 1) == (sideA != FALSE);

@@ -22,3 +22,6 @@ COLORREF HalfTextColor(BOOL sideA, BOOL running);
 COLORREF RunningTextColor(void);
 // Makes brushA and brushB the fills HalfColor names, remaking them only where the running side moved.
 void MatchSideBrushes(void);
+// The desktop's look changed while the program runs (WM_SETTINGCHANGE): the palette and the motion chosen
+// anew, and the board drawn again where either changed.
+LRESULT OnDesktopLookChange(HWND window);

@@ -34,7 +34,7 @@ static void PaintHeart(HDC dc, const SideLayout& running, HBRUSH runningBrush)
     // Reduced motion: the heart stands, drawn where it first appears, for as long as the time is low.
     if (gameState.lowTime && reducedMotion) {
         FillRect(dc, &indicatorBox, runningBrush);
-        DrawKeyedBitmap(dc, heartBitmap, running.heart.x, running.heart.y, KEY_WHITE, pictureScale);
+        DrawKeyedBitmap(dc, heartBitmap, running.heart.x, running.heart.y, KEY_WHITE, pictureDpi);
         return;
     }
     if (gameState.lowTime && gameState.heartPhase == 1) {
@@ -43,7 +43,7 @@ static void PaintHeart(HDC dc, const SideLayout& running, HBRUSH runningBrush)
     } else if (gameState.lowTime) {
         gameState.heartPhase = 1;
         INT x = running.heart.x + BoardPixels(22 + gameState.revealCount % 2) - BoardPixels(22);
-        DrawKeyedBitmap(dc, heartBitmap, x, running.heart.y, KEY_WHITE, pictureScale);
+        DrawKeyedBitmap(dc, heartBitmap, x, running.heart.y, KEY_WHITE, pictureDpi);
     } else {
         FillRect(dc, &indicatorBox, runningBrush);
     }
@@ -152,7 +152,7 @@ void PaintStatus(HDC dc)
         SetBkColor(sideDc, HalfColor(sideARuns));
     }
     // The marker holds no red, so the whole square is drawn.
-    DrawKeyedBitmap(sideDc, turnMarkerBitmap, running.marker.x, running.marker.y, KEY_RED, 1);
+    DrawKeyedBitmap(sideDc, turnMarkerBitmap, running.marker.x, running.marker.y, KEY_RED, turnMarkerDpi);
     PaintHeart(sideDc, running, sideARuns ? brushA : brushB);
     PaintStatusText(sideDc, running);
     EndSideDc(dc, sideDc);

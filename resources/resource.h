@@ -44,6 +44,8 @@
 #define IDS_SAY_FLAG 2212
 #define IDS_SAY_PAUSED 2213
 #define IDS_SAY_RESUMED 2214
+// The pause button's name for screen readers (its tool tip): it shows only a picture.
+#define IDS_PAUSE_BUTTON 3200
 #define IDS_SAY_STAGE 2215
 #define IDS_SAY_COUNT 2216
 #define IDS_SAY_JOIN 2217
@@ -113,6 +115,8 @@
 
 // Icon
 #define IDI_APP 131
+// The same clock at the sizes of 144 to 384 dpi (48 to 128 pixels), for the About box beside larger text.
+#define IDI_APP_LARGE 270
 
 // Bitmaps
 #define IDB_PAUSE 140
@@ -130,6 +134,16 @@
 #define IDB_KNIGHT_LIGHT_4X 250
 #define IDB_KNIGHT_DARK_4X 251
 #define IDB_HEART_4X 252
+// The same at one and a half times their size, for 144 dpi, and the pause button at each scale offered.
+#define IDB_KNIGHT_LIGHT_1_5X 260
+#define IDB_KNIGHT_DARK_1_5X 261
+#define IDB_HEART_1_5X 262
+#define IDB_PAUSE_1_5X 263
+#define IDB_PAUSE_2X 264
+#define IDB_PAUSE_3X 265
+#define IDB_PAUSE_4X 266
+// The turn marker's letter drawn anew for 144 dpi; at the whole multiples it is enlarged evenly.
+#define IDB_TURN_MARKER_1_5X 267
 
 // Dialog controls
 #define IDC_STATIC (-1)
@@ -228,3 +242,27 @@
 #define IDM_SAY_TIMES 40250
 #define IDM_SAY_MOVES 40251
 #define IDM_SPEECH_CONTRAST 40252
+
+// Presets: the common controls beyond the first four, in the NewGame menu's "More presets", and the player's own,
+// saved from the Time control dialog; each of those takes one command to play it and one to remove it.
+#define IDD_SAVE_PRESET 205
+#define IDC_PRESET_NAME 2500
+#define IDC_PRESET_CONTROL 2501
+#define IDC_SAVE_PRESET 2502
+#define IDS_REMOVE_PRESET 3100
+#define IDS_PRESET_NAME_EMPTY 3101
+#define IDS_PRESET_NAME_LONG 3102
+#define IDS_PRESET_FULL 3103
+#define IDS_PRESET_NOT_SAVED 3104
+#define IDM_PRESET_1_0 40500
+#define IDM_PRESET_5_0 40501
+#define IDM_PRESET_10_5 40502
+#define IDM_PRESET_25_10 40503
+#define IDM_PRESET_90_30_INC 40504
+#define IDM_PRESET_G90_D5 40505
+#define IDM_PRESET_BYOYOMI 40506
+#define IDM_PRESET_CANADIAN 40507
+#define IDM_USER_PRESET_FIRST 40550
+#define IDM_USER_PRESET_LAST 40569
+#define IDM_REMOVE_PRESET_FIRST 40570
+#define IDM_REMOVE_PRESET_LAST 40589

@@ -9,6 +9,7 @@
 #include "settings_store.h"
 #include "shell.h"
 #include "control_text.h"
+#include "presets.h"
 
 #define HOURS_LIMIT 10
 #define NUMBER_TEXT_SIZE 12
@@ -388,6 +389,36 @@ static INT_PTR ConfirmTimeControl(HWND dialog)
     return TRUE;
 }
 
+// What "Save as preset..." names: whichever of the line and the fields was edited last, refused as OK refuses it.
+BOOL DialogControlLine(HWND dialog, WCHAR* line, INT size)
+{
+    ControlPlan plan;
+    if (lastEdited == EDITED_LINE) {
+        ControlTextError error{};
+        GetDlgItemTextW(dialog, IDC_CONTROL_LINE, line, size);
+        if (!ParseControlText(line, &plan, &error)) {
+            RefuseControlLine(dialog, line, error);
+            return FALSE;
+        }
+    } else if (!PlanFromFields(dialog, &plan)) {
+        // The field OK would name.
+        DWORD number = 0;
+        UINT id = IDS_STAGE2_MINUTES_RANGE;
+        if (!ReadPlayTime(dialog, IDC_HOURS_A, IDC_MINUTES_A, &number)) {
+            id = IDS_TIME_A_RANGE;
+        } else if (!IsChecked(dialog, IDC_SAME_AS_A) && !ReadPlayTime(dialog, IDC_HOURS_B, IDC_MINUTES_B, &number)) {
+            id = IDS_TIME_B_RANGE;
+        } else if (!ReadNumber(dialog, IDC_INCREMENT, MAX_INCREMENT_SECONDS, &number)) {
+            id = IDS_INCREMENT_RANGE;
+        } else if (!ReadNumber(dialog, IDC_STAGE2_MOVES, MAX_STAGE2_MOVES, &number)) {
+            id = IDS_STAGE2_MOVES_RANGE;
+        }
+        RefuseEntry(dialog, ProgramText(id));
+        return FALSE;
+    }
+    return FormatControlText(&plan, line, size);
+}
+
 // An edit of a field or a button: the line of text follows, and the fields are what OK stores.
 static INT_PTR FieldEdited(HWND dialog)
 {
@@ -433,6 +464,8 @@ INT_PTR CALLBACK TimeControlDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
     case IDC_MODE_BRONSTEIN:
     case IDC_MODE_SIMPLE_DELAY:
         return HIWORD(wParam) == BN_CLICKED ? FieldEdited(dialog) : FALSE;
+    case IDC_SAVE_PRESET:
+        return HIWORD(wParam) == BN_CLICKED ? OnSavePreset(dialog) : FALSE;
     case IDC_CONTROL_LINE:
         if (HIWORD(wParam) == EN_CHANGE && !syncing) {
             lastEdited = EDITED_LINE;

@@ -4,11 +4,13 @@
 
 #include "clock.h"
 #include "display.h"
+#include "palette.h"
 #include "resource.h"
 #include "dialogs.h"
 #include "shell.h"
 #include "main_window.h"
 #include "spoken_clock.h"
+#include "presets.h"
 
 typedef LRESULT (*CommandHandler)(HWND window);
 
@@ -52,7 +54,7 @@ static LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam)
         }
     }
     // The menu's fixed-time games and presets are one table of their own.
-    if (StartMenuGame(window, id)) {
+    if (StartMenuGame(window, id) || OnPresetCommand(window, id)) {
         return 0;
     }
     return DefWindowProcW(window, WM_COMMAND, wParam, lParam);
@@ -86,6 +88,7 @@ static LRESULT OnPaint(HWND window)
 static LRESULT OnResized(HWND window)
 {
     ReloadBoardBitmaps();
+    MatchMenuBarPictures(window);
     return OnBoardResized(window);
 }
 
@@ -109,6 +112,8 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         return OnTap(window, LOWORD(lParam), HIWORD(lParam));
     case WM_COMMAND:
         return OnCommand(window, wParam, lParam);
+    case WM_SETTINGCHANGE:
+        return OnDesktopLookChange(window);
     default:
         return DefWindowProcW(window, message, wParam, lParam);
     }

@@ -12,6 +12,8 @@ BOOL CreateMainWindow(HINSTANCE instance, int showCommand);
 BOOL RegisterMainClass(HINSTANCE instance, LPCWSTR className);
 // FALSE (after telling the user) when the menu bar could not be made.
 BOOL BuildMenuBar(HWND window);
+// The menu bar's pause button given the picture drawn for the loaded pictures' dpi, where it shows another.
+void MatchMenuBarPictures(HWND window);
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Shell commands.

@@ -11,10 +11,17 @@ extern HBITMAP knightLightBitmap;
 extern HBITMAP knightDarkBitmap;
 extern HBITMAP turnMarkerBitmap;
 extern HBITMAP heartBitmap;
-// The knights and the heart are loaded at this multiple of their 96-dpi size (1 to 4), as the screen's dpi
-// asks; the turn marker, a letter of whole pixels, is always loaded at its own size.
-extern INT pictureScale;
-// The pictures loaded again where the screen's dpi, laid out anew, asks for another multiple; else nothing.
+// The dpi the loaded knights and heart are drawn for (96, 144, 192, 288 or 384), the set nearest the screen's.
+extern INT pictureDpi;
+// The dpi the loaded turn marker is drawn for: 144 in the 144-dpi set, else 96 (its letter of whole pixels is
+// enlarged evenly at the whole multiples).
+extern INT turnMarkerDpi;
+// Of the picture sets there are, the dpi of the one nearest `screenDpi`: a dpi a set is drawn for gets that set,
+// and between two the larger, which is cut down rather than blown up.
+INT PictureDpiNearest(INT screenDpi);
+// The pause button's bitmap drawn for `pictureDpi` (one of PictureDpiNearest's answers).
+WORD PauseBitmapFor(INT pictureDpi);
+// The pictures loaded again where the screen's dpi, laid out anew, asks for another set; else nothing.
 void ReloadBoardBitmaps(void);
 
 // Moves a dialog over its parent's client size; FALSE when the dialog's rectangle cannot be read.

@@ -15,7 +15,8 @@ HBITMAP knightLightBitmap;
 HBITMAP knightDarkBitmap;
 HBITMAP turnMarkerBitmap;
 HBITMAP heartBitmap;
-INT pictureScale = 1;
+INT pictureDpi = 96;
+INT turnMarkerDpi = 96;
 
 BOOL RegisterMainClass(HINSTANCE instance, LPCWSTR className)
 {
@@ -34,44 +35,67 @@ struct ScaledPictures {
     WORD knightLight;
     WORD knightDark;
     WORD heart;
+    WORD pause;
+    WORD turnMarker;
+    INT turnMarkerDpi;
 };
 
-// At exactly two, three or four times 96 dpi the knights and the heart come drawn at that size; at any other dpi
-// the display enlarges the 96-dpi pictures.
+// The knights, the heart and the pause button come drawn for each of these dpis; at any other dpi the display
+// fits the nearest set to it.
 static const ScaledPictures scaledPictures[] = {
-    {96, IDB_KNIGHT_LIGHT, IDB_KNIGHT_DARK, IDB_HEART},
-    {192, IDB_KNIGHT_LIGHT_2X, IDB_KNIGHT_DARK_2X, IDB_HEART_2X},
-    {288, IDB_KNIGHT_LIGHT_3X, IDB_KNIGHT_DARK_3X, IDB_HEART_3X},
-    {384, IDB_KNIGHT_LIGHT_4X, IDB_KNIGHT_DARK_4X, IDB_HEART_4X},
+    {96, IDB_KNIGHT_LIGHT, IDB_KNIGHT_DARK, IDB_HEART, IDB_PAUSE, IDB_TURN_MARKER, 96},
+    {144, IDB_KNIGHT_LIGHT_1_5X, IDB_KNIGHT_DARK_1_5X, IDB_HEART_1_5X, IDB_PAUSE_1_5X, IDB_TURN_MARKER_1_5X, 144},
+    {192, IDB_KNIGHT_LIGHT_2X, IDB_KNIGHT_DARK_2X, IDB_HEART_2X, IDB_PAUSE_2X, IDB_TURN_MARKER, 96},
+    {288, IDB_KNIGHT_LIGHT_3X, IDB_KNIGHT_DARK_3X, IDB_HEART_3X, IDB_PAUSE_3X, IDB_TURN_MARKER, 96},
+    {384, IDB_KNIGHT_LIGHT_4X, IDB_KNIGHT_DARK_4X, IDB_HEART_4X, IDB_PAUSE_4X, IDB_TURN_MARKER, 96},
 };
 
-static const ScaledPictures& PicturesForScreen(void)
+static const ScaledPictures& PicturesNearest(INT screenDpi)
+{
+    const ScaledPictures* best = &scaledPictures[0];
+    for (const ScaledPictures& pictures : scaledPictures) {
+        INT distance = pictures.dpi > screenDpi ? pictures.dpi - screenDpi : screenDpi - pictures.dpi;
+        INT bestDistance = best->dpi > screenDpi ? best->dpi - screenDpi : screenDpi - best->dpi;
+        // The table runs from small to large, so a tie goes to the larger set.
+        if (distance <= bestDistance) {
+            best = &pictures;
+        }
+    }
+    return *best;
+}
+
+INT PictureDpiNearest(INT screenDpi)
+{
+    return PicturesNearest(screenDpi).dpi;
+}
+
+WORD PauseBitmapFor(INT dpi)
+{
+    return PicturesNearest(dpi).pause;
+}
+
+static INT ScreenDpi(void)
 {
     HDC screen = GetDC(nullptr);
     INT dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
-    for (const ScaledPictures& pictures : scaledPictures) {
-        if (pictures.dpi == dpi) {
-            return pictures;
-        }
-    }
-    return scaledPictures[0];
+    return dpi > 0 ? dpi : 96;
 }
 
 static void LoadBoardBitmaps(void)
 {
-    const ScaledPictures& pictures = PicturesForScreen();
-    pictureScale = pictures.dpi / 96;
+    const ScaledPictures& pictures = PicturesNearest(ScreenDpi());
+    pictureDpi = pictures.dpi;
+    turnMarkerDpi = pictures.turnMarkerDpi;
     knightLightBitmap = LoadBitmapW(appInstance, MAKEINTRESOURCEW(pictures.knightLight));
     knightDarkBitmap = LoadBitmapW(appInstance, MAKEINTRESOURCEW(pictures.knightDark));
-    turnMarkerBitmap = LoadBitmapW(appInstance, MAKEINTRESOURCEW(IDB_TURN_MARKER));
+    turnMarkerBitmap = LoadBitmapW(appInstance, MAKEINTRESOURCEW(pictures.turnMarker));
     heartBitmap = LoadBitmapW(appInstance, MAKEINTRESOURCEW(pictures.heart));
 }
 
 void ReloadBoardBitmaps(void)
 {
-    const ScaledPictures& pictures = PicturesForScreen();
-    if (pictures.dpi / 96 == pictureScale) {
+    if (PictureDpiNearest(ScreenDpi()) == pictureDpi) {
         return;
     }
     DeleteObject(knightDarkBitmap);

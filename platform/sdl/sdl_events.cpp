@@ -51,6 +51,27 @@ WORD PunctuationKey(SDL_Scancode s) {
     }
 }
 
+// The character a key types at its place on a US keyboard, unshifted; 0 for a key that types none there.
+char16_t UsPlaceCharacter(SDL_Scancode s) {
+    if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z) return char16_t(u'a' + (s - SDL_SCANCODE_A));
+    if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_9) return char16_t(u'1' + (s - SDL_SCANCODE_1));
+    switch (s) {
+    case SDL_SCANCODE_0: return u'0';
+    case SDL_SCANCODE_SEMICOLON: return u';';
+    case SDL_SCANCODE_EQUALS: return u'=';
+    case SDL_SCANCODE_COMMA: return u',';
+    case SDL_SCANCODE_MINUS: return u'-';
+    case SDL_SCANCODE_PERIOD: return u'.';
+    case SDL_SCANCODE_SLASH: return u'/';
+    case SDL_SCANCODE_GRAVE: return u'`';
+    case SDL_SCANCODE_LEFTBRACKET: return u'[';
+    case SDL_SCANCODE_BACKSLASH: return u'\\';
+    case SDL_SCANCODE_RIGHTBRACKET: return u']';
+    case SDL_SCANCODE_APOSTROPHE: return u'\'';
+    default: return 0;
+    }
+}
+
 // Without an X server to ask, the character of a key is its keycode, Shift giving capitals.
 char32_t FallbackCharacter(SDL_Keycode c, bool shift) {
     if (c >= SDLK_a && c <= SDLK_z) return char32_t(shift ? c - 32 : c);
@@ -144,8 +165,14 @@ void Key(const SDL_KeyboardEvent& key, bool down) {
     g_keypadTyped = 0;
     if (!vk) return;
     if (down && g_textInput && vk >= VK_NUMPAD0 && vk <= VK_DIVIDE) g_keypadTyped = ch;
-    InputPush(InputEvent{down ? InputEvent::KeyDown : InputEvent::KeyUp, 0, 0, vk, down ? ch : char16_t(0),
-                         Modifiers(key.keysym.mod)});
+    InputEvent e{down ? InputEvent::KeyDown : InputEvent::KeyUp, 0, 0, vk, down ? ch : char16_t(0),
+                 Modifiers(key.keysym.mod)};
+    // On a layout whose letters are not Latin, menus and shortcuts written in Latin letters go by the key's place
+    // (the layout is asked only for a key that has a character there).
+    const char16_t place = down ? UsPlaceCharacter(key.keysym.scancode) : char16_t(0);
+    auto latin = ActiveWindowDriver().layoutLatin;
+    if (place && latin && !latin()) e.place = place;
+    InputPush(e);
 }
 
 // Text input arrives as UTF-8; each UTF-16 unit becomes a typed character.

@@ -14,6 +14,7 @@
 #include "kernel/instance.h"
 #include "formats/utf.h"
 #include "sdl_fd_watch.h"
+#include "sdl_portal_look.h"
 #include "sdl_quiet_start.h"
 #include "sdl_signals.h"
 #include "sdl_font.h"
@@ -73,7 +74,11 @@ void UpdatePlacement() {
 }
 
 bool FollowsWindowSize(const WindowDriverBootstrap& bootstrap) {
-    return bootstrap.videoDriver && std::strcmp(bootstrap.videoDriver, "x11") == 0;
+    if (bootstrap.videoDriver) return std::strcmp(bootstrap.videoDriver, "x11") == 0;
+    // The fall-back's window surface takes a screen of any size as well, where the window has a size to follow:
+    // not under SDL's dummy and evdev drivers, which have no window to show.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "evdev") != 0;
 }
 
 bool Asked(const char* name) {
@@ -256,8 +261,13 @@ bool OpenOwn(int w, int h) {
 }
 
 bool Open(int w, int h, std::string* error) {
+    // Asked first, so that the portal's answer may be in before the first game's palette is chosen.
+    PortalLookStart();
     SetVideoHints();
-    if (OpenOwn(w, h)) return true;
+    if (OpenOwn(w, h)) {
+        AtkPresenterStart();  // screen readers, in the program's own Wayland window as well
+        return true;
+    }
     QuietStartBegin();
     SdlFontsPrepare();  // once the environment is what the video starts with
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -282,8 +292,8 @@ bool Open(int w, int h, std::string* error) {
     const WindowDriverBootstrap& bootstrap = BootstrapFor(SDL_GetCurrentVideoDriver());
     if (bootstrap.prepare) bootstrap.prepare();
     // Laid out at the window's pixels where the driver shows a screen of any size the window gives: the X11
-    // driver's puts take the screen's size at each present. The other drivers (and SDL's that draw nowhere, with
-    // no window size to follow) keep the configured screen, magnified.
+    // driver's puts and the fall-back's window surface take the screen's size at each present. SDL's Wayland
+    // window (and SDL's drivers with no window, dummy and evdev) keep the configured screen, magnified.
     g_sharp = FollowsWindowSize(bootstrap) && !Asked("PENDRALL_SCALE") && !Asked("PENDRALL_SCREEN");
     const int baseW = w, baseH = h;
     g_scale = ChooseScale(w, h);
@@ -350,6 +360,7 @@ bool Open(int w, int h, std::string* error) {
 bool Lost() { return g_driver.lost && g_driver.lost(); }
 
 void Close() {
+    PortalLookStop();
     SdlFdWatchShutdown();
     SdlSignalsRemove();
     WakeClose();
@@ -438,6 +449,11 @@ void SetFullScreen(bool on) {
         return;
     }
     if (!g_window || Lost()) return;
+    // The window manager made the window full screen by its own key, unknown to SDL: SDL is told of it first, so
+    // that leaving it reaches the window manager.
+    const bool byDesktop = !(SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN) && g_driver.desktopFullScreen &&
+                           g_driver.desktopFullScreen(g_window);
+    if (!on && byDesktop) SDL_SetWindowFullscreen(g_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (on && !g_fullScreen && !(SDL_GetWindowFlags(g_window) & SDL_WINDOW_MAXIMIZED))
         g_driver.windowSize(g_window, &g_windowedW, &g_windowedH);
     g_fullScreen = on;
@@ -476,7 +492,8 @@ bool IsFullScreen() {
     if (g_own) return g_driver.fullScreen();
     if (!g_window) return false;
     Uint32 flags = SDL_GetWindowFlags(g_window);
-    return g_fullScreen || (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0;
+    if (g_fullScreen || (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) return true;
+    return g_driver.desktopFullScreen && g_driver.desktopFullScreen(g_window);
 }
 
 }  // namespace

@@ -50,10 +50,16 @@ struct WindowDriver {
     // layout when the desktop changes it; null where SDL's key names are all there is (sdl_events.cpp).
     char32_t (*layoutCharacter)(int32_t sym, uint16_t sdlModifiers) = nullptr;
     void (*layoutChanged)() = nullptr;
+    // Whether the current layout's letter keys type Latin letters; where not (Russian, Greek), a key also names
+    // the character it has at its place on a US keyboard, which menus and shortcuts fall back on. Null: Latin.
+    bool (*layoutLatin)() = nullptr;
     // An edit field takes the keys (on) or no longer does; null where SDL's text input is all there is.
     void (*textInput)(bool on) = nullptr;
     // The text of a system event SDL passes on (a finished compose sequence), or null; null where none come.
     const char* (*systemText)(const SDL_SysWMmsg* message) = nullptr;
+    // Whether the window manager holds SDL's window full screen, whoever asked for it (the window manager's own
+    // key or menu, which SDL does not hear of); null where SDL's own flags say all there is.
+    bool (*desktopFullScreen)(SDL_Window* window) = nullptr;
     // The window was hidden: another program may have destroyed it. Null where nothing is to be checked.
     void (*windowHidden)() = nullptr;
     // Whether the window or its connection is gone: nothing is shown or asked of the window any more, and SDL's

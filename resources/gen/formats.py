@@ -27,8 +27,11 @@ def _pack_indices(row, bpp):
     return bytes(out)
 
 
-def _info_header(width, height, bpp, image_size, colours_used):
-    return struct.pack("<IiiHHIIiiII", 40, width, height, 1, bpp, 0, image_size, 2835, 2835, colours_used, 0)
+def _info_header(width, height, bpp, image_size, colours_used, dpi=None):
+    # Without a dpi the header keeps the 72-dpi resolution the first pictures were written with, which readers
+    # take as "not drawn for any screen"; a picture drawn for a dpi says it, in pixels per metre.
+    ppm = 2835 if dpi is None else int(round(dpi / 0.0254))
+    return struct.pack("<IiiHHIIiiII", 40, width, height, 1, bpp, 0, image_size, ppm, ppm, colours_used, 0)
 
 
 def _palette_bytes(palette, count):
@@ -36,12 +39,13 @@ def _palette_bytes(palette, count):
     return b"".join(struct.pack("<BBBB", b, g, r, 0) for (r, g, b) in padded)
 
 
-def write_bmp(path, width, height, bpp, palette, indices, palette_entries=None):
-    """A bottom-up BI_RGB bitmap; `indices` are rows top-down; the palette is padded to `palette_entries`."""
+def write_bmp(path, width, height, bpp, palette, indices, palette_entries=None, dpi=None):
+    """A bottom-up BI_RGB bitmap; `indices` are rows top-down; the palette is padded to `palette_entries`;
+    `dpi`, when given, is the screen's dpi the picture is drawn for."""
     count = palette_entries or len(palette)
     assert len(palette) <= count <= (1 << bpp)
     bits = b"".join(_pack_indices(indices[y], bpp) for y in reversed(range(height)))
-    info = _info_header(width, height, bpp, len(bits), count) + _palette_bytes(palette, count)
+    info = _info_header(width, height, bpp, len(bits), count, dpi) + _palette_bytes(palette, count)
     offset = 14 + len(info)
     file_header = struct.pack("<2sIHHI", b"BM", offset + len(bits), 0, 0, offset)
     with open(path, "wb") as f:

@@ -34,14 +34,27 @@ def icon_entry(size):
     return size, size, formats.icon_image(size, size, palette, pixels, mask)
 
 
+# The scales the program offers pictures for beside 96 dpi, and the name each set's files carry.
+LARGER_SCALES = ((1.5, "1.5x"), (2, "2x"), (3, "3x"), (4, "4x"))
+
+
 def write_larger_pictures():
-    """The knights and the heart at two, three and four times their size, for screens of 192, 288 and 384 dpi."""
-    for k in (2, 3, 4):
+    """The knights, the heart and the pause button at one and a half, two, three and four times their size, for
+    screens of 144, 192, 288 and 384 dpi; each file's header says the dpi it is drawn for."""
+    for k, suffix in LARGER_SCALES:
+        dpi = int(96 * k)
         for name, light in (("knight_light", True), ("knight_dark", False)):
             palette, rows = pictures.knight(light, k)
-            formats.write_bmp(out("%s_%dx.bmp" % (name, k)), 61 * k, 112 * k, 4, palette, rows, 16)
+            formats.write_bmp(out("%s_%s.bmp" % (name, suffix)), len(rows[0]), len(rows), 4, palette, rows, 16,
+                              dpi)
         palette, rows = pictures.heart(k)
-        formats.write_bmp(out("heart_%dx.bmp" % k), 14 * k, 14 * k, 8, palette, rows)
+        formats.write_bmp(out("heart_%s.bmp" % suffix), len(rows[0]), len(rows), 8, palette, rows, dpi=dpi)
+        if k == 1.5:
+            # At the whole multiples the marker's pixel letter is enlarged evenly; at 1.5 it is drawn anew.
+            palette, rows = pictures.turn_marker_1_5x()
+            formats.write_bmp(out("turn_marker_1.5x.bmp"), 21, 21, 4, palette, rows, 16, dpi)
+        palette, rows = pictures.pause_button(k)
+        formats.write_bmp(out("pause_%s.bmp" % suffix), len(rows[0]), len(rows), 8, palette, rows, dpi=dpi)
 
 
 def main():
@@ -57,6 +70,8 @@ def main():
     write_larger_pictures()
 
     formats.write_ico(out("pendrall.ico"), [icon_entry(16), icon_entry(32)])
+    # For the About box at 144, 192, 288 and 384 dpi.
+    formats.write_ico(out("pendrall_large.ico"), [icon_entry(size) for size in (48, 64, 96, 128)])
     os.makedirs(out("icons"), exist_ok=True)
     for size in (48, 64, 128, 256):
         rgba = [[(c[0], c[1], c[2], int(round(a * 255))) for c, a in row] for row in pictures.render_clock(size)]

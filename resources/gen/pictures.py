@@ -12,9 +12,17 @@ BLACK = (0, 0, 0)
 
 # --- Pause button (16 x 16, 8 bits): two bars, columns 4-6 and 8-10, rows 3-13.
 
-def pause_button():
+def pause_button(k=1):
+    """The pause button at k times its 16 x 16 pixels (k = 1 the original, k = 1.5 for 144 dpi): the bars are
+    the same rectangles, each pixel inked when its middle is inside one, so both bars keep one width."""
     grey, dark = (192, 192, 192), (4, 4, 4)
-    rows = [[1 if 3 <= y <= 13 and (4 <= x <= 6 or 8 <= x <= 10) else 0 for x in range(16)] for y in range(16)]
+    size = int(16 * k)
+
+    def inked(x, y):
+        u, v = (x + 0.5) / k, (y + 0.5) / k
+        return 3 <= v < 14 and (4 <= u < 7 or 8 <= u < 11)
+
+    rows = [[1 if inked(x, y) else 0 for x in range(size)] for y in range(size)]
     return [grey, dark], rows
 
 
@@ -39,6 +47,24 @@ def turn_marker():
     return [(128, 0, 0), WHITE], rows
 
 
+def turn_marker_1_5x():
+    """The marker at 21 x 21 pixels for 144 dpi. A letter of single pixels cannot be cut into one and a half
+    pixels evenly, so the P is drawn anew with strokes two pixels wide: 7 x 11 from (7, 4), its corners left out
+    as in the small one."""
+    rows = [[0] * 21 for _ in range(21)]
+
+    def ink(x0, y0, x1, y1):
+        for y in range(y0, y1):
+            for x in range(x0, x1):
+                rows[4 + y][7 + x] = 1
+
+    ink(0, 0, 2, 11)  # the stem
+    ink(2, 0, 5, 2)   # the bowl's top
+    ink(5, 2, 7, 5)   # its right side
+    ink(2, 5, 5, 7)   # its foot, on the stem
+    return [(128, 0, 0), WHITE], rows
+
+
 # --- Heart (14 x 14, 8 bits): shaded red-orange with a darker rim, on pure white.
 
 def _in_heart(x, y):
@@ -48,9 +74,9 @@ def _in_heart(x, y):
 
 
 def heart(k=1):
-    """The heart at k times its 14 x 14 pixels, for screens of k times 96 dpi: the same shape sampled finer,
-    its rim and shading in the same colours, so k = 1 is the original."""
-    size, n = 14 * k, 8
+    """The heart at k times its 14 x 14 pixels, for screens of k times 96 dpi (k = 1.5 for 144): the same shape
+    sampled finer, its rim and shading in the same colours, so k = 1 is the original."""
+    size, n = int(14 * k), 8
     inside = [[False] * size for _ in range(size)]
     for py in range(size):
         for px in range(size):
@@ -62,7 +88,7 @@ def heart(k=1):
                     hits += _in_heart(x, y)
             inside[py][px] = hits * 2 >= n * n
     colours = []
-    rim = [(dx, dy) for d in range(1, k + 1) for dx, dy in ((d, 0), (-d, 0), (0, d), (0, -d))]
+    rim = [(dx, dy) for d in range(1, int(k) + 1) for dx, dy in ((d, 0), (-d, 0), (0, d), (0, -d))]
     for py in range(size):
         for px in range(size):
             if not inside[py][px]:
@@ -72,14 +98,14 @@ def heart(k=1):
                        for dx, dy in rim)
             # Light from the upper left: orange near the light, deep red away from it. The shade follows the
             # 14 x 14 cells, so that the larger hearts keep the palette of the small one.
-            d = math.hypot(px // k - 4.5, py // k - 4.0) / 10.0
+            d = math.hypot(int(px // k) - 4.5, int(py // k) - 4.0) / 10.0
             t = max(0.0, min(1.0, d))
             r = 255 - int(75 * t)
             g = int(150 * (1 - t) ** 1.5) + 20
             b = int(60 * (1 - t) ** 2) + 10
             if edge:
                 r, g, b = int(r * 0.62), int(g * 0.45), int(b * 0.45)
-            if (px // k, py // k) in ((4, 3), (5, 3), (3, 4), (4, 4)):
+            if (int(px // k), int(py // k)) in ((4, 3), (5, 3), (3, 4), (4, 4)):
                 r, g, b = 255, 214, 170  # highlight, never pure white
             colours.append((r, g, b))
     palette = sorted(set(colours))
@@ -165,9 +191,10 @@ def _knight_shape():
 
 
 def knight(light, k=1):
-    """A knight at k times its 61 x 112 pixels (k = 1 the original), the same silhouette sampled finer."""
+    """A knight at k times its 61 x 112 pixels (k = 1 the original, k = 1.5 for 144 dpi), the same silhouette
+    sampled finer; a fractional size is cut to whole pixels, as the board lays the knight out."""
     inside = _knight_shape()
-    width, height, n = 61 * k, 112 * k, max(2, 6 // k)
+    width, height, n = int(61 * k), int(112 * k), max(2, int(6 // k))
     rows = []
     for py in range(height):
         row = []

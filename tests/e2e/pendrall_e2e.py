@@ -54,6 +54,7 @@ SCENARIOS = {
     "corrupt_settings": scenario_corrupt_settings,
     "hostile_files": scenario_hostile_files,
     "layouts": scenario_layouts,
+    "russian_layout": scenario_russian_layout,
     "crisp_default": scenario_crisp_default,
     "increment_game": scenario_increment_game,
     "game_record": scenario_game_record,
@@ -69,6 +70,7 @@ SCENARIOS = {
     "time_control_digits": scenario_time_control_digits,
     "games_export": scenario_games_export,
     "control_line_games": scenario_control_line_games,
+    "presets_saved": scenario_presets_saved,
     "sound_server": scenario_sound_server,
     "sound_server_restart": scenario_sound_server_restart,
     "languages": scenario_languages,
@@ -76,6 +78,7 @@ SCENARIOS = {
     "contrast_screens": scenario_contrast_screens,
     "speaking_clock": scenario_speaking_clock,
     "table_sizes": scenario_table_sizes,
+    "wm_full_screen": scenario_wm_full_screen,
     "no_sound_device": scenario_no_sound_device,
     "compose_edit_field": scenario_compose_edit_field,
     "compositor_sway": scenario_compositor_sway,
@@ -86,6 +89,8 @@ SCENARIOS = {
     "compositor_weston": scenario_compositor_weston,
     "compositor_first_frame": scenario_compositor_first_frame,
     "screen_reader": scenario_screen_reader,
+    "screen_reader_menus": scenario_screen_reader_menus,
+    "portal_look": scenario_portal_look,
 }
 
 

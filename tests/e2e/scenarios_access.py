@@ -203,15 +203,12 @@ BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 PROBE_PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
 
 
-class AccessibilityBus:
-    """A private session bus with the accessibility bus on it (at-spi2-core's launcher), and a screen reader's
-    look at it through pyatspi."""
+class PrivateBus:
+    """A session bus of the scenario's own."""
 
-    def __init__(self, session, launch=True):
-        if not os.path.exists(BUS_LAUNCHER) or not shutil.which("dbus-daemon"):
-            raise Skipped("at-spi2-core or dbus-daemon is missing")
-        if subprocess.run([PROBE_PYTHON, "-c", "import pyatspi"], capture_output=True).returncode != 0:
-            raise Skipped("python3-pyatspi is missing")
+    def __init__(self, session):
+        if not shutil.which("dbus-daemon"):
+            raise Skipped("dbus-daemon is missing")
         self.session = session
         self.daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
@@ -220,10 +217,6 @@ class AccessibilityBus:
         check(self.address, "the private session bus gave no address")
         self.env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address)
         self.env.pop("AT_SPI_BUS_ADDRESS", None)
-        self.events_path = os.path.join(session.work, "atspi-events.jsonl")
-        self.listener = None
-        if launch:
-            self.launch()
 
     def names(self):
         """The names on the session bus, the caller's own among them."""
@@ -245,6 +238,22 @@ class AccessibilityBus:
                 found.append(name)
         return found
 
+
+class AccessibilityBus(PrivateBus):
+    """A private session bus with the accessibility bus on it (at-spi2-core's launcher), and a screen reader's
+    look at it through pyatspi."""
+
+    def __init__(self, session, launch=True):
+        if not os.path.exists(BUS_LAUNCHER):
+            raise Skipped("at-spi2-core is missing")
+        if subprocess.run([PROBE_PYTHON, "-c", "import pyatspi"], capture_output=True).returncode != 0:
+            raise Skipped("python3-pyatspi is missing")
+        PrivateBus.__init__(self, session)
+        self.events_path = os.path.join(session.work, "atspi-events.jsonl")
+        self.listener = None
+        if launch:
+            self.launch()
+
     def launch(self):
         self.launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"], env=self.env,
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -258,6 +267,12 @@ class AccessibilityBus:
         out = subprocess.run([PROBE_PYTHON, PROBE, "tree", name], env=self.env, capture_output=True, text=True,
                              timeout=30)
         return json.loads(out.stdout) if out.returncode == 0 and out.stdout.strip() else None
+
+    def act(self, *steps, name="Pendrall"):
+        """Does the first action of the object the steps ("role/name", one per level) reach."""
+        out = subprocess.run([PROBE_PYTHON, PROBE, "act", name] + list(steps), env=self.env, capture_output=True,
+                             text=True, timeout=30)
+        return out.returncode == 0 and out.stdout.strip() == "true"
 
     def listen(self):
         self.listener = subprocess.Popen([PROBE_PYTHON, PROBE, "listen"], env=self.env,
@@ -374,5 +389,272 @@ def scenario_screen_reader(session):
                          for e in bus.events()), 10, "a focus event")
     p.keys("Escape")
     wait_no_dialog(p)
+    p.keys("alt+F4")
+    p.wait_exit(10)
+
+
+def child_named(node, role, name):
+    return next((c for c in node["children"] if c["role"] == role and c["name"] == name), None)
+
+
+def menu_bar_of(tree):
+    frames = [f for f in (tree or {"children": []})["children"] if f["role"] == "frame"]
+    return next((c for c in frames[0]["children"] if c["role"] == "menu bar"), None) if frames else None
+
+
+def inside(inner, outer, slack=1):
+    x, y, w, h = inner
+    ox, oy, ow, oh = outer
+    return w > 0 and h > 0 and x >= ox - slack and y >= oy - slack and x + w <= ox + ow + slack and \
+        y + h <= oy + oh + slack
+
+
+def scenario_screen_reader_menus(session):
+    """The menu bar on the accessibility bus: its menus and the pause button by role and name, the items without
+    their & marks and with their state; F10 opens the first menu, whose items then show, the first selected and
+    focused, the arrows move the selection and Escape closes it, each told as events; an item's action opens its
+    dialog, the pause button's pauses the clock and the dialog's Cancel button closes it; every object lies where
+    it is drawn, inside the window."""
+    bus = AccessibilityBus(session)
+    p = session.start_and_wait_board("menus", {"DBUS_SESSION_BUS_ADDRESS": bus.address, "AT_SPI_BUS_ADDRESS": None})
+    tree = wait_for(lambda: (lambda t: t if menu_bar_of(t) and len(halves_of(t)) == 2 else None)(bus.tree()), 30,
+                    "the menu bar on the accessibility bus")
+    bar = menu_bar_of(tree)
+    log("the menu bar:", json.dumps(bar))
+    check([(c["role"], c["name"]) for c in bar["children"]] ==
+          [("menu", "NewGame"), ("menu", "Tools"), ("toggle button", "Pause")],
+          "the menu bar's buttons: %r" % [(c["role"], c["name"]) for c in bar["children"]])
+    new_game = bar["children"][0]
+    items = [(c["role"], c["name"]) for c in new_game["children"]]
+    check(("menu item", "Play Setup Game") in items and ("menu item", "Exit") in items and
+          ("separator", "") in items and not any("&" in n for _, n in items), "NewGame's items: %r" % items)
+    for c in new_game["children"]:
+        if c["role"] == "menu item":
+            check("enabled" in c["states"] and "showing" not in c["states"] and c.get("actions") == ["click"],
+                  "a closed menu's item: %r" % c)
+    check("pressed" not in bar["children"][2]["states"], "the pause button is pressed at the start")
+    check("actions" not in bar, "the bar itself has an action: %r" % bar.get("actions"))
+
+    # Every object where it is drawn: the window holds the halves and the bar; half A above B above the bar.
+    frame = [f for f in tree["children"] if f["role"] == "frame"][0]
+    halves = halves_of(tree)
+    window = frame["extents"]
+    s = p.scale
+    for side in "AB":
+        left, top, right, bottom = p.half(side)
+        want = [p.left + left * s, p.top + top * s, (right - left) * s, (bottom - top) * s]
+        got = halves[side]["extents"]
+        log("side %s's extents %r, drawn at %r" % (side, got, want))
+        check(all(abs(a - b) <= 2 for a, b in zip(got, want)), "side %s lies at %r, drawn at %r" % (side, got, want))
+        check(inside(got, window), "side %s's extents %r are outside the window's %r" % (side, got, window))
+        check(all(v >= 0 for v in halves[side]["window_extents"]), "side %s's window extents" % side)
+    check(halves["A"]["extents"][1] < halves["B"]["extents"][1] < bar["extents"][1], "the halves and the bar's order")
+    check(inside(bar["extents"], window), "the bar's extents %r outside the window's %r" % (bar["extents"], window))
+    for c in bar["children"]:
+        check(inside(c["extents"], bar["extents"]), "%s's extents %r outside the bar's" % (c["name"], c["extents"]))
+
+    # F10: the first menu opens with its first item selected and focused, each told; Down moves on; Escape closes.
+    bus.listen()
+    p.keys("F10")
+    def told(kind, source, on=1, role=None):
+        return any(e["type"] == "object:state-changed:" + kind and e.get("source") == source and
+                   e.get("detail1") == on and (role is None or e.get("role") == role) for e in bus.events())
+    wait_for(lambda: told("selected", "Play Setup Game") and told("focused", "Play Setup Game") and
+             told("showing", "Exit") and told("selected", "NewGame", role="menu"), 15,
+             "the open menu and its first item told")
+    opened = menu_bar_of(bus.tree())
+    menu = opened["children"][0]
+    check("selected" in menu["states"] and "expanded" in menu["states"], "the open menu's states: %r" % menu["states"])
+    first = child_named(menu, "menu item", "Play Setup Game")
+    check({"showing", "selected", "focused"} <= set(first["states"]), "the lit item's states: %r" % first["states"])
+    check(inside(first["extents"], window), "the open item's extents %r outside the window" % first["extents"])
+    check(first["extents"][1] < opened["extents"][1], "the open menu stands above the bar")
+    p.keys("Down")
+    wait_for(lambda: told("selected", "5 Minutes Game") and told("selected", "Play Setup Game", 0), 10,
+             "the selection moved by Down")
+    check(any(e["type"] == "object:selection-changed" for e in bus.events()), "no selection-changed event came")
+    p.keys("Escape")
+    wait_for(lambda: told("showing", "Exit", 0) and told("selected", "NewGame", 0, role="menu"), 10,
+             "the menu closed")
+
+    # The pause button's action, after the start tap: the clock pauses, as a tap on it does.
+    start_tap(p)
+    wait_for(lambda: (lambda h: h if "A" in h and h["A"]["name"].endswith("running") else None)(
+        halves_of(bus.tree())), 10, "side A running")
+    check(bus.act("frame/Pendrall", "menu bar/", "toggle button/Pause"), "the pause button's action was refused")
+    wait_for(lambda: (lambda h: h if "A" in h and h["A"]["name"].endswith("paused") else None)(
+        halves_of(bus.tree())), 10, "the clock paused by the pause button's action")
+    wait_for(lambda: told("checked", "Pause"), 10, "the pause button told as pressed")
+
+    # An item's action with its menu closed: Options opens its dialog, held over the bar; a check box's action
+    # ticks it.
+    check(bus.act("frame/Pendrall", "menu bar/", "menu/Tools", "menu item/Options"),
+          "the item's action was refused")
+    wait_dialog(p)
+    def options():
+        t = bus.tree()
+        return next((c for c in t["children"] if c["role"] == "dialog"), None) if t else None
+    dialog = wait_for(options, 15, "the dialog opened by the item's action")
+    check(dialog["name"] == "Options", "the item's action opened %r" % dialog["name"])
+    held = menu_bar_of(bus.tree())
+    check("enabled" not in held["children"][0]["states"], "the bar is usable under the dialog")
+    for c in dialog["children"]:
+        check(inside(c["extents"], dialog["extents"]), "%s %r lies outside its dialog" % (c["role"], c["name"]))
+    boxes = [c for c in dialog["children"] if c["role"] == "check box"]
+    check([c["name"] for c in boxes] == ["Disable Auto Power Off", "Disable Game Over sound"] and
+          all(c.get("actions") == ["click"] and "checked" not in c["states"] for c in boxes),
+          "the dialog's check boxes: %r" % boxes)
+    check(bus.act("dialog/Options", "check box/Disable Game Over sound"), "the check box's action was refused")
+    wait_for(lambda: (lambda d: d if d and "checked" in child_named(d, "check box", "Disable Game Over sound")
+                      ["states"] else None)(options()), 10, "the check box ticked by its action")
+    p.keys("Escape")
+    wait_no_dialog(p)
+
+    # A number field tells its number as its value.
+    check(bus.act("frame/Pendrall", "menu bar/", "menu/Tools", "menu item/Set play time"),
+          "the Set play time item's action was refused")
+    wait_dialog(p)
+    play_time = wait_for(lambda: (lambda d: d if d and d["name"] == "Set play time" else None)(options()), 15,
+                         "the Set play time dialog")
+    entries = [c for c in play_time["children"] if c["role"] == "entry"]
+    log("the number fields:", [(c["name"], c.get("text"), c.get("value")) for c in entries])
+    check(entries and all(c.get("value") == float(c["text"] or 0) for c in entries),
+          "the number fields' values: %r" % entries)
+    p.keys("Escape")
+    wait_no_dialog(p)
+    p.keys("alt+F4")
+    p.wait_exit(10)
+
+
+PORTAL_STUB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "portal_stub.py")
+APPEARANCE = "org.freedesktop.appearance"
+NO_SETTINGS = 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orvane\\Pendrall]\n"PlayTime"=dword:00000005\n'
+
+
+class PortalStub:
+    """The stand-in settings portal (portal_stub.py) on a private session bus, with what it was asked."""
+
+    def __init__(self, session, bus, settings, name="portal", read_one=True):
+        if subprocess.run([PROBE_PYTHON, "-c", "import dbus, gi"], capture_output=True).returncode != 0:
+            raise Skipped("python3-dbus or python3-gi is missing")
+        self.bus, self.log = bus, os.path.join(session.work, name + ".jsonl")
+        args = [PROBE_PYTHON, PORTAL_STUB, "--log", self.log]
+        for namespace, key, kind, value in settings:
+            args += ["--setting", namespace, key, kind, value]
+        self.process = subprocess.Popen(args + ([] if read_one else ["--without-read-one"]), env=bus.env,
+                                        stdout=subprocess.DEVNULL,
+                                        stderr=open(os.path.join(session.work, name + ".stderr"), "wb"))
+        session.extra_processes.append(self.process)
+        wait_for(lambda: any(e["event"] == "ready" for e in self.entries()) or self.process.poll() is not None,
+                 20, "the stand-in portal")
+        check(self.process.poll() is None, "the stand-in portal did not start")
+
+    def entries(self):
+        try:
+            with open(self.log) as f:
+                return [json.loads(line) for line in f if line.strip()]
+        except (OSError, ValueError):
+            return []
+
+    def asked(self):
+        return [(e["method"], e["namespace"], e["key"]) for e in self.entries() if e["event"] == "call"
+                and "key" in e]
+
+    def set(self, namespace, key, value):
+        """Changes a setting; the stand-in signals SettingChanged."""
+        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.portal.Desktop",
+                        "/org/freedesktop/portal/desktop", "org.pendrall.PortalStub.Set", "string:" + namespace,
+                        "string:" + key, "variant:" + value], env=self.bus.env, check=True, capture_output=True)
+
+
+def own_lines(p):
+    """The program's lines on stderr, without SDL's notes on the disk audio driver the scenarios give it."""
+    return [line for line in p.stderr().split("\n") if line.strip() and not line.startswith("CRITICAL: ")]
+
+
+def board_is_high_contrast(p, img):
+    """Before the start tap side B's half is the running one: bright in high contrast, the waiting A black."""
+    return luminance(p.fill_of(img, "B")) > 0.5 > luminance(p.fill_of(img, "A"))
+
+
+def board_is_seed(p, img):
+    return near(p.fill_of(img, "A"), SIDE_A) and near(p.fill_of(img, "B"), SIDE_B)
+
+
+def scenario_portal_look(session):
+    """The desktop portal's appearance, from a stand-in portal on a private session bus: its contrast 1 gives the
+    high-contrast board from the start, and its SettingChanged switches the board while the program runs, both
+    ways; the player's own HighContrast 1 holds against the portal's 0; a portal without ReadOne is asked with
+    Read; reduced motion shows the move text whole at once; a bus without any portal costs no connection, no
+    delay and no line on stderr."""
+    bus = PrivateBus(session)
+    portal = PortalStub(session, bus, [(APPEARANCE, "contrast", "u", "1"), (APPEARANCE, "reduced-motion", "u", "0")])
+    seed_settings(session, NO_SETTINGS)
+    env = {"DBUS_SESSION_BUS_ADDRESS": bus.address, "AT_SPI_BUS_ADDRESS": None, "GTK_THEME": None}
+    p = session.start("portal", env, capture_audio=False)
+    p.wait_window()
+    p.wait_shot(lambda img: board_is_high_contrast(p, img), 10, "the high-contrast board the portal asks for")
+    threads = len(os.listdir("/proc/%d/task" % p.process.pid))
+    check(threads == 1, "%d threads while the portal is followed" % threads)
+    asked = portal.asked()
+    log("the program asked:", asked)
+    check(("ReadOne", APPEARANCE, "contrast") in asked and ("ReadOne", APPEARANCE, "reduced-motion") in asked,
+          "the portal was not asked for the appearance: %r" % asked)
+    check(not any(m == "ReadAll" for m, _, _ in asked), "ReadAll was asked")
+    portal.set(APPEARANCE, "contrast", "uint32:0")
+    p.wait_shot(lambda img: board_is_seed(p, img), 10, "the seed's colours once the portal's contrast is off")
+    portal.set(APPEARANCE, "contrast", "uint32:1")
+    p.wait_shot(lambda img: board_is_high_contrast(p, img), 10, "high contrast again on the portal's signal")
+
+    # Reduced motion, asked while running: after the start tap the move text stands whole at every look.
+    portal.set(APPEARANCE, "reduced-motion", "uint32:1")
+    start_tap(p)
+    def whole(img):
+        mask = p.status_region(img, "A").ink_mask(threshold=100)
+        columns = [x for row in mask for x, dark in enumerate(row) if dark]
+        return columns and max(columns) - min(columns) > p.px(60)
+    wait_for(lambda: (lambda img: img if luminance(p.fill_of(img, "A")) > 0.5 and whole(img) else None)(p.shot()),
+             10, "side A's move text whole")
+    # The typing starts again every 14 ticks (3.5 s): looks over 4 s would see it begin at least once.
+    looks, started = [], time.monotonic()
+    while time.monotonic() - started < 4.0:
+        looks.append(bool(whole(p.shot())))
+        time.sleep(0.05)
+    check(all(looks), "the move text was typed out under reduced motion: %r" % looks)
+    check(not own_lines(p), "stderr: %r" % own_lines(p))
+    p.keys("alt+F4")
+    p.wait_exit(10)
+
+    # The player's own high contrast holds against the portal's 0.
+    portal.set(APPEARANCE, "contrast", "uint32:0")
+    seed_settings(session, HIGH_CONTRAST_SETTINGS % 1)
+    p = session.start("portal-own", env, capture_audio=False)
+    p.wait_window()
+    p.wait_shot(lambda img: board_is_high_contrast(p, img), 10, "the player's own high contrast")
+    p.keys("alt+F4")
+    p.wait_exit(10)
+
+    # An older portal, without ReadOne: asked with Read.
+    old_bus = PrivateBus(session)
+    old = PortalStub(session, old_bus, [(APPEARANCE, "contrast", "u", "1")], name="old-portal", read_one=False)
+    seed_settings(session, NO_SETTINGS)
+    p = session.start("old-portal", dict(env, DBUS_SESSION_BUS_ADDRESS=old_bus.address), capture_audio=False)
+    p.wait_window()
+    p.wait_shot(lambda img: board_is_high_contrast(p, img), 10, "high contrast from an older portal")
+    check(("Read", APPEARANCE, "contrast") in old.asked(), "the older portal was not asked with Read: %r"
+          % old.asked())
+    p.keys("alt+F4")
+    p.wait_exit(10)
+
+    # A bus without a portal: the seed's board, no connection kept for it, nothing said.
+    empty = PrivateBus(session)
+    p = session.start("no-portal", dict(env, DBUS_SESSION_BUS_ADDRESS=empty.address), capture_audio=False)
+    p.wait_window()
+    p.wait_shot(lambda img: board_is_seed(p, img), 10, "the seed's board without a portal")
+    start_tap(p)
+    kept = wait_for(lambda: (lambda c: c if len(c) <= 1 else None)(empty.connections_of(p.process.pid)), 10,
+                    "the question's connection closed")
+    log("connections kept without a portal:", kept)
+    check(not own_lines(p), "stderr without a portal: %r" % own_lines(p))
     p.keys("alt+F4")
     p.wait_exit(10)

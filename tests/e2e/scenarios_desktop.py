@@ -245,6 +245,33 @@ def scenario_layouts(session):
     session.desktop.run("setxkbmap", "us")
 
 
+def scenario_russian_layout(session):
+    """On a Russian keyboard, whose letters are Cyrillic: the menus' underlined Latin letters go by their keys'
+    places (the key where a US keyboard has "O", which types "щ", chooses Tools' "&Options"), and Alt with the
+    key where a US keyboard has "/" (it types "." there) opens the About box, as Alt+/ does on a US keyboard."""
+    if not shutil.which("setxkbmap"):
+        raise Skipped("setxkbmap (x11-xkb-utils) is missing")
+    p = session.start_and_wait_board()
+    session.desktop.run("setxkbmap", "-layout", "ru")
+    wait_for(lambda: "ru" in session.desktop.run("setxkbmap", "-query"), 5, "the Russian layout")
+    try:
+        open_menu(p, "Tools")
+        p.keys("Cyrillic_shcha")
+        caption, img = wait_dialog(p)
+        session.keep(img, "options-ru")
+        p.keys("Escape")
+        wait_no_dialog(p)
+        p.keys("alt+period")
+        caption, img = wait_dialog(p)
+        session.keep(img, "about-ru")
+        p.keys("Escape")
+        wait_no_dialog(p)
+    finally:
+        session.desktop.run("setxkbmap", "-layout", "us")
+    p.keys("alt+F4")
+    check(p.wait_exit(10) == 0, "Alt+F4 did not end the program with exit code 0")
+
+
 def scenario_crisp_default(session):
     """A desktop that says it draws at 192 dpi (the X resource Xft.dpi) gets the default screen at 192 dpi, 480 x
     640 pixels with text twice as large, rather than the 240 x 320 screen magnified; the board and the menu bar

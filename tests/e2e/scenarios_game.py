@@ -545,3 +545,56 @@ def scenario_control_line_games(session):
     # Its last turn ran out the main time left and both periods: at least 4 s.
     check(int(rows[-1][3]) >= 4000, "side A's last turn lasted %r ms" % rows[-1][3])
     p.check_alive()
+
+
+def scenario_presets_saved(session):
+    """A control typed into the Time control dialog is saved as a preset by name through "Save as preset...",
+    and picked from NewGame > More presets: the game it starts is recorded with that control."""
+    games = os.path.join(session.desktop.env["XDG_DATA_HOME"], "pendrall", "games")
+    p = session.start_and_wait_board()
+    choose(p, "Tools", "c")
+    caption, _ = wait_dialog(p)
+    left, top, right, bottom = caption
+    # The line of text (36, 121, 98 x 12) and "Save as preset..." below it (6, 134, 128 x 10); units are 1.5
+    # pixels at 96 dpi, the client area below the caption inside a 3-pixel frame.
+    p.tap(left + 3 + int(80 * 1.5), bottom + int(127 * 1.5))
+    p.keys("End", *["BackSpace"] * 12)
+    p.type("7+2")
+    p.tap(left + 3 + int(70 * 1.5), bottom + int(139 * 1.5))
+    p.wait_shot(lambda img: find_caption(img, p.px(TASKBAR_HEIGHT)) not in (None, caption), 5,
+                "the Save as preset dialog")
+    # The name field has the focus.
+    p.type("Club & co")
+    session.keep(p.shot(), "save-as-preset")
+    p.keys("Return")
+    p.wait_shot(lambda img: find_caption(img, p.px(TASKBAR_HEIGHT)) == caption, 5,
+                "the Time control dialog again")
+    p.keys("Escape")  # the preset is kept; the dialog's own control is not stored
+    wait_no_dialog(p)
+    with open(session.settings_path(), encoding="utf-8", errors="replace") as f:
+        settings = f.read()
+    log("settings:", settings)
+    check(re.search(r'\[HKEY_CURRENT_USER\\Software\\Orvane\\Pendrall\\Presets\]\n"Club & co"="420\+2"', settings),
+          "the preset was not stored as \"Club & co\"=\"420+2\"")
+    check('"Control"=' not in settings, "Cancel stored the dialog's control")
+
+    # NewGame, "More presets" by its letter (its first item lit), down past the eight common controls.
+    choose(p, "NewGame", "s")
+    p.keys(*["Down"] * 8)
+    session.keep(p.shot(), "more-presets")
+    p.keys("Return")
+    b = p.half("B")
+    p.tap(p.width // 2, (b[1] + b[3]) // 2)
+    p.wait_shot(lambda img: len(p.time_glyphs(img, "A")) == 7 and not p.time_glyphs(img, "B"), 5,
+                "side A's clock to run")
+    # A new game ends this one and writes its record.
+    choose(p, "NewGame", "5")
+    record = wait_for(lambda: [os.path.join(games, n) for n in os.listdir(games) if n.endswith(".csv")]
+                      if os.path.isdir(games) else None, 10, "the game's record")[0]
+    wait_for(lambda: any(line.startswith("[TimeControl") for line in read_header_file(record)) or None, 5,
+             "the record's header file")
+    header = read_header_file(record)
+    log("header:", header)
+    check('[TimeControl "420+2"]' in header, "the preset's game was not 420+2: %r" % header)
+    check('[IncrementTiming "before each move"]' in header, "the preset's increment is not added from move 1")
+    p.check_alive()

@@ -9,7 +9,7 @@ import subprocess
 
 from e2e_checks import SIDE_A, SIDE_B, Skipped, check, log, near, wait_for
 
-__all__ = ["scenario_table_sizes"]
+__all__ = ["scenario_table_sizes", "scenario_wm_full_screen"]
 
 
 def start_window_manager(session):
@@ -149,5 +149,38 @@ def scenario_table_sizes(session):
     img, a, _ = shot_of("1280x800-landscape-face-to-face", 1280, 800, "right", turned=True)
     resize(480, 640)
     img, a, _ = shot_of("480x640-face-to-face", 480, 640, "bottom")
+    p.keys("alt+F4")
+    check(p.wait_exit(10) == 0, "the program did not end with exit code 0")
+
+
+def scenario_wm_full_screen(session):
+    """Full screen as openbox gives it by its own means (a request to the window manager, as its key bindings
+    and menus make, unknown to SDL): Escape leaves it, and so does the first F11; F11 then enters it again."""
+    start_window_manager(session)
+    p = session.start("pendrall", extra_env={"PENDRALL_SCALE": None})
+    p.wait_window()
+    window = p.window
+    _, _, w0, h0 = client_geometry(session, window)
+    root = session.desktop.run("xwininfo", "-root")
+    screen = (int(re.search(r"Width:\s+(\d+)", root).group(1)), int(re.search(r"Height:\s+(\d+)", root).group(1)))
+
+    def size_is(wanted, what):
+        def now():
+            _, _, w, h = client_geometry(session, window)
+            return (w, h) if (w, h) == wanted else None
+        return wait_for(now, 10, what)
+
+    def wm_full_screen():
+        session.desktop.run("wmctrl", "-i", "-r", window, "-b", "add,fullscreen")
+        size_is(screen, "openbox to make the window full screen")
+
+    for leave in ("Escape", "F11"):
+        wm_full_screen()
+        p.keys(leave)
+        size_is((w0, h0), "%s to leave the window manager's full screen" % leave)
+    p.keys("F11")
+    size_is(screen, "F11 to make the window full screen again")
+    p.keys("Escape")
+    size_is((w0, h0), "Escape to leave full screen")
     p.keys("alt+F4")
     check(p.wait_exit(10) == 0, "the program did not end with exit code 0")

@@ -944,6 +944,34 @@ TEST_F(ControlTest, AutoRadioButtonsCheckOneInTheirGroup) {
     EXPECT_EQ(Notifications(b2, BN_CLICKED), 1);
 }
 
+// BM_CLICK does what a tap does: a check box flips, a radio button takes its group's check, each with BN_CLICKED;
+// a group box, a disabled or a hidden button takes none.
+TEST_F(ControlTest, BmClickActsAsATap) {
+    HWND box = Make(u"button", u"Check", WS_TABSTOP | BS_AUTOCHECKBOX, 100, 18, 41);
+    HWND r1 = Make(u"button", u"R1", WS_GROUP | BS_AUTORADIOBUTTON, 100, 18, 42);
+    HWND r2 = Make(u"button", u"R2", BS_AUTORADIOBUTTON, 100, 18, 43);
+    HWND push = Make(u"button", u"Push", BS_PUSHBUTTON, 100, 18, 44);
+    HWND group = Make(u"button", u"Group", BS_GROUPBOX, 100, 40, 45);
+    SendMessageW(r1, BM_SETCHECK, BST_CHECKED, 0);
+    for (HWND h : {box, r2, push, group}) SendMessageW(h, BM_CLICK, 0, 0);
+    DrainMessages();
+    EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendMessageW(r1, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_EQ(SendMessageW(r2, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(Notifications(box, BN_CLICKED), 1);
+    EXPECT_EQ(Notifications(r2, BN_CLICKED), 1);
+    EXPECT_EQ(Notifications(push, BN_CLICKED), 1);
+    EXPECT_EQ(Notifications(group, BN_CLICKED), 0);
+    EnableWindow(box, FALSE);
+    ShowWindow(push, SW_HIDE);
+    SendMessageW(box, BM_CLICK, 0, 0);
+    SendMessageW(push, BM_CLICK, 0, 0);
+    DrainMessages();
+    EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_CHECKED) << "a disabled box keeps its check";
+    EXPECT_EQ(Notifications(box, BN_CLICKED), 1);
+    EXPECT_EQ(Notifications(push, BN_CLICKED), 1);
+}
+
 // A radio button's box is round: its corners show the dialog behind it, where a check box's frame has ink; its
 // ring has ink on each side's middle, and the dot of a checked one fills the middle.
 TEST_F(ControlTest, RadioButtonsAreRoundAndCheckBoxesSquare) {

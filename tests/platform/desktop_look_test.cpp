@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -94,6 +95,35 @@ TEST_F(DesktopLookFiles, Gtk4FirstThenGtk3AndTheVariableBeforeBoth) {
     Write("gtk-3.0", "[Settings]\ngtk-theme-name=Adwaita\n");
     plat::DesktopLookForget();
     EXPECT_TRUE(HighContrast());
+}
+
+// The portal's answer joins GTK's: either asks for high contrast, either for reduced motion; unsaid is neither.
+TEST_F(DesktopLookFiles, ThePortalJoinsGtksSettings) {
+    struct Case {
+        const char* gtk;
+        std::optional<bool> portalContrast, portalAnimations;
+        bool highContrast, animates;
+    };
+    const Case cases[] = {
+        {"", true, std::nullopt, true, true},
+        {"", false, false, false, false},
+        {"", std::nullopt, true, false, true},
+        {"[Settings]\ngtk-theme-name=HighContrast\n", false, true, true, true},
+        {"[Settings]\ngtk-enable-animations=false\n", std::nullopt, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gtk);
+        Write("gtk-3.0", c.gtk);
+        plat::DesktopLookForget();
+        plat::DesktopLookFromPortal(plat::PortalLook{c.portalContrast, c.portalAnimations});
+        EXPECT_EQ(HighContrast(), c.highContrast);
+        EXPECT_EQ(Animates(), c.animates);
+    }
+    plat::DesktopLookFromPortal(plat::PortalLook{});
+    Write("gtk-3.0", "");
+    plat::DesktopLookForget();
+    EXPECT_FALSE(HighContrast());
+    EXPECT_TRUE(Animates());
 }
 
 TEST_F(DesktopLookFiles, ASmallStructureIsRefused) {

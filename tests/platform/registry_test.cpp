@@ -1391,3 +1391,124 @@ TEST_F(RegistryTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- enumerating and removing values ----
+
+// The key's values as RegEnumValueW lists them: names and data.
+std::vector<std::pair<std::u16string, std::vector<uint8_t>>> Listed(HKEY key) {
+    std::vector<std::pair<std::u16string, std::vector<uint8_t>>> out;
+    for (DWORD i = 0;; ++i) {
+        WCHAR name[64];
+        DWORD chars = 64, type = 0, size = 64;
+        uint8_t data[64];
+        LONG result = RegEnumValueW(key, i, name, &chars, nullptr, &type, data, &size);
+        if (result == ERROR_NO_MORE_ITEMS) break;
+        EXPECT_EQ(result, ERROR_SUCCESS) << i;
+        if (result != ERROR_SUCCESS || i > 100) break;
+        EXPECT_EQ(name[chars], 0) << "terminated";
+        out.emplace_back(std::u16string(name, chars), std::vector<uint8_t>(data, data + size));
+    }
+    return out;
+}
+
+std::vector<std::u16string> ListedNames(HKEY key) {
+    std::vector<std::u16string> names;
+    for (const auto& [name, data] : Listed(key)) names.push_back(name);
+    return names;
+}
+
+TEST_F(RegistryTest, ValuesAreListedInTheOrderFirstStoredAndRemovedOneByOne) {
+    HKEY key = OpenKey(u"Software\\Orvane\\Pendrall\\Presets");
+    EXPECT_TRUE(ListedNames(key).empty());
+    ASSERT_EQ(SetDword(key, u"Blitz", 1), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(key, u"Rapid", 2), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(key, u"Classical", 3), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(key, u"rapid", 4), ERROR_SUCCESS) << "the same value in another case";
+    auto listed = Listed(key);
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[1].first, u"Rapid") << "set again, it keeps its place and its spelling";
+    EXPECT_EQ(listed[1].second, Bytes({4, 0, 0, 0}));
+    EXPECT_EQ(RegDeleteValueW(key, u"BLITZ"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueW(key, u"Blitz"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(ListedNames(key), (std::vector<std::u16string>{u"Rapid", u"Classical"}));
+    ASSERT_EQ(SetDword(key, u"Blitz", 5), ERROR_SUCCESS);
+    EXPECT_EQ(ListedNames(key), (std::vector<std::u16string>{u"Rapid", u"Classical", u"Blitz"})) << "new again: last";
+    EXPECT_EQ(OnDisk().FindValue(std::string(kKey) + "\\Presets", "Blitz")->data, Bytes({5, 0, 0, 0}));
+    RegCloseKey(key);
+    plat::RegistryReset();
+    key = OpenKey(u"Software\\Orvane\\Pendrall\\Presets");
+    EXPECT_EQ(ListedNames(key), (std::vector<std::u16string>{u"Rapid", u"Classical", u"Blitz"})) << "read back";
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, EnumerationRefusesWhatDoesNotFitAndBadArguments) {
+    HKEY key = OpenKey();
+    ASSERT_EQ(SetDword(key, u"PlayTime", 30), ERROR_SUCCESS);
+    WCHAR name[8];
+    DWORD chars = 8, size = 2, type = 0;
+    uint8_t data[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    EXPECT_EQ(RegEnumValueW(key, 0, name, &chars, nullptr, &type, data, &size), ERROR_MORE_DATA);
+    EXPECT_EQ(size, 4u) << "the size needed";
+    EXPECT_EQ(data[0], 0xEE) << "nothing written";
+    chars = 8;  // "PlayTime" and its terminator need 9
+    size = 4;
+    EXPECT_EQ(RegEnumValueW(key, 0, name, &chars, nullptr, &type, data, &size), ERROR_MORE_DATA);
+    WCHAR wide[16];
+    chars = 16;
+    size = 0;
+    EXPECT_EQ(RegEnumValueW(key, 0, wide, &chars, nullptr, &type, nullptr, &size), ERROR_SUCCESS)
+        << "the name alone, and the size";
+    EXPECT_EQ(std::u16string(wide, chars), u"PlayTime");
+    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(type, DWORD(REG_DWORD));
+    EXPECT_EQ(RegEnumValueW(key, 1, wide, &chars, nullptr, &type, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+    EXPECT_EQ(RegEnumValueW(key, 0, nullptr, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegEnumValueW(reinterpret_cast<HKEY>(uintptr_t(0x1234)), 0, wide, &chars, nullptr, nullptr, nullptr,
+                            nullptr),
+              ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegDeleteValueW(reinterpret_cast<HKEY>(uintptr_t(0x1234)), u"PlayTime"), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegDeleteValueW(key, u"Missing"), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, ARemovalKeepsTheCommentsAndEverythingElseOfTheFile) {
+    WriteText(File(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orvane\\Pendrall\\Presets]\n; mine\n"
+                      "\"Club\"=\"300+3\"\n; the long one\n\"Long\"=\"5400+30\"\n\"Last\"=\"60\"\n");
+    HKEY key = OpenKey(u"Software\\Orvane\\Pendrall\\Presets");
+    EXPECT_EQ(ListedNames(key), (std::vector<std::u16string>{u"Club", u"Long", u"Last"}));
+    ASSERT_EQ(RegDeleteValueW(key, u"Long"), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(ReadText(File()), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orvane\\Pendrall\\Presets]\n; mine\n"
+                                "\"Club\"=\"300+3\"\n; the long one\n\"Last\"=\"60\"\n");
+}
+
+TEST_F(RegistryTest, WhileTheLockIsHeldARemovalIsSeenAtOnceAndWrittenLater) {
+    plat::ClockUseManual(1000);
+    plat::WaitSourcesServe(0);
+    HKEY key = OpenKey(u"Software\\Orvane\\Pendrall\\Presets");
+    ASSERT_EQ(SetDword(key, u"A", 1), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(key, u"B", 2), ERROR_SUCCESS);
+    int holder = open((File() + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(RegDeleteValueW(key, u"A"), ERROR_SUCCESS);
+    EXPECT_EQ(SetDword(key, u"C", 3), ERROR_SUCCESS);
+    EXPECT_EQ(ListedNames(key), (std::vector<std::u16string>{u"B", u"C"})) << "as the process sees it";
+    DWORD size = 4;
+    EXPECT_EQ(RegQueryValueExW(key, u"A", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteValueW(key, u"A"), ERROR_FILE_NOT_FOUND) << "gone already";
+    EXPECT_NE(OnDisk().FindValue(std::string(kKey) + "\\Presets", "A"), nullptr) << "not yet written";
+    close(holder);
+    for (int i = 0; i < 4; ++i) {
+        plat::ClockAdvance(25);
+        plat::WaitSourcesServe(0);
+    }
+    RegistryModel disk = OnDisk();
+    EXPECT_EQ(disk.FindValue(std::string(kKey) + "\\Presets", "A"), nullptr);
+    EXPECT_NE(disk.FindValue(std::string(kKey) + "\\Presets", "C"), nullptr);
+    RegCloseKey(key);
+    plat::ClockUseReal();
+}
+
+}  // namespace

@@ -89,6 +89,21 @@ TEST_F(WaylandKeys, EachKeyIsNamedByTheLayout) {
     }
 }
 
+// A Russian layout types Cyrillic letters, so menus and shortcuts in Latin letters go by the keys' places there;
+// the Latin layouts are left alone. Its "P" key still names 'P' and types its own letter.
+TEST_F(WaylandKeys, ARussianLayoutIsNoLatinOneAndItsKeysKeepTheirPlaces) {
+    for (auto [layout, latin] : {std::pair{"us", true}, {"fr", true}, {"de", true}, {"ru", false}, {"gr", false}}) {
+        ASSERT_TRUE(plat::OwnInputKeymapForTest(layout, "")) << layout;
+        EXPECT_EQ(plat::OwnInputLayoutLatin(), latin) << layout;
+    }
+    ASSERT_TRUE(plat::OwnInputKeymapForTest("ru", ""));
+    MessageLog().clear();
+    Press({KEY_P});
+    DrainMessages();
+    EXPECT_EQ(Received(main_, WM_KEYDOWN), std::vector<WPARAM>{'P'});
+    EXPECT_EQ(Received(main_, WM_CHAR), std::vector<WPARAM>{0x0437});
+}
+
 TEST_F(WaylandKeys, AnEditFieldTakesTheLayoutsTextAndItsComposeSequences) {
     setenv("LC_ALL", "en_US.UTF-8", 1);  // the compose sequences of a common locale, read at the first need
     ASSERT_TRUE(plat::OwnInputKeymapForTest("us", "intl"));

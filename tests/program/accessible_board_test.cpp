@@ -90,6 +90,48 @@ TEST_F(AccessibleBoard, NamesAreToldAtOnceOnPressesAndPausesAndAtMostOnceASecond
     EXPECT_NE(paused[0].name.find(u", paused"), std::u16string::npos);
 }
 
+// A press taken back and clocks set by hand change what both halves say: told at once, not at the next tick.
+TEST_F(AccessibleBoard, UndoAndAdjustedClocksAreToldAtOnce) {
+    plat::SetAccessibilityActive(true);
+    ProgramRun run;
+    run.Step([&] {
+        now = 1;
+        TapClient(120, 200);
+    });
+    run.Step([&] {
+        platform_test::AdvanceClock(2000);
+        now = 2000;
+        TapClient(120, 60);  // side A's press: side B runs
+    });
+    run.Step([&] {
+        platform_test::AdvanceClock(200);
+        now = 3000;
+        PostCommand(IDM_UNDO_PRESS);
+    });
+    run.Step([&] {
+        platform_test::AdvanceClock(200);
+        now = 4000;
+        PostCommand(IDM_ADJUST_CLOCKS);
+    });
+    run.Step([] {
+        HWND dialog = FindCaption(u"Adjust clocks");
+        SetDlgItemTextW(dialog, IDC_MINUTES_LEFT_B, u"3");
+        SetDlgItemTextW(dialog, IDC_SECONDS_LEFT_B, u"0");
+        platform_test::Key(VK_RETURN, u'\r');
+    });
+    run.Step([] {});
+    EXPECT_EQ(run.Run(), 0);
+
+    auto undoneA = Of(HALF_PART_A, 3000, 3001), undoneB = Of(HALF_PART_B, 3000, 3001);
+    ASSERT_EQ(undoneA.size(), 1u);
+    ASSERT_EQ(undoneB.size(), 1u);
+    EXPECT_NE(undoneA[0].name.find(u"move 1, running"), std::u16string::npos) << "side A runs again";
+    EXPECT_NE(undoneB[0].name.find(u"move 0, waiting"), std::u16string::npos);
+    auto adjustedB = Of(HALF_PART_B, 4000, 4001);
+    ASSERT_FALSE(adjustedB.empty());
+    EXPECT_EQ(adjustedB.back().name, u"Side B, black, 3 minutes left, move 0, waiting");
+}
+
 TEST_F(AccessibleBoard, NothingIsBuiltOrToldWhileNoneListens) {
     ProgramRun run;
     run.Step([] { TapClient(120, 200); }).Advance(3000).Step([&] {

@@ -5,11 +5,14 @@
 
 #include "app_run.h"
 #include "clock/game_state.h"
+#include "user/desktop_look.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 using namespace app_test;
 namespace fs = std::filesystem;
@@ -41,6 +44,31 @@ TEST(DesktopLookBoard, AHighContrastThemeGivesTheHighContrastBoard) {
     EXPECT_EQ(run.Run(), 0);
     EXPECT_EQ(fillA, RGB(0, 0, 0));
     EXPECT_EQ(fillB, RGB(255, 215, 0));
+}
+
+// The portal's contrast changed while the program runs: the board is drawn again in the other palette at once,
+// mid-game as before the start; a portal that says the same again draws nothing anew.
+TEST(DesktopLookBoard, ThePortalsContrastSwitchesTheBoardWhileItRuns) {
+    std::vector<COLORREF> fillsA;
+    bool redrawnForNothing = true;
+    auto look = [&] { fillsA.push_back(platform_test::ScreenPixelColorref(120, kClientTop + 67)); };
+    ProgramRun run;
+    run.Step(look).Step([] { plat::DesktopLookFromPortal(plat::PortalLook{true, std::nullopt}); }).Step(look);
+    run.Step([] { TapClient(120, 200); }).Step(look);
+    run.Step([] { plat::DesktopLookFromPortal(plat::PortalLook{false, std::nullopt}); }).Step(look);
+    run.Step([] {
+        platform_test::ClearTextRecord();
+        plat::DesktopLookFromPortal(plat::PortalLook{false, true});
+    });
+    run.Step([&] { redrawnForNothing = CountDrawn(u"0:05:00", false) + CountDrawn(u"0:05:00", true) > 0; });
+    EXPECT_EQ(run.Run(), 0);
+    plat::DesktopLookFromPortal(plat::PortalLook{});
+    ASSERT_EQ(fillsA.size(), 4u);
+    EXPECT_EQ(fillsA[0], COLORREF(0x7EC8DA)) << "the seed's side A";
+    EXPECT_EQ(fillsA[1], RGB(0, 0, 0)) << "waiting, in high contrast";
+    EXPECT_EQ(fillsA[2], RGB(255, 215, 0)) << "running, in high contrast";
+    EXPECT_EQ(fillsA[3], fillsA[0]) << "the seed's colour again";
+    EXPECT_FALSE(redrawnForNothing);
 }
 
 // The heart's box in side A's half and the move text's lengths over the ticks of a game in its last minute.

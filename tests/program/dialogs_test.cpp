@@ -474,7 +474,7 @@ TEST_P(LeaveProgram, EndsWithZeroAfterOneTeardown) {
         run.Step([] {
             HWND popup = plat::MenuBarOpenPopup(plat::MenuBarOf(MainWindow()));
             ASSERT_NE(popup, nullptr);
-            TapRect(plat::PopupMenuItemRect(popup, 13));  // "E&xit", after the games, presets, undo and separators
+            TapRect(plat::PopupMenuItemRect(popup, 14));  // "E&xit", after the games, presets, More presets, undo and separators
         });
     EXPECT_EQ(run.Run(), 0);
     EXPECT_TRUE(timerRan);

@@ -101,7 +101,7 @@ TEST_P(Scaled, BoardOffsetsAndPicturesAreDpiOver96TheirSize) {
     EXPECT_EQ(run.Run(), 0);
     EXPECT_EQ(boardDpi, 96 * k);
     // The knights and the heart come drawn at the screen's size; the marker's pixel letter is enlarged.
-    EXPECT_EQ(pictureScale, k);
+    EXPECT_EQ(pictureDpi, 96 * k);
     EXPECT_EQ(knight.bmWidth, 61 * k);
     EXPECT_EQ(knight.bmHeight, 112 * k);
     EXPECT_EQ(heart.bmWidth, 14 * k);

@@ -323,7 +323,7 @@ TEST_P(DialogFit, EveryControlsTextFitsInEveryLanguage) {
         setenv("LANG", language.locale, 1);
         std::string what;
         for (UINT id : {IDD_ABOUT, IDD_PLAY_TIME, IDD_OPTIONS, IDD_TIME_CONTROL, IDD_ADJUST_CLOCKS, IDD_MOVE_TIMES,
-                        IDD_SPEECH_CONTRAST, IDD_GAMES, IDD_EXPORT_PGN}) {
+                        IDD_SPEECH_CONTRAST, IDD_GAMES, IDD_EXPORT_PGN, IDD_SAVE_PRESET}) {
             std::string wrong = DialogMisfits(owner, id);
             if (!wrong.empty()) what += " dialog " + std::to_string(id) + ":\n" + wrong;
         }

@@ -25,12 +25,12 @@ using namespace test_support;
 namespace {
 
 // The items of the two popups of menu 110, in order.
-constexpr int kPlaySetupItem = 0, kGame5Item = 2, kGame15Item = 3, kExitItem = 13;
+constexpr int kPlaySetupItem = 0, kGame5Item = 2, kGame15Item = 3, kExitItem = 14;
 constexpr int kSetPlayTimeItem = 0, kAboutItem = 2, kOptionsItem = 3;
-// The additions: the presets and undo between the fixed-time games and Exit, the time-control, adjust and
-// move-times dialogs after Options.
-constexpr int kPreset3Item = 7, kPreset90Item = 10, kUndoItem = 11, kTimeControlItem = 5, kAdjustItem = 6,
-              kMoveTimesItem = 7;
+// The additions: the presets, "More presets" and undo between the fixed-time games and Exit, the time-control,
+// adjust and move-times dialogs after Options.
+constexpr int kPreset3Item = 7, kPreset90Item = 10, kMorePresetsItem = 11, kUndoItem = 12, kTimeControlItem = 5,
+              kAdjustItem = 6, kMoveTimesItem = 7;
 // The buttons of menu-bar data 110.
 constexpr size_t kNewGameButton = 0, kToolsButton = 1, kSeparatorButton = 2, kPauseButton = 3;
 
@@ -153,10 +153,12 @@ TEST_F(MenuBarTest, ADropDownOpensItsPopupAboveTheBarAndSendsNothingItself) {
     EXPECT_EQ(p.bottom, 294) << "just above the bar";
     EXPECT_EQ(p.left, button.left);
     EXPECT_TRUE(Commands().empty()) << "IDM_NEWGAME_MENU itself is never sent";
-    // Fifteen entries: the last one of the popup is a separator, and the items' rows follow each other.
-    EXPECT_GT(plat::PopupMenuItemRect(popup, 14).bottom, plat::PopupMenuItemRect(popup, 13).bottom);
-    EXPECT_EQ(plat::PopupMenuItemRect(popup, 15).bottom, 0);
-    EXPECT_GE(p.top, 26) << "the whole popup below the taskbar";
+    // Sixteen entries: the last one of the popup is a separator, and the items' rows follow each other.
+    EXPECT_GT(plat::PopupMenuItemRect(popup, 15).bottom, plat::PopupMenuItemRect(popup, 14).bottom);
+    EXPECT_EQ(plat::PopupMenuItemRect(popup, 16).bottom, 0);
+    // With "More presets" the popup is taller than the room below the taskbar: it reaches into the taskbar's
+    // rows, whole on the screen.
+    EXPECT_GE(p.top, 0) << "the whole popup on the screen";
     EXPECT_EQ(GetFocus(), popup);
 
     // The Tools popup instead: the first one closes, the second opens over its own button.
@@ -213,12 +215,13 @@ TEST_F(MenuBarTest, TapsThatChooseNothingCloseThePopupWithoutACommand) {
     ASSERT_NE(popup, nullptr);
     TapRect(plat::PopupMenuItemRect(popup, 1));
     EXPECT_TRUE(IsWindow(popup));
-    // Outside, on the parent, above the popup: closed, and the tap goes no further.
+    // Outside, on the parent, beside the popup (which now reaches into the taskbar's rows, so that no row of the
+    // parent is left above it): closed, and the tap goes no further.
     MessageLog().clear();
     RECT shown = {};
     GetWindowRect(popup, &shown);
-    ASSERT_GT(shown.top, 30);
-    platform_test::Tap(120, shown.top - 4);
+    ASSERT_LT(shown.right, 230);
+    platform_test::Tap(shown.right + 5, 200);
     DrainMessages();
     EXPECT_FALSE(IsWindow(popup));
     for (UINT m : MessagesOf(parent_)) EXPECT_NE(m, UINT(WM_LBUTTONDOWN));
@@ -239,7 +242,7 @@ TEST_F(MenuBarTest, TapsThatChooseNothingCloseThePopupWithoutACommand) {
     platform_test::MouseMove(other.x, other.y);
     DrainMessages();
     EXPECT_EQ(plat::PopupMenuHighlight(popup), kGame15Item);
-    int above = shown.top - 4;  // the popup reaches far up with the presets; this row stays outside it
+    int above = shown.top - 4;  // the popup reaches into the taskbar's rows; this row stays outside it
     platform_test::MouseMove(item.x, above);
     DrainMessages();
     EXPECT_EQ(plat::PopupMenuHighlight(popup), -1);
@@ -270,6 +273,81 @@ TEST_F(MenuBarTest, KeysMoveThroughAnOpenPopupPastSeparators) {
     Press(VK_RETURN, u'\r');
     EXPECT_FALSE(IsWindow(popup));
     EXPECT_EQ(Commands(), std::vector<WORD>{IDM_GAME_15});
+}
+
+TEST_F(MenuBarTest, MorePresetsOpensBesideItsRowByTapAndByKeys) {
+    HWND bar = MakeBar();
+    HWND popup = OpenByTap(bar, kNewGameButton);
+    ASSERT_NE(popup, nullptr);
+    TapRect(plat::PopupMenuItemRect(popup, kMorePresetsItem));
+    HWND more = plat::PopupMenuChild(popup);
+    ASSERT_NE(more, nullptr) << "a tap on the item opens its popup";
+    EXPECT_TRUE(IsWindow(popup)) << "and the menu it came from stays";
+    EXPECT_EQ(GetFocus(), more);
+    RECT shown = {}, parent = {};
+    GetWindowRect(more, &shown);
+    GetWindowRect(popup, &parent);
+    EXPECT_GE(shown.top, 26) << "below the taskbar";
+    EXPECT_LE(shown.bottom, 294) << "above the bar";
+    // The screen has room on neither side of the NewGame menu: at the screen's right edge, over the menu's
+    // right end, so that its texts stay in sight.
+    EXPECT_EQ(shown.right, 240);
+    EXPECT_GT(shown.left, parent.left + 100);
+    EXPECT_LT(shown.left, parent.right);
+    EXPECT_EQ(plat::PopupMenuHighlight(more), -1) << "a tap lights nothing";
+    EXPECT_EQ(plat::PopupMenuItemRect(more, 7).bottom > 0 && plat::PopupMenuItemRect(more, 8).bottom == 0, true)
+        << "eight common controls and nothing more while no preset is saved";
+    TapRect(plat::PopupMenuItemRect(more, 2));
+    EXPECT_FALSE(IsWindow(more));
+    EXPECT_FALSE(IsWindow(popup)) << "a choice closes both";
+    EXPECT_EQ(Commands(), std::vector<WORD>{IDM_PRESET_10_5});
+    EXPECT_EQ(GetFocus(), parent_);
+
+    // From the keyboard: the item takes the highlight, Right opens it with its first item lit, Left goes back.
+    MessageLog().clear();
+    popup = OpenByTap(bar, kNewGameButton);
+    Press(VK_UP);
+    Press(VK_UP);
+    Press(VK_UP);
+    EXPECT_EQ(plat::PopupMenuHighlight(popup), kMorePresetsItem);
+    Press(VK_RIGHT);
+    more = plat::PopupMenuChild(popup);
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(plat::PopupMenuHighlight(more), 0);
+    EXPECT_EQ(plat::MenuBarOpenPopup(bar), popup) << "Right opened the item rather than the next menu";
+    Press(VK_LEFT);
+    EXPECT_FALSE(IsWindow(more));
+    EXPECT_EQ(GetFocus(), popup);
+    EXPECT_EQ(plat::PopupMenuHighlight(popup), kMorePresetsItem);
+    Press(VK_RETURN, u'\r');
+    more = plat::PopupMenuChild(popup);
+    ASSERT_NE(more, nullptr) << "Enter opens it too";
+    Press(VK_ESCAPE);
+    EXPECT_FALSE(IsWindow(more));
+    EXPECT_TRUE(IsWindow(popup)) << "Escape closes only the popup it is pressed in";
+    Press('S', u's');
+    more = plat::PopupMenuChild(popup);
+    ASSERT_NE(more, nullptr) << "its letter opens it";
+    Press(VK_DOWN);
+    Press(VK_RETURN, u'\r');
+    EXPECT_FALSE(IsWindow(popup));
+    EXPECT_EQ(Commands(), std::vector<WORD>{IDM_PRESET_5_0});
+    EXPECT_TRUE(plat::MenuBarOpenPopup(bar) == nullptr);
+
+    // Right on an item that opens nothing goes on to the bar's next menu, closing both.
+    popup = OpenByTap(bar, kNewGameButton);
+    Press('S', u's');
+    more = plat::PopupMenuChild(popup);
+    ASSERT_NE(more, nullptr);
+    Press(VK_RIGHT);
+    EXPECT_FALSE(IsWindow(more));
+    EXPECT_FALSE(IsWindow(popup));
+    HWND tools = plat::MenuBarOpenPopup(bar);
+    ASSERT_NE(tools, nullptr);
+    RECT p = {};
+    GetWindowRect(tools, &p);
+    EXPECT_EQ(p.left, plat::MenuBarButtonRect(bar, kToolsButton).left);
+    EXPECT_EQ(GetFocus(), tools);
 }
 
 TEST_F(MenuBarTest, LeftAndRightMoveToTheNeighbouringMenu) {
@@ -402,6 +480,115 @@ TEST_F(MenuBarTest, TakesNoTapsWhileItsParentIsDisabledAndGoesWithIt) {
     DestroyWindow(parent_);
     EXPECT_FALSE(IsWindow(info.hwndMB));
     EXPECT_EQ(plat::MenuBarOf(parent_), nullptr);
+}
+
+// ---- What screen readers are told of it ----
+
+TEST_F(MenuBarTest, TellsItsButtonsAndItemsByNameWithTheOpenMenuAndItsLitItem) {
+    HWND bar = MakeBar();
+    LPCWSTR tips[] = {u"", u"", u"Pause"};
+    EXPECT_TRUE(SendMessageW(bar, TB_SETTOOLTIPS, 3, reinterpret_cast<LPARAM>(tips)));
+    auto access = plat::MenuBarAccess(bar);
+    ASSERT_EQ(access.size(), 3u) << "the separator is left out";
+    struct Expected {
+        size_t index;
+        plat::MenuAccessKind kind;
+        const char16_t* name;
+        size_t items;
+    };
+    const Expected expected[] = {{kNewGameButton, plat::MenuAccessKind::Menu, u"NewGame", 15},
+                                 {kToolsButton, plat::MenuAccessKind::Menu, u"Tools", 11},
+                                 {kPauseButton, plat::MenuAccessKind::Check, u"Pause", 0}};
+    for (size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(access[k].index, expected[k].index);
+        EXPECT_EQ(access[k].kind, expected[k].kind);
+        EXPECT_EQ(access[k].name, expected[k].name) << "a label without its marks, a picture by its tip";
+        EXPECT_EQ(access[k].items.size(), expected[k].items);
+        EXPECT_TRUE(access[k].enabled);
+        EXPECT_FALSE(access[k].open);
+        const RECT r = plat::MenuBarButtonRect(bar, expected[k].index);
+        EXPECT_EQ(access[k].rect.left, r.left);
+        EXPECT_EQ(access[k].rect.bottom, r.bottom);
+    }
+    const auto& newGame = access[0].items;
+    EXPECT_EQ(newGame[kPlaySetupItem].name, u"Play Setup Game");
+    EXPECT_EQ(newGame[kPlaySetupItem].mnemonic, u'p');
+    EXPECT_EQ(newGame[kGame15Item].name, u"15 Minutes Game");
+    EXPECT_EQ(newGame[kGame15Item].mnemonic, u'm');
+    EXPECT_EQ(newGame[kUndoItem].name, u"Undo last press");
+    EXPECT_TRUE(newGame[1].separator);
+    EXPECT_FALSE(newGame[1].enabled);
+    EXPECT_TRUE(newGame[kExitItem].enabled);
+    EXPECT_TRUE(newGame[kExitItem].accelerator.empty());
+
+    // Opened by F10: the first menu is open with its first item lit; the arrows move the lit item.
+    Press(VK_F10);
+    access = plat::MenuBarAccess(bar);
+    ASSERT_TRUE(access[0].open);
+    EXPECT_EQ(access[0].lit, kPlaySetupItem);
+    EXPECT_FALSE(access[1].open);
+    Press(VK_DOWN);
+    EXPECT_EQ(plat::MenuBarAccess(bar)[0].lit, kGame5Item);
+    Press(VK_RIGHT);
+    access = plat::MenuBarAccess(bar);
+    EXPECT_FALSE(access[0].open);
+    EXPECT_TRUE(access[1].open);
+    EXPECT_EQ(access[1].lit, -1) << "a menu stepped to has no item lit yet";
+    Press(VK_ESCAPE);
+    EXPECT_FALSE(plat::MenuBarAccess(bar)[1].open);
+
+    // A dialog over the parent holds the bar.
+    EnableWindow(parent_, FALSE);
+    for (const auto& b : plat::MenuBarAccess(bar)) EXPECT_FALSE(b.enabled);
+    EnableWindow(parent_, TRUE);
+}
+
+// Pressing a button and choosing an item as screen readers do: as a tap, and as choosing in the open menu.
+TEST_F(MenuBarTest, ScreenReadersPressItsButtonsAndChooseItsItems) {
+    HWND bar = MakeBar();
+    EXPECT_TRUE(plat::MenuBarAccessPress(bar, kToolsButton));
+    DrainMessages();
+    HWND popup = plat::MenuBarOpenPopup(bar);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(plat::PopupMenuHighlight(popup), kSetPlayTimeItem) << "opened with its first item lit";
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_TRUE(plat::MenuBarAccessChoose(bar, kToolsButton, kAboutItem));
+    DrainMessages();
+    EXPECT_FALSE(IsWindow(popup));
+    EXPECT_EQ(Commands(), std::vector<WORD>{IDM_ABOUT});
+
+    // With the menu closed an item is chosen all the same; a separator, the bar's check button or a grey bar
+    // chooses nothing.
+    MessageLog().clear();
+    EXPECT_TRUE(plat::MenuBarAccessChoose(bar, kNewGameButton, kGame15Item));
+    EXPECT_FALSE(plat::MenuBarAccessChoose(bar, kNewGameButton, 1));
+    EXPECT_FALSE(plat::MenuBarAccessChoose(bar, kPauseButton, 0));
+    EXPECT_FALSE(plat::MenuBarAccessChoose(bar, kNewGameButton, 99));
+    DrainMessages();
+    EXPECT_EQ(Commands(), std::vector<WORD>{IDM_GAME_15});
+
+    MessageLog().clear();
+    EXPECT_TRUE(plat::MenuBarAccessPress(bar, kPauseButton));
+    DrainMessages();
+    EXPECT_TRUE(plat::MenuBarButtonChecked(bar, kPauseButton));
+    EXPECT_TRUE(plat::MenuBarAccess(bar)[2].checked);
+    EXPECT_EQ(Commands(), std::vector<WORD>{IDM_PAUSE});
+    EXPECT_FALSE(plat::MenuBarAccessPress(bar, kSeparatorButton));
+
+    // A second press on an open menu closes it; a dialog over the parent refuses both.
+    ASSERT_TRUE(plat::MenuBarAccessPress(bar, kNewGameButton));
+    ASSERT_NE(plat::MenuBarOpenPopup(bar), nullptr);
+    EXPECT_TRUE(plat::MenuBarAccessPress(bar, kNewGameButton));
+    DrainMessages();
+    EXPECT_EQ(plat::MenuBarOpenPopup(bar), nullptr);
+    MessageLog().clear();
+    EnableWindow(parent_, FALSE);
+    EXPECT_FALSE(plat::MenuBarAccessPress(bar, kNewGameButton));
+    EXPECT_FALSE(plat::MenuBarAccessChoose(bar, kNewGameButton, kGame5Item));
+    DrainMessages();
+    EXPECT_TRUE(Commands().empty());
+    EnableWindow(parent_, TRUE);
 }
 
 TEST_F(MenuBarTest, DrawsNoObjectOfTheProgramsAndLeaksNone) {

@@ -173,6 +173,15 @@ TEST(Menu, TwoPopupsWithTheirItemsSeparatorsAndEndMarks) {
         {0x00, IDM_PRESET_5_3, u"5+3 &Blitz", 1},
         {0x00, IDM_PRESET_15_10, u"15+10 &Rapid", 1},
         {0x00, IDM_PRESET_90_30, u"90/40+30, 30 s &Classical", 1},
+        {0x10, -1, u"More pre&sets", 1},  // the common controls, each its own text
+        {0x00, IDM_PRESET_1_0, u"1+0", 2},
+        {0x00, IDM_PRESET_5_0, u"5+0", 2},
+        {0x00, IDM_PRESET_10_5, u"10+5", 2},
+        {0x00, IDM_PRESET_25_10, u"25+10", 2},
+        {0x00, IDM_PRESET_90_30_INC, u"90+30", 2},
+        {0x00, IDM_PRESET_G90_D5, u"G/90;d5", 2},
+        {0x00, IDM_PRESET_BYOYOMI, u"3600:b5x30", 2},
+        {0x80, IDM_PRESET_CANADIAN, u"600:c25/300", 2},
         {0x00, IDM_UNDO_PRESS, u"&Undo last press", 1},
         {0x00, 0, u"", 1},
         {0x00, IDM_EXIT, u"E&xit", 1},
@@ -409,7 +418,15 @@ INSTANTIATE_TEST_SUITE_P(Program, BitmapSizes,
                                            // Four times as large, for 384 dpi.
                                            BitmapCase{IDB_KNIGHT_LIGHT_4X, 244, 448, 4},
                                            BitmapCase{IDB_KNIGHT_DARK_4X, 244, 448, 4},
-                                           BitmapCase{IDB_HEART_4X, 56, 56, 8}));
+                                           BitmapCase{IDB_HEART_4X, 56, 56, 8},
+                                           // One and a half times, for 144 dpi, cut to whole pixels as the
+                                           // board lays them out; the pause button at each scale.
+                                           BitmapCase{IDB_KNIGHT_LIGHT_1_5X, 91, 168, 4},
+                                           BitmapCase{IDB_KNIGHT_DARK_1_5X, 91, 168, 4},
+                                           BitmapCase{IDB_HEART_1_5X, 21, 21, 8}, BitmapCase{IDB_PAUSE_1_5X, 24, 24, 8},
+                                           BitmapCase{IDB_PAUSE_2X, 32, 32, 8}, BitmapCase{IDB_PAUSE_3X, 48, 48, 8},
+                                           BitmapCase{IDB_PAUSE_4X, 64, 64, 8},
+                                           BitmapCase{IDB_TURN_MARKER_1_5X, 21, 21, 4}));
 
 // Counts of each colour in a bitmap.
 std::map<uint32_t, int> Colours(int id) {
@@ -469,6 +486,11 @@ TEST(Bitmaps, TurnMarkerIsAWhiteLetterOnDarkRedWithoutTheKeyColour) {
     EXPECT_EQ(counts.count(0xFF0000), 0u) << "pure red is the key colour";
     EXPECT_EQ(counts[0xFFFFFF], 15) << "a 5 x 7 capital P";
     EXPECT_EQ(counts[0x800000], 14 * 14 - 15);
+    // At 144 dpi the same P in strokes two pixels wide: stem 2 x 11, the bowl's top, side and foot 3 x 2 each.
+    auto large = Colours(IDB_TURN_MARKER_1_5X);
+    EXPECT_EQ(large.size(), 2u);
+    EXPECT_EQ(large.count(0xFF0000), 0u) << "pure red is the key colour";
+    EXPECT_EQ(large[0xFFFFFF], 22 + 3 * 6);
 }
 
 TEST(Bitmaps, HeartIsWhiteOnlyAroundIt) {
@@ -542,6 +564,26 @@ TEST(Icon, GroupHoldsA16AndA32PixelImageOf256Colours) {
     }
     std::sort(sizes.begin(), sizes.end());
     EXPECT_EQ(sizes, (std::vector<int>{16, 32}));
+}
+
+// The About box's clock for 144 to 384 dpi, drawn at each size rather than blown up from the 32-pixel one.
+TEST(Icon, TheLargeGroupHoldsTheClockAt48To128Pixels) {
+    auto group = plat::res::ParseGroupIcon(MainResource(RT_GROUP_ICON, MAKEINTRESOURCEW(IDI_APP_LARGE)));
+    ASSERT_TRUE(group);
+    std::vector<int> sizes;
+    for (auto& image : *group) sizes.push_back(image.width);
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<int>{48, 64, 96, 128}));
+    HICON icon = LoadIconW(plat::ModuleMain(), MAKEINTRESOURCEW(IDI_APP_LARGE));
+    ASSERT_NE(icon, nullptr);
+    const plat::IconImage* image = plat::IconImageNearest(icon, 64);
+    ASSERT_NE(image, nullptr);
+    // Drawn at its size: its pixels are not pairs of equal columns, as a doubled 32-pixel clock's would be.
+    int differing = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; x += 2) differing += image->image.row(y)[x] != image->image.row(y)[x + 1];
+    EXPECT_GT(differing, 64);
+    EXPECT_TRUE(DestroyIcon(icon));
 }
 
 TEST(Icon, LoadIconPicksTheNearestImageAndIsSharedUntilDestroyed) {

@@ -18,8 +18,10 @@
 #include "user/popup_menu.h"
 #include "user/taskbar.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace app_test;
 
@@ -51,10 +53,10 @@ SIZE TextBox(HFONT font, LPCWSTR text) {
     return size;
 }
 
-SIZE PictureSize(HBITMAP bitmap, int loadedScale) {
+SIZE PictureSize(HBITMAP bitmap, int loadedDpi) {
     BITMAP info = {};
     GetObjectW(bitmap, sizeof(info), &info);
-    return SIZE{BoardPixels(info.bmWidth / loadedScale), BoardPixels(info.bmHeight / loadedScale)};
+    return SIZE{PicturePixels(info.bmWidth, loadedDpi), PicturePixels(info.bmHeight, loadedDpi)};
 }
 
 // Every part of one side, in its frame: the knight, the widest time right-aligned at the top, the widest status
@@ -62,15 +64,15 @@ SIZE PictureSize(HBITMAP bitmap, int loadedScale) {
 void CheckSide(int side, const std::string& where) {
     const SideLayout& s = boardSides[side];
     const std::string at = where + (side == SIDE_A ? " side A" : " side B");
-    SIZE knight = PictureSize(side == SIDE_A ? knightLightBitmap : knightDarkBitmap, pictureScale);
+    SIZE knight = PictureSize(side == SIDE_A ? knightLightBitmap : knightDarkBitmap, pictureDpi);
     RECT knightBox = {s.knight.x, s.knight.y, s.knight.x + knight.cx, s.knight.y + knight.cy};
     SIZE time = TextBox(timeFont, u"0:00:00");
     RECT timeBox = {s.time.right - time.cx, s.time.top, s.time.right, s.time.top + time.cy};
     RECT status = s.status;
     SIZE statusText = TextBox(statusFont, u"Press to start");
-    SIZE marker = PictureSize(turnMarkerBitmap, 1);
+    SIZE marker = PictureSize(turnMarkerBitmap, turnMarkerDpi);
     RECT markerBox = {s.marker.x, s.marker.y, s.marker.x + marker.cx, s.marker.y + marker.cy};
-    SIZE heart = PictureSize(heartBitmap, pictureScale);
+    SIZE heart = PictureSize(heartBitmap, pictureDpi);
     RECT heartBox = {s.heart.x, s.heart.y, s.heart.x + heart.cx + BoardPixels(1), s.heart.y + heart.cy};
 
     const RECT& f = s.frame;
@@ -189,7 +191,7 @@ TEST(Relayout, EachNewSizeLaysTheBoardAndTheBarsOutAgainInOneRepaint) {
                 EXPECT_EQ(platform_test::ScreenHeight(), size.height) << where;
                 EXPECT_EQ(boardDpi, size.dpi) << where;
                 EXPECT_EQ(boardLandscape, size.width > size.height) << where;
-                EXPECT_EQ(pictureScale, size.dpi == 192 ? 2 : size.dpi == 288 ? 3 : 1) << where;
+                EXPECT_EQ(pictureDpi, size.dpi) << where;
                 // One full repaint: each time once.
                 EXPECT_EQ(DrawnTexts(true).size(), 2u) << where;
                 CheckBoardFills(where);
@@ -289,6 +291,222 @@ TEST(MenuKey, F10OpensWithTheFirstItemLitAndF10AgainCloses) {
     EXPECT_EQ(lit, 0) << "\"&Play Setup Game\" lit";
     EXPECT_TRUE(closed) << "the second F10 closed the popup";
     EXPECT_TRUE(openedAgain) << "and a third opens it again";
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The pictures drawn for the screen's dpi ----
+
+// The set nearest the dpi, the larger of two as near; a dpi a set is drawn for gets that set.
+TEST(PictureSets, TheSetNearestTheDpiIsChosen) {
+    struct Case {
+        int screenDpi, setDpi;
+        WORD pause;
+    };
+    for (Case c : {Case{48, 96, IDB_PAUSE}, Case{96, 96, IDB_PAUSE}, Case{110, 96, IDB_PAUSE},
+                   Case{120, 144, IDB_PAUSE_1_5X}, Case{144, 144, IDB_PAUSE_1_5X}, Case{160, 144, IDB_PAUSE_1_5X},
+                   Case{168, 192, IDB_PAUSE_2X}, Case{192, 192, IDB_PAUSE_2X}, Case{240, 288, IDB_PAUSE_3X},
+                   Case{288, 288, IDB_PAUSE_3X}, Case{330, 288, IDB_PAUSE_3X}, Case{336, 384, IDB_PAUSE_4X},
+                   Case{384, 384, IDB_PAUSE_4X}, Case{960, 384, IDB_PAUSE_4X}}) {
+        EXPECT_EQ(PictureDpiNearest(c.screenDpi), c.setDpi) << c.screenDpi;
+        EXPECT_EQ(PauseBitmapFor(PictureDpiNearest(c.screenDpi)), c.pause) << c.screenDpi;
+    }
+}
+
+struct Screen {
+    int width, height, dpi;
+};
+
+class DrawnForTheDpi : public ::testing::TestWithParam<Screen> {
+protected:
+    void SetUp() override {
+        if (plat::PlatformStarted()) GTEST_SKIP() << "the platform started before the screen could be set";
+        const Screen& s = GetParam();
+        std::string screen = std::to_string(s.width) + "x" + std::to_string(s.height) + "@" + std::to_string(s.dpi);
+        setenv("PENDRALL_SCREEN", screen.c_str(), 1);
+        // A ticked check box in the Options dialog.
+        StoreSetting(u"DisablePowerSave", 1);
+    }
+};
+
+struct Box {
+    RECT ink;  // the inked pixels' bounds, empty when none
+    int count;
+};
+
+// The pixels of `colour` on the screen inside `area`.
+Box InkIn(const RECT& area, COLORREF colour) {
+    Box b{{area.right, area.bottom, area.left, area.top}, 0};
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            if (platform_test::ScreenPixelColorref(x, y) == colour) {
+                ++b.count;
+                b.ink = {std::min(b.ink.left, LONG(x)), std::min(b.ink.top, LONG(y)), std::max(b.ink.right, LONG(x + 1)),
+                         std::max(b.ink.bottom, LONG(y + 1))};
+            }
+    return b;
+}
+
+// A drawing of `width` x `height` 96-dpi pixels stands at the dpi's size (to a pixel) with its middle at its box's,
+// to half a 96-dpi pixel (the 96-dpi drawings stand half a pixel off the middle of an even box) and a pixel.
+void ExpectScaledAndCentred(const Box& b, const RECT& box, int width, int height, int dpi, const std::string& what) {
+    ASSERT_GT(b.count, 0) << what << ": nothing drawn";
+    EXPECT_NEAR(b.ink.right - b.ink.left, width * dpi / 96.0, 1.0) << what << " " << Show(b.ink);
+    EXPECT_NEAR(b.ink.bottom - b.ink.top, height * dpi / 96.0, 1.0) << what << " " << Show(b.ink);
+    const double off = dpi / 96.0 + 2;  // twice the distance between the middles
+    EXPECT_LE(std::abs((b.ink.left - box.left) - (box.right - b.ink.right)), off) << what << " " << Show(b.ink)
+                                                                                << " in " << Show(box);
+    EXPECT_LE(std::abs((b.ink.top - box.top) - (box.bottom - b.ink.bottom)), off) << what << " " << Show(b.ink)
+                                                                                << " in " << Show(box);
+}
+
+// The knights, the heart and the pause button are the set drawn for the dpi, shown at their own size (the turn
+// marker too at 144 dpi); the
+// caption's close mark and a check box's tick at the dpi's size in the middle of their boxes.
+TEST_P(DrawnForTheDpi, PicturesMarksAndTicksStandAtTheDpisSizeInTheirBoxes) {
+    const Screen& s = GetParam();
+    const std::string where = std::to_string(s.dpi) + " dpi";
+    ProgramRun run;
+    run.Step([&] {
+           EXPECT_EQ(pictureDpi, s.dpi) << where;
+           BITMAP knight = {}, heart = {};
+           GetObjectW(knightDarkBitmap, sizeof knight, &knight);
+           GetObjectW(heartBitmap, sizeof heart, &heart);
+           // Drawn at its own size, which is the size the layout gives the 96-dpi picture.
+           EXPECT_EQ(PicturePixels(knight.bmWidth, pictureDpi), knight.bmWidth) << where;
+           EXPECT_EQ(knight.bmWidth, BoardPixels(61)) << where;
+           EXPECT_EQ(knight.bmHeight, BoardPixels(112)) << where;
+           EXPECT_EQ(heart.bmWidth, BoardPixels(14)) << where;
+           // The marker's letter of whole pixels: drawn anew at 144 dpi, enlarged evenly at the whole multiples.
+           BITMAP marker = {};
+           GetObjectW(turnMarkerBitmap, sizeof marker, &marker);
+           EXPECT_EQ(turnMarkerDpi, s.dpi == 144 ? 144 : 96) << where;
+           EXPECT_EQ(PicturePixels(marker.bmWidth, turnMarkerDpi), BoardPixels(14)) << where;
+           // The pause button: its two bars, three 96-dpi pixels wide and eleven high, drawn whole.
+           RECT button = plat::MenuBarButtonRect(SHFindMenuBar(MainWindow()), 3);
+           Box bars = InkIn(button, RGB(4, 4, 4));
+           const int barWidth = 7 * s.dpi / 96 - 4 * s.dpi / 96;
+           const int barHeight = 14 * s.dpi / 96 - 3 * s.dpi / 96;
+           EXPECT_EQ(bars.count, 2 * barWidth * barHeight) << where << ": the pause bars";
+           ExpectScaledAndCentred(bars, button, 7, 11, s.dpi, where + ": the pause bars");
+           PostCommand(IDM_OPTIONS);
+       })
+        .Step([&] {
+            HWND dialog = FindCaption(u"Options");
+            ASSERT_NE(dialog, nullptr);
+            RECT r = {};
+            GetWindowRect(dialog, &r);
+            POINT origin = {0, 0};
+            ClientToScreen(dialog, &origin);
+            const LONG border = origin.x - r.left;
+            const LONG closeWidth = 22 * s.dpi / 96;
+            RECT closeBox = {r.right - border - closeWidth, r.top + border, r.right - border, origin.y};
+            ExpectScaledAndCentred(InkIn(closeBox, GetSysColor(COLOR_CAPTIONTEXT)), closeBox, 11, 9, s.dpi,
+                                   where + ": the close mark");
+            RECT check = {};
+            GetWindowRect(GetDlgItem(dialog, IDC_NO_POWER_OFF), &check);
+            const LONG size = 13 * s.dpi / 96, frame = s.dpi / 96;
+            const LONG top = check.top + (check.bottom - check.top - size) / 2;
+            RECT inside = {check.left + frame, top + frame, check.left + size - frame, top + size - frame};
+            ExpectScaledAndCentred(InkIn(inside, GetSysColor(COLOR_WINDOWTEXT)), inside, 8, 8, s.dpi,
+                                   where + ": the tick");
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        })
+        .Step([] { PostCommand(IDM_ABOUT); })
+        .Step([&] {
+            // The About box's icon is the clock drawn at the dpi's icon size, inside the box, beside its texts.
+            HWND about = OwnedWindow();
+            ASSERT_NE(about, nullptr);
+            RECT client = {};
+            GetWindowRect(about, &client);
+            RECT icon = {};
+            std::vector<RECT> texts;
+            for (HWND child = GetWindow(about, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                RECT r = {};
+                GetWindowRect(child, &r);
+                if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+                    icon = r;
+                else
+                    texts.push_back(r);
+            }
+            EXPECT_EQ(icon.right - icon.left, 32 * s.dpi / 96) << where << ": the About box's icon";
+            EXPECT_EQ(icon.bottom - icon.top, 32 * s.dpi / 96) << where << ": the About box's icon";
+            EXPECT_TRUE(Inside(icon, client)) << where << ": the icon " << Show(icon) << " in " << Show(client);
+            for (const RECT& text : texts)
+                EXPECT_FALSE(Overlap(icon, text)) << where << ": the icon " << Show(icon) << " over " << Show(text);
+            PostMessageW(about, WM_COMMAND, IDOK, 0);
+        });
+    EXPECT_EQ(run.Run(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, DrawnForTheDpi,
+                         ::testing::Values(Screen{240, 320, 96}, Screen{360, 480, 144}, Screen{480, 640, 192},
+                                           Screen{720, 960, 288}, Screen{960, 1280, 384}));
+
+// Laid out again at another dpi, the menu bar's pause button takes the picture drawn for it.
+TEST(PictureSets, ARelayoutAtAnotherDpiGivesThePauseButtonItsPicture) {
+    ProgramRun run;
+    for (Screen size : {Screen{360, 480, 144}, Screen{720, 960, 288}, Screen{240, 320, 96}}) {
+        run.Step([size] { plat::InputRelayOutScreen(size.width, size.height, size.dpi); }).Step([size] {
+            const std::string where = std::to_string(size.dpi) + " dpi";
+            EXPECT_EQ(pictureDpi, size.dpi) << where;
+            RECT button = plat::MenuBarButtonRect(SHFindMenuBar(MainWindow()), 3);
+            const int barWidth = 7 * size.dpi / 96 - 4 * size.dpi / 96;
+            const int barHeight = 14 * size.dpi / 96 - 3 * size.dpi / 96;
+            EXPECT_EQ(InkIn(button, RGB(4, 4, 4)).count, 2 * barWidth * barHeight) << where;
+        });
+    }
+    EXPECT_EQ(run.Run(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Keys by their place on a layout that is not Latin ----
+
+// A key as the desktop reports it on a Russian layout: its key by place, the Cyrillic character it types, and
+// what it types at its place on a US keyboard.
+void RussianKey(WORD vk, char16_t typed, char16_t place, BYTE modifiers = 0) {
+    plat::InputEvent down{plat::InputEvent::KeyDown, 0, 0, vk, typed, modifiers};
+    down.place = place;
+    plat::InputPush(down);
+    plat::InputPush(plat::InputEvent{plat::InputEvent::KeyUp, 0, 0, vk, 0, modifiers});
+}
+
+// The menu's underlined letters and Alt+/ go by the key's place: "ь" where a US keyboard has "m" chooses
+// "15 &Minutes Game"; Alt with the key that types "." where a US keyboard has "/" opens the About box. A
+// Cyrillic letter with no place to go by (a Latin layout's own letter) chooses nothing.
+TEST(RussianLayout, MnemonicsAndAltSlashGoByTheKeysPlace) {
+    ProgramRun run;
+    bool stayedOpen = false, chosen = false, aboutOpened = false;
+    INT before = 0, after = 0;
+    run.Step([&] {
+           before = gameState.remainingA;
+           platform_test::Key(VK_F10, 0, 0);
+       })
+        .Step([] { RussianKey('M', u'\u044C', 0); })
+        .Step([&] {
+            stayedOpen = plat::MenuBarOpenPopup(plat::MenuBarOf(MainWindow())) != nullptr;
+            RussianKey('M', u'\u044C', u'm');
+        })
+        .Step([&] {
+            chosen = plat::MenuBarOpenPopup(plat::MenuBarOf(MainWindow())) == nullptr;
+            after = gameState.remainingA;
+            RussianKey(0xBF, u'.', u'/', FALT);
+        })
+        .Step([&] {
+            HWND about = OwnedWindow();
+            aboutOpened = about != nullptr && WindowText(about) == u"Pendrall";
+            if (about) PostMessageW(about, WM_COMMAND, IDOK, 0);
+        });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_TRUE(stayedOpen) << "a letter no item underlines, with no place to go by, chose something";
+    EXPECT_TRUE(chosen) << "the key at \"m\" chose nothing";
+    EXPECT_EQ(after, 15 * 60) << "the 15 minutes game was not set up (before: " << before << ")";
+    EXPECT_TRUE(aboutOpened) << "Alt with the key at \"/\" did not open the About box";
 }
 
 }  // namespace

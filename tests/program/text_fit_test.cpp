@@ -51,7 +51,7 @@ LONG FontHeight(HFONT font) {
 LONG KnightRight() {
     BITMAP knight = {};
     GetObjectW(knightLightBitmap, sizeof knight, &knight);
-    return BoardPixels(4) + BoardPixels(knight.bmWidth / pictureScale);
+    return BoardPixels(4) + PicturePixels(knight.bmWidth, pictureDpi);
 }
 
 // Side B's half lies below side A's, or right of it on a screen wider than tall.

@@ -30,6 +30,8 @@ void MakePrivateHome() {
     // The desktop's theme and speech service are the test's to give, not the developer's.
     unsetenv("GTK_THEME");
     unsetenv("SPEECHD_ADDRESS");
+    // So is the session bus, where the desktop's portal and accessibility bus would answer.
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
     // Tests that need the real X server ask for it themselves.
     if (!getenv("PENDRALL_TEST_KEEP_DRIVERS")) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);

@@ -54,6 +54,9 @@ std::optional<DecodedDib> Decode(std::span<const uint8_t> bytes, size_t start, s
     if (!r.has(bits, stride * size_t(rows))) return std::nullopt;
 
     DecodedDib out{Surface(width, int(rows)), bpp, {}, bits + stride * size_t(rows)};
+    // Pixels per metre to dots per inch, to the nearest; bounded so that a hostile value cannot overflow.
+    const int32_t ppm = *r.i32(start + 28);
+    if (ppm > 3800 && ppm < 1000000) out.dpi = int((int64_t(ppm) * 254 + 5000) / 10000);
     if (bpp == 32) out.alpha.resize(size_t(width) * size_t(rows));
     for (int y = 0; y < int(rows); ++y) {
         const uint8_t* src = bytes.data() + bits + stride * size_t(topDown ? y : rows - 1 - y);

@@ -17,6 +17,8 @@ struct DecodedDib {
     int bitsPerPixel;    // as stored: 1, 4, 8, 24 or 32
     std::vector<uint8_t> alpha;  // per pixel for 32-bit data, empty otherwise
     size_t end;          // offset just past the colour rows (an icon's AND mask starts here)
+    int dpi = 96;        // the screen's dpi the picture is drawn for: its header's resolution where that is
+                         // above 96 dpi, else 96 (the 72 dpi many writers put there says nothing of a screen)
 };
 
 // Limits that keep a hostile header from asking for a huge surface.

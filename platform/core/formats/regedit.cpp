@@ -488,6 +488,32 @@ void RegistryModel::SetValue(std::string_view path, RegistryValue value, std::st
     key.aboveValue[it->second] += linesAbove;
 }
 
+bool RegistryModel::DeleteValue(std::string_view path, std::string_view name) {
+    auto key = keyIndex_.find(Fold(path));
+    if (key == keyIndex_.end()) return false;
+    const std::string prefix = std::to_string(key->second) + '\0';
+    auto found = valueIndex_.find(prefix + Fold(name));
+    if (found == valueIndex_.end()) return false;
+    size_t at = found->second;
+    RegistryKey& k = keys_[key->second];
+    // The comment lines kept over the value stay, over the value that now follows.
+    if (at < k.aboveValue.size()) {
+        std::string lines = std::move(k.aboveValue[at]);
+        k.aboveValue.erase(k.aboveValue.begin() + std::ptrdiff_t(at));
+        if (!lines.empty()) {
+            if (at < k.aboveValue.size()) k.aboveValue[at] = lines + k.aboveValue[at];
+            else if (at < k.values.size() - 1) {
+                k.aboveValue.resize(at + 1);
+                k.aboveValue[at] = std::move(lines);
+            }
+        }
+    }
+    k.values.erase(k.values.begin() + std::ptrdiff_t(at));
+    valueIndex_.erase(found);
+    for (size_t i = at; i < k.values.size(); ++i) valueIndex_[prefix + Fold(k.values[i].name)] = i;
+    return true;
+}
+
 void RegistryModel::SetHeadAndTail(std::string head, std::string tail) {
     head_ = std::move(head);
     tail_ = std::move(tail);

@@ -56,6 +56,9 @@ public:
     // Replaces the value of that name in place (keeping the stored spelling), or appends it; creates the key.
     // `linesAbove` joins the lines kept over the value.
     void SetValue(std::string_view path, RegistryValue value, std::string linesAbove = {});
+    // Removes the value of that name, keeping the lines above it over the value that follows; false when the key
+    // or the value is missing.
+    bool DeleteValue(std::string_view path, std::string_view name);
     // The comment and blank lines of a text above its REGEDIT4 line and below its last entry.
     void SetHeadAndTail(std::string head, std::string tail);
     const std::string& head() const { return head_; }

@@ -121,15 +121,24 @@ ParsedFile& Parsed() {
 
 std::atomic<size_t> g_fileReads{0};
 
-// One change a save makes: a key made, or a value set (which makes its key too).
+// One change a save makes: a key made, a value set (which makes its key too), or a value removed.
 struct Change {
     std::string path;
     std::optional<RegistryValue> value;
+    bool remove = false;  // `value` names the value to remove
 };
 
-// Whether `change` altered `model`.
-bool Apply(RegistryModel& model, const Change& change) {
+// In the view of pending changes a removed value stands as a value of this type, which hides the file's.
+constexpr uint32_t kRemovedType = 0xFFFFFFFFu;
+
+// Whether `change` altered `model` (the file's, or the pending view when `view`).
+bool Apply(RegistryModel& model, const Change& change, bool view = false) {
     if (!change.value) return model.CreateKey(change.path);
+    if (change.remove && !view) return model.DeleteValue(change.path, change.value->name);
+    if (change.remove) {
+        model.SetValue(change.path, RegistryValue{change.value->name, kRemovedType, {}});
+        return true;
+    }
     model.SetValue(change.path, *change.value);
     return true;
 }
@@ -595,7 +604,7 @@ LONG Save(const Paths& paths, Change change) {
     PendingSaves& pending = Pending();
     if (!pending.changes.empty() && pending.paths.file != paths.file) ForgetPending();  // another home
     pending.paths = paths;
-    Apply(pending.view, change);
+    Apply(pending.view, change, true);
     pending.changes.push_back(std::move(change));
     LONG result = TryPending();
     if (result != ERROR_LOCK_VIOLATION) return result;
@@ -617,8 +626,25 @@ LONG Save(const Paths& paths, Change change) {
 const RegistryValue* FindValue(const RegistryModel& file, const std::string& path, const std::string& name) {
     const PendingSaves& pending = Pending();
     if (!pending.changes.empty())
-        if (const RegistryValue* value = pending.view.FindValue(path, name)) return value;
+        if (const RegistryValue* value = pending.view.FindValue(path, name))
+            return value->type == kRemovedType ? nullptr : value;
     return file.FindValue(path, name);
+}
+
+// The key's values as the process sees them, in the order they were first stored: the file's, each as a
+// pending change left it, then those only pending changes made.
+std::vector<const RegistryValue*> ValuesOf(const RegistryModel& file, const std::string& path) {
+    std::vector<const RegistryValue*> values;
+    const PendingSaves& pending = Pending();
+    const RegistryKey* inFile = file.FindKey(path);
+    if (inFile)
+        for (const RegistryValue& v : inFile->values)
+            if (const RegistryValue* seen = FindValue(file, path, v.name)) values.push_back(seen);
+    if (pending.changes.empty()) return values;
+    if (const RegistryKey* inView = pending.view.FindKey(path))
+        for (const RegistryValue& v : inView->values)
+            if (v.type != kRemovedType && !(inFile && file.FindValue(path, v.name))) values.push_back(&v);
+    return values;
 }
 
 bool KeyExists(const RegistryModel& file, const std::string& path) {
@@ -800,6 +826,51 @@ LONG WINAPI RegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, c
         return ERROR_OUTOFMEMORY;
     }
     return Save(paths, Change{path, RegistryValue{valueName, type, std::vector<uint8_t>(data, data + size)}});
+}
+
+LONG WINAPI RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD reserved, LPDWORD type,
+                          LPBYTE data, LPDWORD size) {
+    std::string path;
+    LONG status = KeyPath(key, path);
+    if (status != ERROR_SUCCESS) return status;
+    if (reserved || !name || !nameChars || (data && !size)) return ERROR_INVALID_PARAMETER;
+    Paths paths;
+    if (!GetPaths(paths)) return ERROR_NO_MORE_ITEMS;
+    const RegistryModel* model = nullptr;
+    FileHealth health;
+    if ((status = ReadRegistry(paths, model, health)) != ERROR_SUCCESS) return status;
+    std::vector<const RegistryValue*> values = ValuesOf(*model, path);
+    if (index >= values.size()) return ERROR_NO_MORE_ITEMS;
+    const RegistryValue& value = *values[index];
+    std::u16string wide = Utf8ToUtf16Lenient(value.name);
+    DWORD needed = static_cast<DWORD>(value.data.size());
+    if (wide.size() + 1 > *nameChars || (data && *size < needed)) {
+        if (size) *size = needed;
+        return ERROR_MORE_DATA;
+    }
+    std::copy(wide.begin(), wide.end(), name);
+    name[wide.size()] = 0;
+    *nameChars = static_cast<DWORD>(wide.size());
+    if (type) *type = value.type;
+    if (data && needed) std::memcpy(data, value.data.data(), needed);
+    if (size) *size = needed;
+    return ERROR_SUCCESS;
+}
+
+LONG WINAPI RegDeleteValueW(HKEY key, LPCWSTR name) {
+    std::string path, valueName;
+    LONG status = KeyPath(key, path);
+    if (status != ERROR_SUCCESS) return status;
+    if (!NameToUtf8(name, kRegistryValueNameLimit, valueName)) return ERROR_FILE_NOT_FOUND;
+    Paths paths;
+    if (!GetPaths(paths)) return ERROR_FILE_NOT_FOUND;
+    const RegistryModel* model = nullptr;
+    FileHealth health;
+    if ((status = ReadRegistry(paths, model, health)) != ERROR_SUCCESS) return status;
+    if (!FindValue(*model, path, valueName)) return ERROR_FILE_NOT_FOUND;
+    Change change{path, RegistryValue{valueName, REG_NONE, {}}};
+    change.remove = true;
+    return Save(paths, std::move(change));
 }
 
 LONG WINAPI RegCloseKey(HKEY key) {

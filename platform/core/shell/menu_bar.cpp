@@ -5,9 +5,11 @@
 #include "shell/menu_bar.h"
 
 #include "formats/bmp.h"
+#include "gdi/screen.h"
 #include "user/controls.h"
 #include "user/message.h"
 #include "kernel/module.h"
+#include "user/menu.h"
 #include "user/popup_menu.h"
 #include "user/window.h"
 
@@ -44,17 +46,22 @@ struct BarButton {
     int image = -1;  // index into the image strip, -1 for none
     RECT rect{};     // client coordinates
     bool checked = false;
+    std::u16string tip;  // its tool tip, for assistive technology
 };
 
 struct BarState : WindowExtra {
     HWND parent = nullptr;
     std::vector<BarButton> buttons;
-    std::vector<MenuItem> menu;  // the top level of the bar's menu: its popups
+    std::vector<HMENU> popups;  // the top level of the bar's menu: each popup's menu, which the program may change
     std::vector<ButtonImage> images;
     int pressed = -1;  // a push or check button held by the stylus
     bool pressedInside = false;
     int open = -1;  // the drop-down button whose popup is open
     HWND popup = nullptr;
+    ~BarState() override {
+        for (HMENU menu : popups)
+            if (menu) DestroyMenu(menu);
+    }
 };
 
 BarState* StateOf(HWND bar) {
@@ -79,6 +86,29 @@ struct BarContent {
     std::vector<ButtonImage> images;
 };
 
+// The strip of `count` button images in bitmap `id`. A strip drawn for the screen's dpi (its header says so) is
+// taken as it is; one drawn for a lower dpi has each pixel made a square of whole pixels, dpi over its dpi.
+std::optional<std::vector<ButtonImage>> ReadImages(HINSTANCE module, int id, int count) {
+    if (count <= 0 || id <= 0 || id > 0xFFFF) return std::nullopt;
+    auto dib = DecodeDib(ModuleFind(module, RT_BITMAP, MAKEINTRESOURCEW(id)));
+    if (!dib) return std::nullopt;
+    int width = dib->image.width / count;
+    if (width <= 0) return std::nullopt;
+    const int k = std::max(1, ScreenDpi() / std::max(96, dib->dpi));
+    std::vector<ButtonImage> images;
+    for (int i = 0; i < count; ++i) {
+        ButtonImage b{Surface(width * k, dib->image.height * k), {}};
+        for (int y = 0; y < b.image.height; ++y)
+            for (int x = 0; x < b.image.width; ++x) {
+                uint32_t p = dib->image.row(y / k)[i * width + x / k];
+                b.image.row(y)[x] = p;
+                b.alpha.push_back(p == kImageFace ? 0 : 255);
+            }
+        images.push_back(std::move(b));
+    }
+    return images;
+}
+
 std::optional<BarContent> ReadContent(const SHMENUBARINFO& info) {
     HINSTANCE module = info.hInstRes;
     auto data = ModuleFind(module, RT_RCDATA, MAKEINTRESOURCEW(info.nToolBarId));
@@ -98,23 +128,9 @@ std::optional<BarContent> ReadContent(const SHMENUBARINFO& info) {
         c.menu = std::move(*menu);
     }
     if (needsImages) {
-        if (info.cBmpImages <= 0 || info.nBmpId <= 0 || info.nBmpId > 0xFFFF) return std::nullopt;
-        auto dib = DecodeDib(ModuleFind(module, RT_BITMAP, MAKEINTRESOURCEW(info.nBmpId)));
-        if (!dib) return std::nullopt;
-        int width = dib->image.width / info.cBmpImages;
-        if (width <= 0) return std::nullopt;
-        // At a higher dpi each image pixel becomes a square of whole pixels.
-        const int k = DpiPictureScale();
-        for (int i = 0; i < info.cBmpImages; ++i) {
-            ButtonImage b{Surface(width * k, dib->image.height * k), {}};
-            for (int y = 0; y < b.image.height; ++y)
-                for (int x = 0; x < b.image.width; ++x) {
-                    uint32_t p = dib->image.row(y / k)[i * width + x / k];
-                    b.image.row(y)[x] = p;
-                    b.alpha.push_back(p == kImageFace ? 0 : 255);
-                }
-            c.images.push_back(std::move(b));
-        }
+        auto images = ReadImages(module, info.nBmpId, info.cBmpImages);
+        if (!images) return std::nullopt;
+        c.images = std::move(*images);
     }
     for (const MenuBarButton& def : bar->buttons) {
         BarButton b;
@@ -222,7 +238,7 @@ void OpenPopup(HWND bar, BarState& s, int index) {
     GetWindowRect(bar, &screen);
     HWND target = s.parent;
     // The items are copied into the popup; the bar's state may change while it is open.
-    std::vector<MenuItem> items = s.menu[b.def.popup].items;
+    std::vector<MenuItem> items = MenuItemsOf(s.popups[b.def.popup]);
     s.open = index;
     InvalidateRect(bar, nullptr, FALSE);
     HWND popup = PopupMenuOpen(bar, items, screen.left + b.rect.left, screen.top, target);
@@ -264,6 +280,15 @@ void OnButtonDown(HWND bar, BarState& s, int x, int y) {
     InvalidateRect(bar, nullptr, FALSE);
 }
 
+// A push or check button taken: a check button flips, and the command goes to the parent.
+void TakeButton(HWND bar, BarState& s, int index) {
+    BarButton& b = s.buttons[size_t(index)];
+    if (b.def.style & TBSTYLE_CHECK) b.checked = !b.checked;
+    WORD command = b.def.command;
+    HWND parent = s.parent;
+    SendMessageW(parent, WM_COMMAND, MAKEWPARAM(command, 0), reinterpret_cast<LPARAM>(bar));
+}
+
 void OnButtonUp(HWND bar, BarState& s, int x, int y) {
     int pressed = s.pressed;
     bool inside = s.pressedInside && ButtonAt(s, x, y) == pressed;
@@ -271,11 +296,21 @@ void OnButtonUp(HWND bar, BarState& s, int x, int y) {
     s.pressedInside = false;
     InvalidateRect(bar, nullptr, FALSE);
     if (pressed < 0 || !inside) return;
-    BarButton& b = s.buttons[size_t(pressed)];
-    if (b.def.style & TBSTYLE_CHECK) b.checked = !b.checked;
-    WORD command = b.def.command;
-    HWND parent = s.parent;
-    SendMessageW(parent, WM_COMMAND, MAKEWPARAM(command, 0), reinterpret_cast<LPARAM>(bar));
+    TakeButton(bar, s, pressed);
+}
+
+// One string per button that is no separator, in order.
+LRESULT SetTips(BarState& s, WPARAM count, LPARAM strings) {
+    const auto* tips = reinterpret_cast<const LPCWSTR*>(strings);
+    if (!tips) return FALSE;
+    size_t next = 0;
+    for (BarButton& b : s.buttons) {
+        if (IsSeparator(b)) continue;
+        if (next >= count) break;
+        b.tip = tips[next] ? tips[next] : u"";
+        ++next;
+    }
+    return TRUE;
 }
 
 // The check button with command `id`: its pressed look read or set; 0 when there is no such check button.
@@ -290,6 +325,19 @@ LRESULT CheckButton(HWND bar, BarState& s, UINT message, WORD id, bool check) {
         return TRUE;
     }
     return 0;
+}
+
+// Another strip in place of the images, as many as before, each button keeping its index into it: for a
+// screen laid out again at another dpi. The bar keeps its images where the new strip cannot be read.
+BOOL ReplaceImages(HWND bar, BarState& s, const TBREPLACEBITMAP* with) {
+    if (!with || with->nButtons <= 0 || size_t(with->nButtons) != s.images.size() || with->nIDNew > 0xFFFF)
+        return FALSE;
+    auto images = ReadImages(with->hInstNew, int(with->nIDNew), with->nButtons);
+    if (!images) return FALSE;
+    s.images = std::move(*images);
+    LayOut(bar, s);
+    InvalidateRect(bar, nullptr, FALSE);
+    return TRUE;
 }
 
 LRESULT CALLBACK MenuBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -324,9 +372,18 @@ LRESULT CALLBACK MenuBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lPara
     case kPopupStepMessage:
         if (s && reinterpret_cast<HWND>(wParam) == s->popup && s->open >= 0) StepToNeighbour(bar, *s, int(lParam));
         return 0;
+    case TB_REPLACEBITMAP:
+        return s ? ReplaceImages(bar, *s, reinterpret_cast<const TBREPLACEBITMAP*>(lParam)) : FALSE;
+    case TB_SETTOOLTIPS:
+        return s ? SetTips(*s, wParam, lParam) : FALSE;
     case TB_CHECKBUTTON:
     case TB_ISBUTTONCHECKED:
         return s ? CheckButton(bar, *s, message, WORD(wParam), LOWORD(lParam) != 0) : 0;
+    case SHCMBM_GETSUBMENU:
+        if (s)
+            for (const BarButton& b : s->buttons)
+                if (IsDropDown(b) && b.def.command == WORD(lParam)) return reinterpret_cast<LRESULT>(s->popups[b.def.popup]);
+        return 0;
     case kPopupClosedMessage:
         if (s && reinterpret_cast<HWND>(wParam) == s->popup) {
             s->popup = nullptr;
@@ -386,6 +443,93 @@ bool MenuBarButtonChecked(HWND bar, size_t index) {
     return s && index < s->buttons.size() && s->buttons[index].checked;
 }
 
+namespace {
+
+MenuAccessItem AccessItem(const MenuItem& item) {
+    MenuAccessItem a;
+    a.separator = item.separator;
+    a.checked = (item.flags & kMenuChecked) != 0;
+    a.enabled = !item.separator && !(item.flags & (kMenuGrayed | kMenuDisabled | kMenuPopup));
+    const size_t tab = item.text.find(u'\t');
+    a.name = WithoutPrefix(item.text.substr(0, tab));
+    if (tab != std::u16string::npos) a.accelerator = item.text.substr(tab + 1);
+    for (size_t i = 0; i + 1 < item.text.size() && i < tab; ++i) {
+        if (item.text[i] != u'&') continue;
+        if (item.text[i + 1] == u'&') {
+            ++i;
+            continue;
+        }
+        const char16_t c = item.text[i + 1];
+        a.mnemonic = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+        break;
+    }
+    return a;
+}
+
+// Whether the bar's buttons may be used now: not while a modal box or dialog holds its parent.
+bool Usable(const BarState& s) { return WindowEffectivelyEnabled(WindowGet(s.parent)); }
+
+}  // namespace
+
+std::vector<MenuAccessButton> MenuBarAccess(HWND bar) {
+    std::vector<MenuAccessButton> out;
+    BarState* s = StateOf(bar);
+    if (!s) return out;
+    const bool usable = Usable(*s);
+    for (size_t i = 0; i < s->buttons.size(); ++i) {
+        const BarButton& b = s->buttons[i];
+        if (IsSeparator(b)) continue;
+        MenuAccessButton a;
+        a.index = i;
+        a.kind = IsDropDown(b) ? MenuAccessKind::Menu
+                 : (b.def.style & TBSTYLE_CHECK) ? MenuAccessKind::Check : MenuAccessKind::Push;
+        a.name = b.label.empty() ? b.tip : WithoutPrefix(b.label);
+        a.enabled = IsEnabled(b) && usable;
+        a.checked = b.checked;
+        a.rect = MenuBarButtonRect(bar, i);
+        if (a.kind == MenuAccessKind::Menu) {
+            for (const MenuItem& item : MenuItemsOf(s->popups[b.def.popup])) a.items.push_back(AccessItem(item));
+            a.open = s->open == int(i) && IsWindow(s->popup);
+            if (a.open) a.lit = PopupMenuHighlight(s->popup);
+        }
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+bool MenuBarAccessPress(HWND bar, size_t index) {
+    BarState* s = StateOf(bar);
+    if (!s || index >= s->buttons.size() || IsSeparator(s->buttons[index]) || !IsEnabled(s->buttons[index]) ||
+        !Usable(*s))
+        return false;
+    if (!IsDropDown(s->buttons[index])) {
+        TakeButton(bar, *s, int(index));
+        return true;
+    }
+    if (s->open == int(index) && s->popup) {
+        PopupMenuClose(s->popup);
+        return true;
+    }
+    if (s->popup) PopupMenuClose(s->popup);
+    BarState* now = StateOf(bar);
+    if (!now) return false;
+    OpenPopup(bar, *now, int(index));
+    // Opened as from the keyboard: its first item lit, where the screen reader's user goes on with the arrows.
+    if (HWND popup = MenuBarOpenPopup(bar)) PopupMenuHighlightFirst(popup);
+    return MenuBarOpenPopup(bar) != nullptr;
+}
+
+bool MenuBarAccessChoose(HWND bar, size_t index, int item) {
+    BarState* s = StateOf(bar);
+    if (!s || index >= s->buttons.size() || !IsDropDown(s->buttons[index]) || !Usable(*s)) return false;
+    const std::vector<MenuItem> items = MenuItemsOf(s->popups[s->buttons[index].def.popup]);
+    if (item < 0 || size_t(item) >= items.size() || !AccessItem(items[size_t(item)]).enabled) return false;
+    if (s->open == int(index) && IsWindow(s->popup)) return PopupMenuChoose(s->popup, item);
+    if (s->popup) PopupMenuClose(s->popup);
+    PostMessageW(s->parent, WM_COMMAND, MAKEWPARAM(items[size_t(item)].id, 0), 0);
+    return true;
+}
+
 }  // namespace plat
 
 HWND WINAPI SHFindMenuBar(HWND window) { return plat::MenuBarOf(window); }
@@ -421,7 +565,8 @@ BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* info) {
     auto state = std::make_unique<BarState>();
     state->parent = info->hwndParent;
     state->buttons = std::move(content->buttons);
-    state->menu = std::move(content->menu);
+    for (const MenuItem& top : content->menu)
+        state->popups.push_back(top.flags & kMenuPopup ? MenuFromItems(top.items) : nullptr);
     state->images = std::move(content->images);
     w->extra = std::move(state);
     w->topmost = true;                  // over the program's windows, as the shell's own strips are

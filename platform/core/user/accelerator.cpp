@@ -80,12 +80,29 @@ HACCEL WINAPI LoadAcceleratorsW(HINSTANCE instance, LPCWSTR name) {
     return handle;
 }
 
+namespace plat {
+namespace {
+
+// A character entry matches what the key typed, or, on a layout that is not Latin, the character the key has at
+// its place on a US keyboard (Alt and the Russian "." key, where a US keyboard has "/", is Alt+/).
+std::optional<WORD> MatchTyped(std::span<const res::AccelEntry> table, const MSG& msg) {
+    auto command = MatchAccelerator(table, msg.message, msg.wParam, InputModifiers());
+    const bool character = msg.message == WM_CHAR || msg.message == WM_SYSCHAR;
+    const char16_t place = InputKeyPlace();
+    if (!command && character && place && place != msg.wParam)
+        command = MatchAccelerator(table, msg.message, place, InputModifiers());
+    return command;
+}
+
+}  // namespace
+}  // namespace plat
+
 int WINAPI TranslateAcceleratorW(HWND window, HACCEL table, LPMSG msg) {
     plat::AccelTable* accel = plat::AllTables().table.get(reinterpret_cast<uintptr_t>(table));
     if (!accel || !msg || !IsWindow(window)) return 0;
     HWND menuTarget = plat::PopupMenuTarget(window);
     if (!menuTarget) {
-        auto command = plat::MatchAccelerator(accel->entries, msg->message, msg->wParam, plat::InputModifiers());
+        auto command = plat::MatchTyped(accel->entries, *msg);
         if (!command) return 0;
         SendMessageW(window, WM_COMMAND, MAKEWPARAM(*command, IDM_NOTIFY_ACCELERATOR), 0);
         return 1;
@@ -95,7 +112,7 @@ int WINAPI TranslateAcceleratorW(HWND window, HACCEL table, LPMSG msg) {
     std::vector<plat::res::AccelEntry> past;
     for (const auto& e : accel->entries)
         if (plat::ReachesPastMenu(e)) past.push_back(e);
-    auto command = plat::MatchAccelerator(past, msg->message, msg->wParam, plat::InputModifiers());
+    auto command = plat::MatchTyped(past, *msg);
     if (!command) return 0;
     plat::PopupMenuClose(window);
     if (IsWindow(menuTarget)) SendMessageW(menuTarget, WM_COMMAND, MAKEWPARAM(*command, IDM_NOTIFY_ACCELERATOR), 0);

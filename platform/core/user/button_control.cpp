@@ -56,7 +56,19 @@ void Click(HWND window) {
 RECT RectInset(const RECT& r, int by) { return RECT{r.left + by, r.top + by, r.right - by, r.bottom - by}; }
 
 void PaintCheckMark(HDC dc, const RECT& box, COLORREF ink) {
-    // A tick: down from the left to the low point, then up to the right; each pixel k x k at a higher dpi.
+    // A tick: down from the left to the low point, then up to the right; each pixel k x k at a whole multiple
+    // of 96 dpi. In its 96-dpi units, from (3, 5) of the box: columns 0-2 three rows deep from row u, columns
+    // 3-7 three rows deep from row 4 - u; 8 x 8 from (0, -3) in all.
+    if (ScreenDpi() % 96 != 0) {
+        // Between the whole multiples the same strokes, scaled, with the tick's middle at the box's.
+        FillScaledDrawing(dc, box, ScreenDpi() / 96.0, (box.left + box.right) / 2.0, (box.top + box.bottom) / 2.0,
+                          4.0, 1.0, ink, [](double u, double v) {
+                              if (u >= 0 && u < 3) return v - u >= -0.5 && v - u < 2.5;
+                              if (u >= 3 && u < 8) return v + u >= 4.5 && v + u < 7.5;
+                              return false;
+                          });
+        return;
+    }
     const int k = DpiPictureScale();
     int x = box.left + 3 * k, y = box.top + 5 * k;
     auto dot = [&](int dx, int dy, int h) {
@@ -253,6 +265,10 @@ LRESULT CALLBACK ButtonWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             s->checked = wParam == BST_CHECKED;
             Redraw(window);
         }
+        return 0;
+    case BM_CLICK:
+        // A disabled or hidden button takes no click, as a tap on it would not.
+        if (s && type != BS_GROUPBOX && IsWindowEnabled(window) && IsWindowVisible(window)) Click(window);
         return 0;
     case WM_GETDLGCODE:
         if (type == BS_GROUPBOX) return DLGC_STATIC;

@@ -52,6 +52,25 @@ HFONT ControlFont(HWND window);
 // Drawing through a device context, clipped like the context's own drawing.
 void FillSolid(HDC dc, const RECT& r, COLORREF color);
 void FrameSolid(HDC dc, const RECT& r, COLORREF color);  // a 1-px outline just inside `r`
+// A 96-dpi drawing at a dpi that is no whole multiple of 96, where squares of k x k pixels would be uneven:
+// each pixel of `bounds` is inked whose middle the drawing covers, `covers(u, v)` taking the point in the
+// drawing's 96-dpi units, scaled by `scale` about the context's point (cx, cy), which is (u0, v0) of the drawing.
+template <class Covers>
+void FillScaledDrawing(HDC dc, const RECT& bounds, double scale, double cx, double cy, double u0, double v0,
+                       COLORREF ink, Covers covers) {
+    for (int y = bounds.top; y < bounds.bottom; ++y) {
+        const double v = (y + 0.5 - cy) / scale + v0;
+        int run = -1;
+        for (int x = bounds.left; x <= bounds.right; ++x) {
+            const bool in = x < bounds.right && covers((x + 0.5 - cx) / scale + u0, v);
+            if (in && run < 0) run = x;
+            if (!in && run >= 0) {
+                FillSolid(dc, RECT{run, y, x, y + 1}, ink);
+                run = -1;
+            }
+        }
+    }
+}
 // A dotted 1-px outline just inside `r`, every other pixel, as focus rectangles are drawn.
 void DottedFrame(HDC dc, const RECT& r, COLORREF color);
 // Copies `image` to (x, y) in client coordinates; `alpha` (one byte per pixel, may be null) blends it.

@@ -50,6 +50,16 @@ void Dot(HDC dc, int x0, int y0, int k, int x, int y, int w, int h, COLORREF ink
 }
 
 void PaintCloseBox(HDC dc, const RECT& r, COLORREF ink) {
+    // A cross of two strokes two pixels wide, 11 x 9 pixels at 96 dpi, its middle half a pixel right of and below
+    // (cx, cy). Between the whole multiples of 96 dpi the same strokes, scaled, with the cross's middle at the box's.
+    if (ScreenDpi() % 96 != 0) {
+        FillScaledDrawing(dc, r, ScreenDpi() / 96.0, (r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0, 0.5, 0.5, ink,
+                          [](double u, double v) {
+                              if (v < -4 || v >= 5) return false;
+                              return (u - v >= -0.5 && u - v < 1.5) || (u + v >= -0.5 && u + v < 1.5);
+                          });
+        return;
+    }
     const int k = DpiPictureScale();
     int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
     for (int i = 0; i < 9; ++i) {

@@ -25,6 +25,7 @@ bool g_relayOutRequested = false;
 InputEvent g_relayOut{InputEvent::ScreenResize};
 
 BYTE g_modifiers = 0;
+char16_t g_keyPlace = 0;  // the last key down's character at its US place, on a layout that is not Latin
 HWND g_capture = nullptr;
 bool g_buttonDown = false;
 std::array<char16_t, 256> g_keyChar{};  // what each virtual key typed at its last press
@@ -138,6 +139,7 @@ bool FullScreenKey(const InputEvent& e) {
 
 void KeyEvent(const InputEvent& e) {
     g_modifiers = e.modifiers;
+    if (e.type == InputEvent::KeyDown) g_keyPlace = e.place;
     if (FullScreenKey(e)) return;
     HWND target = GetFocus();
     if (!target) target = GetForegroundWindow();
@@ -252,6 +254,8 @@ bool InputDrainOne() {
 }
 
 BYTE InputModifiers() { return g_modifiers; }
+
+char16_t InputKeyPlace() { return g_keyPlace; }
 HWND InputCapture() { return WindowGet(g_capture) ? g_capture : nullptr; }
 void InputSetCapture(HWND window) { g_capture = window; }
 
@@ -262,6 +266,7 @@ void InputReset() {
     g_raiseRequested = false;
     g_relayOutRequested = false;
     g_modifiers = 0;
+    g_keyPlace = 0;
     g_capture = nullptr;
     g_buttonDown = false;
     g_keyChar.fill(0);

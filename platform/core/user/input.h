@@ -20,6 +20,7 @@ struct InputEvent {
     BYTE modifiers = 0;  // FSHIFT | FCONTROL | FALT
     uint32_t finger = 0;  // which finger, for the finger events
     int dpi = 0;          // the screen's new dpi, for ScreenResize
+    char16_t place = 0;   // a key down on a layout that is not Latin: what it types at its place on a US keyboard
 };
 
 // Queues an event (fixed ring, no allocation in steady state).
@@ -29,6 +30,9 @@ void InputPush(const InputEvent& e);
 bool InputDrainOne();
 // Current modifier state, as the last key event left it.
 BYTE InputModifiers();
+// What the last key pressed types at its place on a US keyboard, where the desktop's layout is not Latin (a
+// Russian "з" key: 'p'), for menu mnemonics and shortcuts in Latin letters; 0 on a Latin layout.
+char16_t InputKeyPlace();
 // Window that holds the mouse capture (a pressed button), or null.
 HWND InputCapture();
 void InputSetCapture(HWND window);

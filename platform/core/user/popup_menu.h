@@ -22,6 +22,9 @@ constexpr UINT kPopupStepMessage = WM_USER + 0x7A02;
 // gives the focus back when it closes. Null when it cannot be made.
 HWND PopupMenuOpen(HWND owner, const std::vector<MenuItem>& items, int left, int bottom, HWND commandTarget);
 
+// The popup open from an item of `popup` (one with a popup of its own), or null.
+HWND PopupMenuChild(HWND popup);
+
 // Closes a popup without a command.
 void PopupMenuClose(HWND popup);
 // The window an open popup sends its command to; null when `window` is no open popup menu.
@@ -36,5 +39,9 @@ void PopupMenuHighlightFirst(HWND popup);
 
 // Screen rectangle of item `index` of an open popup; empty when there is no such item.
 RECT PopupMenuItemRect(HWND popup, int index);
+
+// Chooses item `index` of an open popup as Enter on it would (the popup closes, then the command is posted);
+// false when it cannot be chosen (a separator, grey, no such item, no open popup).
+bool PopupMenuChoose(HWND popup, int index);
 
 }  // namespace plat

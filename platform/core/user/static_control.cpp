@@ -28,6 +28,14 @@ HICON LoadNamedIcon(HINSTANCE instance, LPCWSTR name) {
     return LoadIconW(instance, name);
 }
 
+// The icon's image for the screen: the one nearest the icon size of the screen's dpi (32 pixels at 96 dpi).
+const IconImage* ShownImage(HICON icon) { return icon ? IconImageNearest(icon, DpiScaled(32)) : nullptr; }
+
+void FitIcon(HWND window, HICON icon) {
+    if (const IconImage* image = ShownImage(icon))
+        SetWindowPos(window, nullptr, 0, 0, image->image.width, image->image.height, SWP_NOMOVE | SWP_NOZORDER);
+}
+
 void OnCreate(HWND window, const CREATESTRUCTW* cs) {
     Window* w = WindowGet(window);
     auto state = std::make_unique<StaticState>();
@@ -35,8 +43,7 @@ void OnCreate(HWND window, const CREATESTRUCTW* cs) {
         state->icon = LoadNamedIcon(cs->hInstance, cs->lpszName);
         w->text.clear();
         // As on the platform, an icon static takes the size of its icon.
-        if (const IconImage* image = IconImageNearest(state->icon, 32))
-            SetWindowPos(window, nullptr, 0, 0, image->image.width, image->image.height, SWP_NOMOVE | SWP_NOZORDER);
+        FitIcon(window, state->icon);
     }
     if ((w = WindowGet(window))) w->extra = std::move(state);
 }
@@ -66,7 +73,7 @@ void OnPaint(HWND window) {
     GetClientRect(window, &all);
     StaticState* s = StateOf(window);
     if (Kind(window) == SS_ICON) {
-        if (const IconImage* image = s ? IconImageNearest(s->icon, 32) : nullptr)
+        if (const IconImage* image = s ? ShownImage(s->icon) : nullptr)
             BlitImage(dc, 0, 0, image->image, image->alpha.empty() ? nullptr : image->alpha.data());
     } else {
         Window* w = WindowGet(window);
@@ -93,6 +100,15 @@ LRESULT CALLBACK StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             s->icon = nullptr;
         }
         return 0;
+    case STM_SETICON: {
+        StaticState* s = StateOf(window);
+        if (!s || Kind(window) != SS_ICON) return 0;
+        HICON old = s->icon;
+        s->icon = reinterpret_cast<HICON>(wParam);
+        FitIcon(window, s->icon);
+        InvalidateRect(window, nullptr, TRUE);
+        return reinterpret_cast<LRESULT>(old);
+    }
     case WM_ERASEBKGND:
         EraseControl(window, reinterpret_cast<HDC>(wParam));
         return 1;

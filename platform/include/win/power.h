@@ -15,6 +15,9 @@ extern "C" {
 // reduced motion).
 #define SPI_GETHIGHCONTRAST 0x0042
 #define SPI_GETCLIENTAREAANIMATION 0x1042
+// Told to every top-level window with WM_SETTINGCHANGE when the desktop's look changes while the program runs.
+#define SPI_SETHIGHCONTRAST 0x0043
+#define SPI_SETCLIENTAREAANIMATION 0x1043
 #define HCF_HIGHCONTRASTON 0x00000001
 
 typedef struct tagHIGHCONTRASTW {

@@ -33,6 +33,13 @@ LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR cla
 LONG WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM access, HKEY* result);
 LONG WINAPI RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
 LONG WINAPI RegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
+// The value at `index` of the key, in the order they were first stored: its name (`nameChars` in: the buffer's
+// characters with the terminator; out: the name's without it), type and data as RegQueryValueExW gives them;
+// ERROR_NO_MORE_ITEMS past the last, ERROR_MORE_DATA when the name or the data does not fit.
+LONG WINAPI RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD reserved, LPDWORD type,
+                          LPBYTE data, LPDWORD size);
+// Removes one value; ERROR_FILE_NOT_FOUND when the key has none of that name.
+LONG WINAPI RegDeleteValueW(HKEY key, LPCWSTR name);
 LONG WINAPI RegCloseKey(HKEY key);
 
 #ifdef __cplusplus

@@ -43,6 +43,22 @@ typedef struct tagSHMENUBARINFO {
 // Messages to the menu bar's buttons, by command id.
 #define TB_CHECKBUTTON 0x0402      // lParam's low word: TRUE presses the check button, FALSE releases it
 #define TB_ISBUTTONCHECKED 0x040A  // nonzero while the check button shows pressed
+// The menu of the drop-down button whose command is lParam (wParam 0), which the program may change; the bar
+// owns it. A popup already open keeps what it showed.
+#define SHCMBM_GETSUBMENU 0x0591  // WM_USER + 401
+// Another strip of button images in place of the bar's (as many images), e.g. drawn for a new dpi; lParam
+// points to a TBREPLACEBITMAP. TRUE when it was taken. The old instance and id are not looked at.
+#define TB_REPLACEBITMAP 0x042E
+typedef struct TBREPLACEBITMAP {
+    HINSTANCE hInstOld;
+    UINT_PTR nIDOld;
+    HINSTANCE hInstNew;
+    UINT_PTR nIDNew;
+    int nButtons;
+} TBREPLACEBITMAP;
+// The buttons' tool tips (CommandBar_AddToolTips): wParam strings in an array at lParam, one per button that is
+// no separator, in order; an empty one gives that button none. They name the buttons for assistive technology.
+#define TB_SETTOOLTIPS 0x0451
 
 BOOL WINAPI SHFullScreen(HWND window, DWORD state);
 // The menu bar SHCreateMenuBar made for `window`, or null.

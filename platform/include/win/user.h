@@ -61,6 +61,7 @@ typedef struct tagACCEL {
 #define WM_DESTROY 0x0002
 #define WM_MOVE 0x0003
 #define WM_SIZE 0x0005
+#define WM_SETTINGCHANGE 0x001A  // wParam: the SPI_SET... value that changed
 #define WM_ACTIVATE 0x0006
 #define WM_SETFOCUS 0x0007
 #define WM_KILLFOCUS 0x0008
@@ -200,6 +201,7 @@ typedef struct tagACCEL {
 #define BS_TYPEMASK 0x0000000FL
 #define BM_GETCHECK 0x00F0
 #define BM_SETCHECK 0x00F1
+#define BM_CLICK 0x00F5  // as a click: a check box flips, a radio button takes its group's check, BN_CLICKED
 #define BST_UNCHECKED 0x0000
 #define BST_CHECKED 0x0001
 #define BN_CLICKED 0
@@ -211,6 +213,9 @@ typedef struct tagACCEL {
 #define SS_ICON 0x00000003L
 #define SS_TYPEMASK 0x0000001FL
 #define SS_NOPREFIX 0x00000080L
+// An SS_ICON static shows another icon (wParam), taking its size; the answer is the icon it showed, which the
+// static no longer holds. The static holds the new one and lets it go when it is destroyed.
+#define STM_SETICON 0x0170
 
 // Edits.
 #define ES_LEFT 0x0000L
@@ -315,6 +320,34 @@ LRESULT WINAPI DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 BOOL WINAPI IsDialogMessageW(HWND dialog, LPMSG msg);
 HWND WINAPI GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
 int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+
+// Menus the program changes while it runs. A menu owns the popups put into it.
+#define MF_STRING 0x0000
+#define MF_BYCOMMAND 0x0000
+#define MF_GRAYED 0x0001
+#define MF_DISABLED 0x0002
+#define MF_CHECKED 0x0008
+#define MF_POPUP 0x0010
+#define MF_BYPOSITION 0x0400
+#define MF_SEPARATOR 0x0800
+HMENU WINAPI CreateMenu(void);
+HMENU WINAPI CreatePopupMenu(void);
+// Destroys the menu and the popups in it.
+BOOL WINAPI DestroyMenu(HMENU menu);
+// `idOrPopup` is the command id, or with MF_POPUP the popup's menu, which the menu then owns.
+BOOL WINAPI AppendMenuW(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCWSTR text);
+// Before the item `position` names (MF_BYPOSITION: its index, past the end appends; else its command, searched
+// through the popups too).
+BOOL WINAPI InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR idOrPopup, LPCWSTR text);
+// Takes an item out; DeleteMenu destroys a popup with it, RemoveMenu leaves it to the caller.
+BOOL WINAPI DeleteMenu(HMENU menu, UINT position, UINT flags);
+BOOL WINAPI RemoveMenu(HMENU menu, UINT position, UINT flags);
+// -1 for no menu.
+int WINAPI GetMenuItemCount(HMENU menu);
+// The popup at `position`, or null.
+HMENU WINAPI GetSubMenu(HMENU menu, int position);
+// The command of the item at `position`: 0 for a separator, 0xFFFFFFFF for a popup or no item.
+UINT WINAPI GetMenuItemID(HMENU menu, int position);
 
 #ifdef __cplusplus
 }

@@ -31,6 +31,7 @@ bool g_queried = false;
 // its next deadline. A descriptor GLib wants to write to is taken as writable at once (the bridge's socket
 // asks for that only while a message waits to go out).
 void Prepare(WaitList& list) {
+    if (AtkTreeRunActions()) list.Narrow(0);
     AtkTreeSync();
     if (g_main_context_prepare(g_context, &g_priority)) list.Narrow(0);
     gint timeout = -1;

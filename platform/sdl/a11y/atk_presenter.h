@@ -19,5 +19,8 @@ void AtkTreeInstall();
 void AtkTreeSync();
 // Tells of a part's or window's new name (the accessible parts' change notices).
 void AtkTreeNameChanged(HWND window, LONG child);
+// Does what screen readers pressed since the last wait (buttons clicked, menus opened, items chosen); true when
+// there was any, so that the wait that follows returns at once for the messages they posted.
+bool AtkTreeRunActions();
 
 }  // namespace plat

@@ -1,20 +1,28 @@
 // SPDX-License-Identifier: MIT
 // The ATK objects: the application (the root AtkUtil hands the bridge), its shown top-level windows (frame or
-// dialog), their controls by class and style, and the parts a window draws itself (the halves). Objects are
-// made on first use and kept per window and part; what they say is read from the live windows at each query,
-// and the changes screen readers follow (windows shown and gone, focus, texts) are found after each round of
-// messages and announced.
+// dialog), their controls by class and style, the parts a window draws itself (the halves), and a window's
+// menu bar with its buttons, menus and items. Objects are made on first use and kept per window and part;
+// what they say is read from the live windows at each query, and the changes screen readers follow (windows
+// shown and gone, focus, texts, a menu opened and its lit item) are found after each round of messages and
+// announced. Every object has its place on the screen (AtkComponent); buttons and menu items can be pressed
+// (AtkAction), which is done from the next wait rather than inside the bridge's call.
 #include "a11y/atk_presenter.h"
 
 #include <atk/atk.h>
 
+#include "sdl_video.h"
+#include "shell/menu_bar.h"
 #include "user/accessible_parts.h"
+#include "user/popup_menu.h"
 #include "user/window.h"
+
+#include <SDL.h>
 
 #include <win/accessibility.h>
 #include <win/user.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -23,7 +31,7 @@
 namespace plat {
 namespace {
 
-enum class Kind { Root, Window, Control, Part };
+enum class Kind { Root, Window, Control, Part, MenuBar, MenuButton, MenuItem };
 
 }  // namespace
 }  // namespace plat
@@ -43,6 +51,10 @@ struct PendrallAccClass {
 GType pendrall_acc_get_type();
 GType pendrall_acc_frame_get_type();
 GType pendrall_acc_text_get_type();
+GType pendrall_acc_action_get_type();
+GType pendrall_acc_menu_get_type();
+GType pendrall_acc_bar_get_type();
+GType pendrall_acc_number_get_type();
 
 }  // extern "C"
 
@@ -56,6 +68,16 @@ std::vector<HWND> g_shown;            // the root's children at the last sync
 HWND g_focus = nullptr;
 HWND g_active = nullptr;
 std::map<Key, std::string> g_texts;  // the texts last told, for text-changed
+std::vector<std::function<void()>> g_actions;  // pressed through the bridge, done at the next wait
+
+// What was last told of a menu bar: which menu was open, its lit item, the buttons' checks, its use.
+struct MenuSeen {
+    int open = -1;  // among the bar's accessible buttons
+    int lit = -1;
+    std::vector<bool> checked;
+    bool enabled = true;
+};
+std::map<HWND, MenuSeen> g_menus;
 
 PendrallAcc* Acc(AtkObject* o) { return reinterpret_cast<PendrallAcc*>(o); }
 
@@ -75,6 +97,11 @@ std::u16string WithoutMnemonics(const std::u16string& s) {
     }
     return out;
 }
+
+// A menu object's key: the bar and a negative code, -1 for the bar itself, then one per button and its items.
+LONG MenuCode(int button, int item) { return -(1 + ((button + 1) << 10) + (item + 1)); }
+int MenuButtonOf(LONG code) { return ((-code - 1) >> 10) - 1; }
+int MenuItemOf(LONG code) { return ((-code - 1) & 0x3FF) - 1; }
 
 bool Live(HWND h) {
     const Window* w = WindowGet(h);
@@ -102,8 +129,7 @@ bool ClassIs(const Window* w, const char16_t* name) {
 AtkRole ControlRole(const Window* w) {
     if (ClassIs(w, u"edit")) return ATK_ROLE_ENTRY;
     if (ClassIs(w, u"static")) return ATK_ROLE_LABEL;
-    if (ClassIs(w, u"TTBUTTON")) return ATK_ROLE_PUSH_BUTTON;
-    if (ClassIs(w, u"button")) {
+    if (ClassIs(w, u"button") || ClassIs(w, u"TTBUTTON")) {
         switch (w->style & BS_TYPEMASK) {
         case BS_CHECKBOX:
         case BS_AUTOCHECKBOX:
@@ -122,8 +148,88 @@ AtkRole ControlRole(const Window* w) {
     return ATK_ROLE_PANEL;
 }
 
+HWND BarOwner(HWND bar) {
+    const Window* w = WindowGet(bar);
+    return w ? w->boundTo : nullptr;
+}
+
+// The bar a top-level window shows, or null.
+HWND ShownBarOf(HWND h) {
+    HWND bar = MenuBarOf(h);
+    const Window* w = WindowGet(bar);
+    return w && w->visible && !w->destroying ? bar : nullptr;
+}
+
+AtkObject* ObjectFor(HWND h, LONG part);
+
+// A menu bar's object (code -1), a button's or an item's, made on first use.
+AtkObject* MenuObjectFor(HWND bar, LONG code) {
+    const Key key{bar, code};
+    auto it = g_objects.find(key);
+    if (it != g_objects.end()) return it->second;
+    const std::vector<MenuAccessButton> buttons = MenuBarAccess(bar);
+    const int button = MenuButtonOf(code), item = MenuItemOf(code);
+    Kind kind = Kind::MenuBar;
+    AtkRole role = ATK_ROLE_MENU_BAR;
+    GType type = pendrall_acc_bar_get_type();
+    AtkObject* parent = nullptr;
+    if (button < 0) {
+        parent = Live(BarOwner(bar)) ? ObjectFor(BarOwner(bar), 0) : g_root;
+    } else if (item < 0) {
+        kind = Kind::MenuButton;
+        parent = MenuObjectFor(bar, MenuCode(-1, -1));
+        const MenuAccessKind k = size_t(button) < buttons.size() ? buttons[size_t(button)].kind : MenuAccessKind::Push;
+        role = k == MenuAccessKind::Menu ? ATK_ROLE_MENU : k == MenuAccessKind::Check ? ATK_ROLE_TOGGLE_BUTTON
+                                                                                      : ATK_ROLE_PUSH_BUTTON;
+        type = k == MenuAccessKind::Menu ? pendrall_acc_menu_get_type() : pendrall_acc_action_get_type();
+    } else {
+        kind = Kind::MenuItem;
+        parent = MenuObjectFor(bar, MenuCode(button, -1));
+        const bool separator = size_t(button) < buttons.size() && size_t(item) < buttons[size_t(button)].items.size() &&
+                               buttons[size_t(button)].items[size_t(item)].separator;
+        role = separator ? ATK_ROLE_SEPARATOR : ATK_ROLE_MENU_ITEM;
+        type = separator ? pendrall_acc_get_type() : pendrall_acc_action_get_type();
+    }
+    AtkObject* o = ATK_OBJECT(g_object_new(type, nullptr));
+    Acc(o)->kind = int(kind);
+    Acc(o)->window = bar;
+    Acc(o)->part = code;
+    atk_object_set_parent(o, parent);
+    atk_object_set_role(o, role);
+    g_objects.emplace(key, o);
+    return o;
+}
+
+bool IsMenuKind(const PendrallAcc* a) {
+    const Kind k = Kind(a->kind);
+    return k == Kind::MenuBar || k == Kind::MenuButton || k == Kind::MenuItem;
+}
+
+// The button a menu object stands for (null for the bar, or when it is gone), read anew.
+struct MenuLook {
+    std::vector<MenuAccessButton> buttons;
+    const MenuAccessButton* button = nullptr;
+    const MenuAccessItem* item = nullptr;
+};
+
+MenuLook LookAt(const PendrallAcc* a) {
+    MenuLook look;
+    look.buttons = MenuBarAccess(a->window);
+    const int button = MenuButtonOf(a->part), item = MenuItemOf(a->part);
+    if (button >= 0 && size_t(button) < look.buttons.size()) {
+        look.button = &look.buttons[size_t(button)];
+        if (item >= 0 && size_t(item) < look.button->items.size()) look.item = &look.button->items[size_t(item)];
+    }
+    return look;
+}
+
+bool IsPressable(AtkRole role) {
+    return role == ATK_ROLE_PUSH_BUTTON || role == ATK_ROLE_CHECK_BOX || role == ATK_ROLE_RADIO_BUTTON;
+}
+
 // The object for a window (part 0) or a part, made on first use.
 AtkObject* ObjectFor(HWND h, LONG part) {
+    if (part < 0) return MenuObjectFor(h, part);
     const Key key{h, part};
     auto it = g_objects.find(key);
     if (it != g_objects.end()) return it->second;
@@ -133,7 +239,9 @@ AtkObject* ObjectFor(HWND h, LONG part) {
     if (part == 0) {
         kind = w && !w->parent ? Kind::Window : Kind::Control;
         if (kind == Kind::Window) type = pendrall_acc_frame_get_type();
+        else if (ControlRole(w) == ATK_ROLE_ENTRY && (w->style & ES_NUMBER)) type = pendrall_acc_number_get_type();
         else if (ControlRole(w) == ATK_ROLE_ENTRY) type = pendrall_acc_text_get_type();
+        else if (IsPressable(ControlRole(w))) type = pendrall_acc_action_get_type();
     } else {
         type = pendrall_acc_text_get_type();
     }
@@ -155,17 +263,20 @@ AtkObject* ObjectFor(HWND h, LONG part) {
     return o;
 }
 
-// What a window's object holds: its shown children in creation (tab) order, then its drawn parts.
+// What a window's object holds: its shown children in creation (tab) order, then its drawn parts, then the
+// menu bar of a top-level window.
 struct Children {
     std::vector<HWND> windows;
     std::vector<LONG> parts;
-    size_t size() const { return windows.size() + parts.size(); }
+    HWND bar = nullptr;
+    size_t size() const { return windows.size() + parts.size() + (bar ? 1 : 0); }
 };
 
 Children ChildrenOf(HWND h) {
     Children c;
     const Window* w = WindowGet(h);
     if (!w) return c;
+    if (!w->parent) c.bar = ShownBarOf(h);
     for (HWND child : w->children) {
         const Window* cw = WindowGet(child);
         if (cw && cw->visible && !cw->destroyed) c.windows.push_back(child);
@@ -211,10 +322,18 @@ std::string NameOf(PendrallAcc* a) {
         const Window* w = WindowGet(main);
         return w && !w->text.empty() ? Utf8(w->text) : "Pendrall";
     }
+    if (IsMenuKind(a)) {
+        const MenuLook look = LookAt(a);
+        if (look.item) return Utf8(look.item->name);
+        if (look.button && Kind(a->kind) == Kind::MenuButton) return Utf8(look.button->name);
+        return {};
+    }
     if (a->part) return Utf8(PartName(a->window, a->part));
     const Window* w = WindowGet(a->window);
     if (!w) return {};
     if (ControlRole(w) == ATK_ROLE_ENTRY && Kind(a->kind) == Kind::Control) return Utf8(LabelBeside(w));
+    // A tool-tip check box's text is its label, then "~~" and the tip.
+    if (ClassIs(w, u"TTBUTTON")) return Utf8(WithoutMnemonics(w->text.substr(0, w->text.find(u"~~"))));
     return Utf8(WithoutMnemonics(w->text));
 }
 
@@ -231,7 +350,13 @@ const gchar* GetName(AtkObject* o) {
 gint GetNChildren(AtkObject* o) {
     PendrallAcc* a = Acc(o);
     if (Kind(a->kind) == Kind::Root) return gint(ShownTopLevels().size());
-    if (a->part || !Live(a->window)) return 0;
+    if (!Live(a->window)) return 0;
+    if (Kind(a->kind) == Kind::MenuBar) return gint(MenuBarAccess(a->window).size());
+    if (Kind(a->kind) == Kind::MenuButton) {
+        const MenuLook look = LookAt(a);
+        return look.button ? gint(look.button->items.size()) : 0;
+    }
+    if (a->part) return 0;
     return gint(ChildrenOf(a->window).size());
 }
 
@@ -242,10 +367,15 @@ AtkObject* RefChild(AtkObject* o, gint i) {
     if (Kind(a->kind) == Kind::Root) {
         const std::vector<HWND> shown = ShownTopLevels();
         if (size_t(i) < shown.size()) child = ObjectFor(shown[size_t(i)], 0);
+    } else if (Kind(a->kind) == Kind::MenuBar || Kind(a->kind) == Kind::MenuButton) {
+        if (i < GetNChildren(o))
+            child = MenuObjectFor(a->window, Kind(a->kind) == Kind::MenuBar ? MenuCode(i, -1)
+                                                                            : MenuCode(MenuButtonOf(a->part), i));
     } else if (!a->part && Live(a->window)) {
         const Children c = ChildrenOf(a->window);
         if (size_t(i) < c.windows.size()) child = ObjectFor(c.windows[size_t(i)], 0);
-        else if (size_t(i) < c.size()) child = ObjectFor(a->window, c.parts[size_t(i) - c.windows.size()]);
+        else if (size_t(i) < c.windows.size() + c.parts.size()) child = ObjectFor(a->window, c.parts[size_t(i) - c.windows.size()]);
+        else if (size_t(i) < c.size()) child = MenuObjectFor(c.bar, MenuCode(-1, -1));
     }
     return child ? ATK_OBJECT(g_object_ref(child)) : nullptr;
 }
@@ -254,6 +384,12 @@ gint IndexInParent(AtkObject* o) {
     PendrallAcc* a = Acc(o);
     const Window* w = WindowGet(a->window);
     if (Kind(a->kind) == Kind::Root || !w) return -1;
+    if (Kind(a->kind) == Kind::MenuBar) {
+        const Children c = ChildrenOf(BarOwner(a->window));
+        return c.bar ? gint(c.size() - 1) : -1;
+    }
+    if (Kind(a->kind) == Kind::MenuButton) return MenuButtonOf(a->part);
+    if (Kind(a->kind) == Kind::MenuItem) return MenuItemOf(a->part);
     if (Kind(a->kind) == Kind::Window) {
         const std::vector<HWND> shown = ShownTopLevels();
         auto it = std::find(shown.begin(), shown.end(), a->window);
@@ -270,6 +406,57 @@ gint IndexInParent(AtkObject* o) {
 
 AtkStateSet* (*g_baseStateSet)(AtkObject*) = nullptr;  // AtkObject's own
 
+void AddStates(AtkStateSet* set, std::initializer_list<AtkStateType> states) {
+    for (AtkStateType s : states) atk_state_set_add_state(set, s);
+}
+
+// The bar is there and usable as its parent is; a menu is selected and expanded while open; its items show
+// while it is open, and the lit one is selected and has the focus.
+AtkStateSet* MenuStates(const PendrallAcc* a, AtkStateSet* set) {
+    const MenuLook look = LookAt(a);
+    const bool usable = WindowEffectivelyEnabled(WindowGet(BarOwner(a->window)));
+    const bool focusInMenu = GetFocus() && PopupMenuTarget(GetFocus());
+    if (Kind(a->kind) == Kind::MenuBar) {
+        AddStates(set, {ATK_STATE_VISIBLE, ATK_STATE_SHOWING});
+        if (usable) AddStates(set, {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE});
+        return set;
+    }
+    const MenuAccessButton* b = look.button;
+    if (!b) {
+        atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
+        return set;
+    }
+    if (Kind(a->kind) == Kind::MenuButton) {
+        AddStates(set, {ATK_STATE_VISIBLE, ATK_STATE_SHOWING, ATK_STATE_FOCUSABLE});
+        if (b->enabled) AddStates(set, {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE});
+        if (b->kind == MenuAccessKind::Menu) {
+            AddStates(set, {ATK_STATE_SELECTABLE, ATK_STATE_EXPANDABLE});
+            if (b->open) AddStates(set, {ATK_STATE_SELECTED, ATK_STATE_EXPANDED});
+            if (b->open && b->lit < 0 && focusInMenu) atk_state_set_add_state(set, ATK_STATE_FOCUSED);
+        } else if (b->kind == MenuAccessKind::Check) {
+            atk_state_set_add_state(set, ATK_STATE_CHECKABLE);
+            if (b->checked) AddStates(set, {ATK_STATE_CHECKED, ATK_STATE_PRESSED});
+        }
+        return set;
+    }
+    const MenuAccessItem* item = look.item;
+    if (!item) {
+        atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
+        return set;
+    }
+    atk_state_set_add_state(set, ATK_STATE_VISIBLE);
+    if (b->open) atk_state_set_add_state(set, ATK_STATE_SHOWING);
+    if (item->separator) return set;
+    AddStates(set, {ATK_STATE_SELECTABLE, ATK_STATE_FOCUSABLE});
+    if (item->enabled && usable) AddStates(set, {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE});
+    if (item->checked) AddStates(set, {ATK_STATE_CHECKABLE, ATK_STATE_CHECKED});
+    if (b->open && b->lit == MenuItemOf(a->part)) {
+        atk_state_set_add_state(set, ATK_STATE_SELECTED);
+        if (focusInMenu) atk_state_set_add_state(set, ATK_STATE_FOCUSED);
+    }
+    return set;
+}
+
 AtkStateSet* RefStateSet(AtkObject* o) {
     AtkStateSet* set = g_baseStateSet(o);
     PendrallAcc* a = Acc(o);
@@ -279,6 +466,7 @@ AtkStateSet* RefStateSet(AtkObject* o) {
         atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
         return set;
     }
+    if (IsMenuKind(a)) return MenuStates(a, set);
     if (w->visible) {
         atk_state_set_add_state(set, ATK_STATE_VISIBLE);
         atk_state_set_add_state(set, ATK_STATE_SHOWING);
@@ -321,6 +509,162 @@ gchar* GetText(AtkText* t, gint start, gint end) {
 gint GetCharacterCount(AtkText* t) { return gint(g_utf8_strlen(TextOf(Acc(ATK_OBJECT(t))).c_str(), -1)); }
 gint GetCaretOffset(AtkText*) { return 0; }
 
+// ---- AtkComponent: where an object lies, from the program's screen to the desktop window's pixels.
+
+// The object's rectangle on the program's screen; empty where it shows nowhere (a closed menu's items).
+RECT ScreenRectOf(const PendrallAcc* a) {
+    const Window* w = WindowGet(a->window);
+    if (Kind(a->kind) == Kind::Root || !w) return RECT{};
+    if (Kind(a->kind) == Kind::MenuButton || Kind(a->kind) == Kind::MenuItem) {
+        const MenuLook look = LookAt(a);
+        if (!look.button) return RECT{};
+        if (!look.item) return look.button->rect;
+        return look.button->open ? PopupMenuItemRect(MenuBarOpenPopup(a->window), MenuItemOf(a->part)) : RECT{};
+    }
+    if (a->part > 0) {
+        for (const AccessiblePart& p : AccessiblePartsOf(a->window))
+            if (p.id == a->part)
+                return RECT{p.rect.left + w->client.left, p.rect.top + w->client.top, p.rect.right + w->client.left,
+                            p.rect.bottom + w->client.top};
+        return RECT{};
+    }
+    return w->visible ? w->rect : RECT{};
+}
+
+void GetExtents(AtkComponent* c, gint* x, gint* y, gint* width, gint* height, AtkCoordType coords) {
+    const RECT r = ScreenRectOf(Acc(ATK_OBJECT(c)));
+    int left = 0, top = 0, scale = 1;
+    SdlScreenPlacement(&left, &top, &scale);
+    if (r.right <= r.left || r.bottom <= r.top) {
+        *x = *y = *width = *height = 0;
+        return;
+    }
+    int originX = 0, originY = 0;
+    // The desktop window's own place: known on X11; a Wayland window is not told where it lies.
+    if (coords == ATK_XY_SCREEN && SdlMainWindow()) SDL_GetWindowPosition(SdlMainWindow(), &originX, &originY);
+    *x = originX + left + r.left * scale;
+    *y = originY + top + r.top * scale;
+    *width = (r.right - r.left) * scale;
+    *height = (r.bottom - r.top) * scale;
+    if (coords == ATK_XY_PARENT) {
+        AtkObject* parent = atk_object_get_parent(ATK_OBJECT(c));
+        if (parent && ATK_IS_COMPONENT(parent) && Kind(Acc(parent)->kind) != Kind::Root) {
+            gint px = 0, py = 0, pw = 0, ph = 0;
+            GetExtents(ATK_COMPONENT(parent), &px, &py, &pw, &ph, ATK_XY_WINDOW);
+            gint wx = 0, wy = 0;
+            GetExtents(c, &wx, &wy, &pw, &ph, ATK_XY_WINDOW);
+            *x = wx - px;
+            *y = wy - py;
+        } else {
+            *x = left + r.left * scale;
+            *y = top + r.top * scale;
+        }
+    }
+}
+
+AtkLayer GetLayer(AtkComponent* c) {
+    const Kind k = Kind(Acc(ATK_OBJECT(c))->kind);
+    if (k == Kind::Window) return ATK_LAYER_WINDOW;
+    if (k == Kind::MenuItem) return ATK_LAYER_POPUP;
+    return ATK_LAYER_WIDGET;
+}
+
+// ---- AtkAction: buttons are clicked, menus opened or closed, items chosen; the deed waits for the next wait.
+
+// Whether the object can be pressed now, and what pressing it does.
+std::function<void()> PressOf(const PendrallAcc* a) {
+    const HWND window = a->window;
+    if (Kind(a->kind) == Kind::Control) {
+        if (!Live(window) || !WindowEffectivelyEnabled(WindowGet(window)) || !IsWindowVisible(window)) return {};
+        return [window] { SendMessageW(window, BM_CLICK, 0, 0); };
+    }
+    const MenuLook look = LookAt(a);
+    if (!look.button) return {};
+    const size_t index = look.button->index;
+    if (Kind(a->kind) == Kind::MenuButton) {
+        if (!look.button->enabled) return {};
+        return [window, index] { MenuBarAccessPress(window, index); };
+    }
+    if (Kind(a->kind) == Kind::MenuItem && look.item && look.item->enabled && look.button->enabled) {
+        const int item = MenuItemOf(a->part);
+        return [window, index, item] { MenuBarAccessChoose(window, index, item); };
+    }
+    return {};
+}
+
+gint ActionCount(AtkAction*) { return 1; }
+const gchar* ActionName(AtkAction*, gint i) { return i == 0 ? "click" : nullptr; }
+
+// A menu item's keys as ATK writes them: its letter, then (unused here) the path, then its shortcut.
+const gchar* ActionKeys(AtkAction* action, gint i) {
+    if (i != 0) return nullptr;
+    PendrallAcc* a = Acc(ATK_OBJECT(action));
+    std::string keys;
+    if (Kind(a->kind) == Kind::MenuItem) {
+        const MenuLook look = LookAt(a);
+        if (look.item && (look.item->mnemonic || !look.item->accelerator.empty()))
+            keys = Utf8(look.item->mnemonic ? std::u16string(1, look.item->mnemonic) : std::u16string()) + ";;" +
+                   Utf8(look.item->accelerator);
+    }
+    if (keys.empty()) return nullptr;
+    gchar* held = g_strdup(keys.c_str());
+    g_object_set_data_full(G_OBJECT(action), "pendrall-keys", held, g_free);
+    return held;
+}
+
+gboolean DoAction(AtkAction* action, gint i) {
+    if (i != 0) return FALSE;
+    std::function<void()> press = PressOf(Acc(ATK_OBJECT(action)));
+    if (!press) return FALSE;
+    g_actions.push_back(std::move(press));
+    return TRUE;
+}
+
+// ---- AtkValue: a number field's number, read from its text and set as its text.
+
+void GetValueAndText(AtkValue* v, gdouble* value, gchar** text) {
+    const std::string digits = TextOf(Acc(ATK_OBJECT(v)));
+    *value = digits.empty() ? 0.0 : g_ascii_strtod(digits.c_str(), nullptr);
+    if (text) *text = nullptr;
+}
+
+AtkRange* GetRange(AtkValue*) { return atk_range_new(0.0, G_MAXINT32, nullptr); }
+
+void SetValue(AtkValue* v, gdouble value) {
+    const HWND window = Acc(ATK_OBJECT(v))->window;
+    if (value < 0 || value > G_MAXINT32 || !Live(window) || !WindowEffectivelyEnabled(WindowGet(window))) return;
+    const std::string digits = std::to_string(static_cast<long long>(value));
+    g_actions.push_back([window, digits] {
+        std::u16string text(digits.begin(), digits.end());
+        SetWindowTextW(window, text.c_str());
+    });
+}
+
+// ---- AtkSelection: the bar's open menu, and an open menu's lit item.
+
+AtkObject* SelectedChild(const PendrallAcc* a) {
+    const MenuLook look = LookAt(a);
+    for (size_t k = 0; k < look.buttons.size(); ++k) {
+        const MenuAccessButton& b = look.buttons[k];
+        if (!b.open) continue;
+        if (Kind(a->kind) == Kind::MenuBar) return MenuObjectFor(a->window, MenuCode(int(k), -1));
+        if (int(k) == MenuButtonOf(a->part) && b.lit >= 0) return MenuObjectFor(a->window, MenuCode(int(k), b.lit));
+    }
+    return nullptr;
+}
+
+gint SelectionCount(AtkSelection* s) { return SelectedChild(Acc(ATK_OBJECT(s))) ? 1 : 0; }
+
+AtkObject* RefSelection(AtkSelection* s, gint i) {
+    AtkObject* child = i == 0 ? SelectedChild(Acc(ATK_OBJECT(s))) : nullptr;
+    return child ? ATK_OBJECT(g_object_ref(child)) : nullptr;
+}
+
+gboolean IsChildSelected(AtkSelection* s, gint i) {
+    AtkObject* child = SelectedChild(Acc(ATK_OBJECT(s)));
+    return child && atk_object_get_index_in_parent(child) == i;
+}
+
 // ---- AtkUtil: the root, the toolkit's name, and listeners on the objects' signals.
 
 struct Listener {
@@ -353,6 +697,10 @@ guint AddGlobalListener(GSignalEmissionHook listener, const gchar* event) {
     if (type) {
         g_type_class_unref(g_type_class_ref(pendrall_acc_frame_get_type()));
         g_type_class_unref(g_type_class_ref(pendrall_acc_text_get_type()));
+        g_type_class_unref(g_type_class_ref(pendrall_acc_action_get_type()));
+        g_type_class_unref(g_type_class_ref(pendrall_acc_menu_get_type()));
+        g_type_class_unref(g_type_class_ref(pendrall_acc_bar_get_type()));
+        g_type_class_unref(g_type_class_ref(pendrall_acc_number_get_type()));
         const guint signalId = g_signal_lookup(signal, type);
         if (signalId) {
             const GQuark quark = detail ? g_quark_from_string(detail) : 0;
@@ -388,6 +736,10 @@ void TellTextChanged(AtkObject* o, const std::string& before, const std::string&
 
 extern "C" {
 
+static void pendrall_acc_component_iface_init(AtkComponentIface* iface) {
+    iface->get_extents = plat::GetExtents;
+    iface->get_layer = plat::GetLayer;
+}
 static void pendrall_acc_init(PendrallAcc*) {}
 static void pendrall_acc_class_init(PendrallAccClass* klass) {
     AtkObjectClass* o = ATK_OBJECT_CLASS(klass);
@@ -398,7 +750,8 @@ static void pendrall_acc_class_init(PendrallAccClass* klass) {
     plat::g_baseStateSet = ATK_OBJECT_CLASS(g_type_class_peek_parent(klass))->ref_state_set;
     o->ref_state_set = plat::RefStateSet;
 }
-G_DEFINE_TYPE(PendrallAcc, pendrall_acc, ATK_TYPE_OBJECT)
+G_DEFINE_TYPE_WITH_CODE(PendrallAcc, pendrall_acc, ATK_TYPE_OBJECT,
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, pendrall_acc_component_iface_init))
 
 static void pendrall_acc_window_iface_init(AtkWindowIface*) {}
 typedef PendrallAcc PendrallAccFrame;
@@ -420,9 +773,142 @@ static void pendrall_acc_text_class_init(PendrallAccTextClass*) {}
 G_DEFINE_TYPE_WITH_CODE(PendrallAccText, pendrall_acc_text, pendrall_acc_get_type(),
                         G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, pendrall_acc_text_iface_init))
 
+static void pendrall_acc_action_iface_init(AtkActionIface* iface) {
+    iface->get_n_actions = plat::ActionCount;
+    iface->get_name = plat::ActionName;
+    iface->get_keybinding = plat::ActionKeys;
+    iface->do_action = plat::DoAction;
+}
+typedef PendrallAcc PendrallAccAction;
+typedef PendrallAccClass PendrallAccActionClass;
+static void pendrall_acc_action_init(PendrallAccAction*) {}
+static void pendrall_acc_action_class_init(PendrallAccActionClass*) {}
+G_DEFINE_TYPE_WITH_CODE(PendrallAccAction, pendrall_acc_action, pendrall_acc_get_type(),
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, pendrall_acc_action_iface_init))
+
+static void pendrall_acc_selection_iface_init(AtkSelectionIface* iface) {
+    iface->get_selection_count = plat::SelectionCount;
+    iface->ref_selection = plat::RefSelection;
+    iface->is_child_selected = plat::IsChildSelected;
+}
+typedef PendrallAcc PendrallAccMenu;
+typedef PendrallAccClass PendrallAccMenuClass;
+static void pendrall_acc_menu_init(PendrallAccMenu*) {}
+static void pendrall_acc_menu_class_init(PendrallAccMenuClass*) {}
+G_DEFINE_TYPE_WITH_CODE(PendrallAccMenu, pendrall_acc_menu, pendrall_acc_action_get_type(),
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_SELECTION, pendrall_acc_selection_iface_init))
+
+static void pendrall_acc_value_iface_init(AtkValueIface* iface) {
+    iface->get_value_and_text = plat::GetValueAndText;
+    iface->get_range = plat::GetRange;
+    iface->set_value = plat::SetValue;
+}
+typedef PendrallAcc PendrallAccNumber;
+typedef PendrallAccClass PendrallAccNumberClass;
+static void pendrall_acc_number_init(PendrallAccNumber*) {}
+static void pendrall_acc_number_class_init(PendrallAccNumberClass*) {}
+G_DEFINE_TYPE_WITH_CODE(PendrallAccNumber, pendrall_acc_number, pendrall_acc_text_get_type(),
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_VALUE, pendrall_acc_value_iface_init))
+
+typedef PendrallAcc PendrallAccBar;
+typedef PendrallAccClass PendrallAccBarClass;
+static void pendrall_acc_bar_init(PendrallAccBar*) {}
+static void pendrall_acc_bar_class_init(PendrallAccBarClass*) {}
+G_DEFINE_TYPE_WITH_CODE(PendrallAccBar, pendrall_acc_bar, pendrall_acc_get_type(),
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_SELECTION, pendrall_acc_selection_iface_init))
+
 }  // extern "C"
 
 namespace plat {
+
+namespace {
+
+void Tell(AtkObject* o, AtkStateType state, bool on) { atk_object_notify_state_change(o, state, on ? TRUE : FALSE); }
+
+// The object that has the focus inside a bar's open menu: its lit item, or the menu while none is lit.
+LONG MenuFocusCode(const MenuSeen& m) {
+    if (m.open < 0) return 0;
+    return MenuCode(m.open, m.lit);
+}
+
+// A menu opened, closed, its lit item moved, a check button flipped, the bar usable or held by a dialog: the
+// states screen readers follow, with the focus and the selection.
+void SyncMenu(HWND top, HWND bar) {
+    const std::vector<MenuAccessButton> buttons = MenuBarAccess(bar);
+    MenuSeen now;
+    now.enabled = WindowEffectivelyEnabled(WindowGet(top));
+    for (size_t k = 0; k < buttons.size(); ++k) {
+        now.checked.push_back(buttons[k].checked);
+        if (buttons[k].open) {
+            now.open = int(k);
+            now.lit = buttons[k].lit;
+        }
+    }
+    auto [it, fresh] = g_menus.try_emplace(bar, now);
+    if (fresh) {
+        // The window's object learns of its new child.
+        auto frame = g_objects.find(Key{top, 0});
+        if (frame != g_objects.end()) {
+            AtkObject* o = MenuObjectFor(bar, MenuCode(-1, -1));
+            EmitChildrenChanged(frame->second, "children-changed::add", atk_object_get_index_in_parent(o), o);
+        }
+        if (now.open < 0) return;
+        it->second = MenuSeen{};
+        it->second.checked = now.checked;
+        it->second.enabled = now.enabled;
+    }
+    MenuSeen& was = it->second;
+    AtkObject* barObject = MenuObjectFor(bar, MenuCode(-1, -1));
+    const LONG focusWas = MenuFocusCode(was), focusNow = MenuFocusCode(now);
+    if (focusWas && focusWas != focusNow) {
+        AtkObject* o = MenuObjectFor(bar, focusWas);
+        Tell(o, ATK_STATE_FOCUSED, false);
+        if (MenuItemOf(focusWas) >= 0) Tell(o, ATK_STATE_SELECTED, false);
+    }
+    if (was.open >= 0 && was.open != now.open) {
+        AtkObject* menu = MenuObjectFor(bar, MenuCode(was.open, -1));
+        Tell(menu, ATK_STATE_SELECTED, false);
+        Tell(menu, ATK_STATE_EXPANDED, false);
+        for (size_t i = 0; size_t(was.open) < buttons.size() && i < buttons[size_t(was.open)].items.size(); ++i)
+            Tell(MenuObjectFor(bar, MenuCode(was.open, int(i))), ATK_STATE_SHOWING, false);
+    }
+    if (now.open >= 0 && was.open != now.open) {
+        AtkObject* menu = MenuObjectFor(bar, MenuCode(now.open, -1));
+        Tell(menu, ATK_STATE_SELECTED, true);
+        Tell(menu, ATK_STATE_EXPANDED, true);
+        for (size_t i = 0; i < buttons[size_t(now.open)].items.size(); ++i)
+            Tell(MenuObjectFor(bar, MenuCode(now.open, int(i))), ATK_STATE_SHOWING, true);
+    }
+    if (was.open != now.open) g_signal_emit_by_name(barObject, "selection-changed");
+    if (focusNow && focusNow != focusWas) {
+        AtkObject* o = MenuObjectFor(bar, focusNow);
+        if (MenuItemOf(focusNow) >= 0) {
+            Tell(o, ATK_STATE_SELECTED, true);
+            g_signal_emit_by_name(MenuObjectFor(bar, MenuCode(now.open, -1)), "selection-changed");
+        }
+        Tell(o, ATK_STATE_FOCUSED, true);
+    }
+    for (size_t k = 0; k < now.checked.size() && k < was.checked.size(); ++k)
+        if (now.checked[k] != was.checked[k]) {
+            AtkObject* o = MenuObjectFor(bar, MenuCode(int(k), -1));
+            Tell(o, ATK_STATE_CHECKED, now.checked[k]);
+            Tell(o, ATK_STATE_PRESSED, now.checked[k]);
+        }
+    if (now.enabled != was.enabled) {
+        for (AtkStateType state : {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE}) Tell(barObject, state, now.enabled);
+    }
+    was = now;
+}
+
+}  // namespace
+
+bool AtkTreeRunActions() {
+    if (g_actions.empty()) return false;
+    std::vector<std::function<void()>> actions;
+    actions.swap(g_actions);
+    for (auto& action : actions) action();
+    return true;
+}
 
 void AtkTreeInstall() {
     AtkUtilClass* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
@@ -466,7 +952,10 @@ void AtkTreeSync() {
     // The focus and the active window.
     const HWND focus = GetFocus();
     const Window* fw = WindowGet(focus);
-    const Window* top = fw ? WindowTopLevel(const_cast<Window*>(fw)) : nullptr;
+    // An open menu keeps the window it belongs to active.
+    const Window* menuOwner = WindowGet(PopupMenuTarget(focus));
+    const Window* top = menuOwner ? WindowTopLevel(const_cast<Window*>(menuOwner))
+                        : fw      ? WindowTopLevel(const_cast<Window*>(fw)) : nullptr;
     const HWND active = top && IsShownTopLevel(top) ? top->handle : nullptr;
     if (active != g_active) {
         const HWND before = g_active;
@@ -489,6 +978,10 @@ void AtkTreeSync() {
             atk_object_notify_state_change(ObjectFor(before, 0), ATK_STATE_FOCUSED, FALSE);
         if (fw && fw->parent) atk_object_notify_state_change(ObjectFor(focus, 0), ATK_STATE_FOCUSED, TRUE);
     }
+    // The menu bars: gone ones forgotten, the shown ones' menus followed.
+    for (auto it = g_menus.begin(); it != g_menus.end();) it = Live(it->first) ? std::next(it) : g_menus.erase(it);
+    for (HWND h : shown)
+        if (HWND bar = ShownBarOf(h)) SyncMenu(h, bar);
     // Entries' texts (typed, or set by the dialog).
     for (auto& [key, o] : g_objects) {
         if (key.second || Acc(o)->kind != int(Kind::Control) || atk_object_get_role(o) != ATK_ROLE_ENTRY) continue;

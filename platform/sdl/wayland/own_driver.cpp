@@ -130,6 +130,7 @@ const WindowDriver kOwnDriver{
     .idleTimeout = IdleTimeout,
     .holdDescription = OwnIdleDescription,
     .layoutCharacter = OwnInputLayoutCharacter,
+    .layoutLatin = OwnInputLayoutLatin,
     .lost = Lost,
     .close = Close,
     .release = Release,

@@ -501,6 +501,20 @@ uint32_t OwnInputLastSerial() { return g_input.lastSerial; }
 
 char32_t OwnInputLayoutCharacter(int32_t, uint16_t) { return g_input.lastCharacter; }
 
+bool OwnInputLayoutLatin() {
+    const Input& in = g_input;
+    if (!in.state) return true;
+    const xkb_layout_index_t layout = xkb_state_serialize_layout(in.state, XKB_STATE_LAYOUT_EFFECTIVE);
+    // The letter rows, evdev's Q to P, A to L and Z to M: Latin where one of them types a Latin letter.
+    for (uint32_t code = 16; code <= 50; ++code) {
+        const xkb_keysym_t* syms = nullptr;
+        int n = xkb_keymap_key_get_syms_by_level(in.keymap, code + 8, layout, 0, &syms);
+        if (n > 0 && ((syms[0] >= XKB_KEY_a && syms[0] <= XKB_KEY_z) || (syms[0] >= XKB_KEY_A && syms[0] <= XKB_KEY_Z)))
+            return true;
+    }
+    return false;
+}
+
 bool OwnInputKeymapForTest(const char* layout, const char* variant) {
     Input& in = g_input;
     if (!in.context) in.context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);

@@ -102,6 +102,8 @@ void OwnInputRepeat();
 uint32_t OwnInputLastSerial();
 // The character the last key typed on the layout with its modifiers (for the key's virtual-key mapping).
 char32_t OwnInputLayoutCharacter(int32_t sym, uint16_t modifiers);
+// Whether the current layout types Latin letters (false on a Russian or Greek layout).
+bool OwnInputLayoutLatin();
 
 // SDL's names of a key (own_keynames.cpp): its place from evdev's code, for the letters, the digit row and the
 // punctuation keys (SDL_SCANCODE_UNKNOWN for the others); its name from the code and the keysym the layout

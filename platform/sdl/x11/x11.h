@@ -43,6 +43,10 @@ void X11ActivateWithStartupId(const char* startupId);
 // current layout under `sdlModifiers` (Shift, Caps Lock, AltGr, Num Lock); 0 when the key types none (a dead key)
 // or there is no X server.
 char32_t X11LayoutCharacter(int32_t sym, uint16_t sdlModifiers);
+// Whether the window manager has the window full screen (_NET_WM_STATE_FULLSCREEN), by its own key or the program's.
+bool X11WindowManagerFullScreen(SDL_Window* window);
+// Whether the current layout types Latin letters (false on a Russian or Greek layout).
+bool X11LayoutLatin();
 // The size of SDL's window as the X server has it (SDL's own idea runs ahead of it when a full-screen request
 // finds no window manager to carry it out); false without an X server.
 bool X11WindowSize(int* width, int* height);

@@ -37,6 +37,29 @@ void X11SetWindowIcons(const std::vector<Surface>& images) {
     XFlush(display);
 }
 
+bool X11WindowManagerFullScreen(SDL_Window* window) {
+    Display* display = X11Display();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !display || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, info.info.x11.window, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
+                           &data) != Success)
+        return false;
+    bool found = false;
+    if (data && type == XA_ATOM && format == 32) {
+        const Atom* atoms = reinterpret_cast<const Atom*>(data);  // format 32 travels as C longs
+        for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == fullScreen;
+    }
+    if (data) XFree(data);
+    return found;
+}
+
 bool X11IdleTimeout(uint32_t* seconds) {
     Display* display = X11Display();
     if (!display) return false;
