@@ -496,7 +496,7 @@ TEST_F(MenuBarTest, TellsItsButtonsAndItemsByNameWithTheOpenMenuAndItsLitItem) {
         const char16_t* name;
         size_t items;
     };
-    const Expected expected[] = {{kNewGameButton, plat::MenuAccessKind::Menu, u"NewGame", 15},
+    const Expected expected[] = {{kNewGameButton, plat::MenuAccessKind::Menu, u"NewGame", 16},
                                  {kToolsButton, plat::MenuAccessKind::Menu, u"Tools", 11},
                                  {kPauseButton, plat::MenuAccessKind::Check, u"Pause", 0}};
     for (size_t k = 0; k < 3; ++k) {
