@@ -498,11 +498,20 @@ static void CarryTextState(HDC from, HDC to, HFONT font)
     SetBkMode(to, GetBkMode(from));
 }
 
+// The half's edge is drawn after its time (PaintStatus): the time's box, which reaches into the edge, is kept
+// inside it, so that a tick does not change the edge's pixels only to have them drawn back.
+#define HALF_EDGE 2
+
 void DrawSideTime(HDC dc, INT side, LPCWSTR text)
 {
     HDC sideDc = BeginSideDc(dc, side);
     CarryTextState(dc, sideDc, timeFont);
+    const RECT& frame = boardSides[side].frame;
+    INT saved = SaveDC(sideDc);
+    IntersectClipRect(sideDc, frame.left + HALF_EDGE, frame.top + HALF_EDGE, frame.right - HALF_EDGE,
+                      frame.bottom - HALF_EDGE);
     DrawTimeOver(sideDc, &boardSides[side].time, text);
+    RestoreDC(sideDc, saved);
     EndSideDc(dc, sideDc);
 }
 

@@ -72,6 +72,7 @@ SCENARIOS = {
     "control_line_games": scenario_control_line_games,
     "presets_saved": scenario_presets_saved,
     "sound_server": scenario_sound_server,
+    "sound_server_restart": scenario_sound_server_restart,
     "languages": scenario_languages,
     "language_c": scenario_language_c,
     "contrast_screens": scenario_contrast_screens,

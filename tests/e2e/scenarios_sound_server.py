@@ -110,3 +110,52 @@ def scenario_sound_server(session):
         if recorder:
             recorder.stop()
         server.stop()
+
+
+def scenario_sound_server_restart(session):
+    """A sound server that goes away and comes back (restarted after an update, say) gets the clicks again: the
+    game goes on without it, looks for it again a minute later from its loop, with no thread, and makes its
+    stream there again; the next click reaches the new server with the game at one thread."""
+    missing = sound_server.missing() + [t for t in ("parec", "pactl") if not shutil.which(t)]
+    if missing:
+        raise Skipped("the sound server's programs are missing: " + ", ".join(missing))
+    server = sound_server.SoundServer(session.work)
+    env = dict(os.environ)
+    env.update(server.env)
+
+    def streams():
+        out = subprocess.run(["pactl", "list", "short", "sink-inputs"], env=env, capture_output=True, text=True,
+                             timeout=10)
+        return len(out.stdout.strip().splitlines()) if out.returncode == 0 else -1
+
+    recorder = None
+    try:
+        recorder = MonitorRecorder(env)
+        socket = "unix:" + os.path.join(server.runtime, "pulse", "native")
+        p = session.start_and_wait_board(extra_env={"SDL_AUDIODRIVER": None, "PULSE_SERVER": socket},
+                                         capture_audio=False)
+        pid = p.process.pid
+        start_tap(p)
+        wait_for(lambda: recorder.sounds() >= 1, 10, "the start tap's click at the server's sink")
+        recorder.stop()
+        recorder = None
+        server.stop()
+        half = p.half("A")
+        p.tap(p.width // 2, (half[1] + half[3]) // 2)  # with no server the game goes on
+        server = sound_server.SoundServer(session.work)
+        recorder = MonitorRecorder(env)
+        p.check_alive()
+        # SDL's own client would reach the new server too, but only for the length of a click: a stream that
+        # stays there while nothing sounds is the game's, made again by its look a minute after the loss.
+        wait_for(lambda: streams() == 1, 100, "the game's stream at the restarted sound server")
+        half = p.half("B")
+        p.tap(p.width // 2, (half[1] + half[3]) // 2)
+        wait_for(lambda: recorder.sounds() >= 1, 10, "the click at the restarted server's sink")
+        check(threads_of(pid) == 1, "the game runs more than one thread while it clicks")
+        recorder.wait_quiet()
+        check(streams() == 1, "the game should keep one stream, the server has %d" % streams())
+        p.check_alive()
+    finally:
+        if recorder:
+            recorder.stop()
+        server.stop()

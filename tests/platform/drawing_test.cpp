@@ -266,6 +266,101 @@ TEST_F(Drawing, FillRectLeavesTheRightAndBottomEdgesOut) {
     EXPECT_EQ(CountColour(RECT{40, 40, 80, 80}, kBlue), 0);
 }
 
+TEST_F(Drawing, IntersectClipRectNarrowsWhatIsDrawnUntilRestoreDCBringsTheStateBack) {
+    HFONT big = Font(-20);
+    SelectObject(dc, big);
+    SetTextColor(dc, kBlue);
+    int level = SaveDC(dc);
+    EXPECT_EQ(level, 1);
+    EXPECT_EQ(IntersectClipRect(dc, 10, 10, 30, 30), SIMPLEREGION);
+    SetTextColor(dc, kGreen);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    Fill(RECT{0, 0, 60, 60}, kBlack);
+    EXPECT_EQ(CountColour(RECT{0, 0, 60, 60}, kBlack), 20 * 20);
+    // Each narrowing is within the last; a nested level comes back to the one before it.
+    EXPECT_EQ(SaveDC(dc), 2);
+    EXPECT_EQ(IntersectClipRect(dc, 40, 40, 50, 50), NULLREGION);
+    EXPECT_TRUE(RestoreDC(dc, -1));
+    Fill(RECT{0, 0, 60, 60}, kMagenta);
+    EXPECT_EQ(CountColour(RECT{0, 0, 60, 60}, kMagenta), 20 * 20);
+    EXPECT_TRUE(RestoreDC(dc, level));
+    EXPECT_EQ(GetPixel(dc, 9, 15), kWhite);
+    EXPECT_EQ(GetPixel(dc, 10, 15), kMagenta);
+    EXPECT_EQ(GetPixel(dc, 30, 15), kWhite);
+    EXPECT_EQ(GetTextColor(dc), kBlue);
+    EXPECT_EQ(SelectObject(dc, big), big);
+    Fill(RECT{0, 0, 60, 60}, kGreen);
+    EXPECT_EQ(CountColour(RECT{0, 0, 60, 60}, kGreen), 60 * 60);
+    // Nothing saved is left to restore; the stack holds a few levels and says when it is full.
+    EXPECT_FALSE(RestoreDC(dc, -1));
+    EXPECT_FALSE(RestoreDC(dc, 1));
+    int levels = 0;
+    while (SaveDC(dc)) ++levels;
+    EXPECT_GE(levels, 2);
+    EXPECT_TRUE(RestoreDC(dc, 1));
+    EXPECT_EQ(SaveDC(dc), 1);
+}
+
+// A fill drawn again as before is not read again while nothing touched it since; whatever drew over any of it
+// in between, the second fill paints that part back.
+struct RefillCase {
+    const char* name;
+    void (*drawOver)(HDC dc, HWND window);
+};
+
+class Refill : public Drawing, public ::testing::WithParamInterface<RefillCase> {};
+
+TEST_P(Refill, PaintsBackWhatWasDrawnOverSinceTheSameFill) {
+    const RECT box{20, 20, 60, 50};
+    Fill(box, kBlue);
+    Fill(box, kBlue);  // held: nothing to do
+    GetParam().drawOver(dc, window);
+    ReleaseDC(window, dc);
+    dc = GetDC(window);
+    EXPECT_LT(CountColour(box, kBlue), 40 * 30) << "the case drew nothing over the fill";
+    Fill(box, kBlue);
+    EXPECT_EQ(CountColour(box, kBlue), 40 * 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drawings, Refill,
+    ::testing::Values(
+        RefillCase{"OverlappingFill",
+                   [](HDC dc, HWND) {
+                       RECT r{50, 40, 90, 80};
+                       HBRUSH b = CreateSolidBrush(RGB(0, 160, 0));
+                       FillRect(dc, &r, b);
+                       DeleteObject(b);
+                   }},
+        RefillCase{"SetPixel", [](HDC dc, HWND) { SetPixel(dc, 59, 49, RGB(255, 0, 255)); }},
+        RefillCase{"OpaqueText",
+                   [](HDC dc, HWND) {
+                       RECT r{0, 30, 100, 45};
+                       SetBkColor(dc, RGB(255, 255, 255));
+                       ExtTextOutW(dc, 0, 30, ETO_OPAQUE, &r, u"Wipe", 4, nullptr);
+                   }},
+        RefillCase{"Edge",
+                   [](HDC dc, HWND) {
+                       RECT r{10, 10, 40, 40};
+                       DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
+                   }},
+        RefillCase{"TurnedContext",
+                   [](HDC dc, HWND) {
+                       RECT area{0, 0, 80, 80};
+                       HDC turned = GetTurnedDC(dc, &area, 2);
+                       ASSERT_NE(turned, nullptr);
+                       RECT r{0, 0, 40, 40};
+                       FillRect(turned, &r, (HBRUSH)GetStockObject(BLACK_BRUSH));
+                       ReleaseTurnedDC(turned);
+                   }},
+        RefillCase{"ResizedWindow",
+                   [](HDC, HWND window) {
+                       // Its surface is made anew (perhaps where the old one was), with none of the fill.
+                       SetWindowPos(window, nullptr, 0, 26, 200, 180, SWP_NOZORDER | SWP_NOMOVE);
+                       SetWindowPos(window, nullptr, 0, 26, 240, 200, SWP_NOZORDER | SWP_NOMOVE);
+                   }}),
+    [](const ::testing::TestParamInfo<RefillCase>& info) { return std::string(info.param.name); });
+
 struct EdgeCase {
     UINT edge;
     COLORREF outerTopLeft, innerTopLeft, innerBottomRight, outerBottomRight;
@@ -347,6 +442,25 @@ TEST_P(Pictures, TransparentImageLeavesOutTheKeyColourOnly) {
     EXPECT_GT(keyPixels, 0) << "the picture's background is its key colour";
     EXPECT_EQ(GetPixel(dc, w, 0), kMagenta) << "drawn at its own size";
     EXPECT_EQ(GetPixel(dc, 0, h), kMagenta);
+
+    // Drawn again over a fill that wiped part of it, and again over a picture that took its place: each time the
+    // picture is whole again (what it drew before is not taken to be still there).
+    Fill(RECT{0, 0, w / 2, h / 2}, kMagenta);
+    EXPECT_TRUE(TransparentImage(dc, 0, 0, w, h, bitmap, 0, 0, w, h, RGB(1, 2, 3)));
+    EXPECT_EQ(GetPixel(dc, 0, 0), GetPixel(dc, keyedX, 0) == kMagenta ? c.key : GetPixel(dc, keyedX, 0));
+    HBITMAP other = LoadBitmapW(plat::ModuleMain(), MAKEINTRESOURCEW(c.id == IDB_KNIGHT_LIGHT ? IDB_KNIGHT_DARK
+                                                                                                : IDB_KNIGHT_LIGHT));
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(TransparentImage(dc, 0, 0, w, h, other, 0, 0, w, h, RGB(1, 2, 3)));
+    EXPECT_TRUE(TransparentImage(dc, 0, 0, w, h, bitmap, 0, 0, w, h, RGB(1, 2, 3)));
+    wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            COLORREF keyed = GetPixel(dc, keyedX + x, y);
+            if (keyed != kMagenta && GetPixel(dc, x, y) != keyed) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+    DeleteObject(other);
 
     // Partly outside the client area: the part inside is drawn, nothing else breaks.
     EXPECT_TRUE(TransparentImage(dc, 240 - w / 2, 200 - h / 2, w, h, bitmap, 0, 0, w, h, RGB(1, 2, 3)));

@@ -180,6 +180,38 @@ HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
     return previous;
 }
 
+int WINAPI SaveDC(HDC dc) {
+    Dc* d = DcGet(dc);
+    if (!d || d->savedCount == Dc::kSavedLevels) return 0;
+    d->saved[size_t(d->savedCount++)] =
+        Dc::Saved{d->clip, d->textColor, d->bkColor, d->bkMode, d->font, d->brush, d->bitmap};
+    return d->savedCount;
+}
+
+BOOL WINAPI RestoreDC(HDC dc, int savedDc) {
+    Dc* d = DcGet(dc);
+    if (!d) return FALSE;
+    int level = savedDc < 0 ? d->savedCount + 1 + savedDc : savedDc;
+    if (level < 1 || level > d->savedCount) return FALSE;
+    const Dc::Saved& s = d->saved[size_t(level - 1)];
+    d->clip = s.clip;
+    d->textColor = s.textColor;
+    d->bkColor = s.bkColor;
+    d->bkMode = s.bkMode;
+    d->font = s.font;
+    d->brush = s.brush;
+    d->bitmap = s.bitmap;
+    d->savedCount = level - 1;
+    return TRUE;
+}
+
+int WINAPI IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
+    Dc* d = DcGet(dc);
+    if (!d) return 0;
+    d->clip = RectIntersect(d->clip, ClientToSurface(*d, RECT{left, top, right, bottom}));
+    return RectEmpty(DcDrawable(*d)) ? NULLREGION : SIMPLEREGION;
+}
+
 COLORREF WINAPI SetBkColor(HDC dc, COLORREF color) {
     Dc* d = DcGet(dc);
     if (!d) return CLR_INVALID;

@@ -26,6 +26,16 @@ struct Dc {
     // with what it changed gathered in `ownTouched` rather than reported to a window.
     Surface* own = nullptr;
     RECT ownTouched{};
+    // SaveDC's stack.
+    struct Saved {
+        RECT clip{};
+        COLORREF textColor = 0, bkColor = 0;
+        int bkMode = OPAQUE;
+        HGDIOBJ font = nullptr, brush = nullptr, bitmap = nullptr;
+    };
+    static constexpr int kSavedLevels = 4;
+    std::array<Saved, kSavedLevels> saved{};
+    int savedCount = 0;
 };
 
 // What a window's context draws on, as the window manager answers for it: the surface of its top-level window,

@@ -3,6 +3,7 @@
 #include "gdi/draw.h"
 
 #include "gdi/icon.h"
+#include "gdi/text_compose.h"
 
 #include <algorithm>
 
@@ -14,6 +15,10 @@ void FillClientRect(Dc& dc, const RECT& clientRect, COLORREF color, const RECT& 
     // Only the rows that change go to the screen: the edges and erases that every clock tick repeats change
     // nothing, and left marked they would make the whole board be presented four times a second.
     uint32_t pixel = ToPixel(color);
+    // A window's surface reports every change (DcTouched), so a fill it still holds untouched is left unread.
+    const bool window = dc.top && !dc.own;
+    const DrawnWhat what{0, nullptr, {int(pixel)}};
+    if (window && DrawingStillHeld(dc.surface, r, what)) return;
     int firstChanged = r.bottom, lastChanged = r.top - 1;
     size_t width = size_t(r.right - r.left), stride = size_t(dc.surface->width);
     uint32_t* row = dc.surface->row(r.top) + r.left;
@@ -30,6 +35,7 @@ void FillClientRect(Dc& dc, const RECT& clientRect, COLORREF color, const RECT& 
         lastChanged = y;
     }
     if (lastChanged >= firstChanged) DcTouched(dc, RECT{r.left, firstChanged, r.right, lastChanged + 1});
+    if (window) DrawingHeldNow(dc.surface, r, what);
 }
 
 void FillClientRect(Dc& dc, const RECT& clientRect, COLORREF color) {
@@ -100,14 +106,23 @@ BOOL WINAPI TransparentImage(HDC dc, int x, int y, int width, int height, HANDLE
     Dc* d = DcGet(dc);
     // The source is a bitmap, or a context with a bitmap selected into it.
     auto* bitmap = GdiGetAs<BitmapObject>(source, OBJ_BITMAP);
+    HANDLE bitmapHandle = source;  // never given to another object within a run
     if (!bitmap)
-        if (Dc* s = DcGet(static_cast<HDC>(source))) bitmap = GdiGetAs<BitmapObject>(s->bitmap, OBJ_BITMAP);
+        if (Dc* s = DcGet(static_cast<HDC>(source))) {
+            bitmap = GdiGetAs<BitmapObject>(s->bitmap, OBJ_BITMAP);
+            bitmapHandle = s->bitmap;
+        }
     if (!d || !bitmap || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return FALSE;
     const Surface& image = bitmap->image;
     RECT target = RectIntersect(ClientToSurface(*d, RECT{x, y, x + width, y + height}), DcDrawable(*d));
     if (RectEmpty(target)) return TRUE;
     int originX = x + d->origin.x, originY = y + d->origin.y;
     uint32_t keyPixel = ToPixel(key);
+    // The same picture drawn again where nothing touched it since (the turn marker at every tick) changes nothing.
+    const bool window = d->top && !d->own;
+    const DrawnWhat what{reinterpret_cast<uintptr_t>(bitmapHandle), image.pixels.data(),
+                         {sourceX, sourceY, sourceWidth, sourceHeight, int(keyPixel), originX, originY, width, height}};
+    if (window && DrawingStillHeld(d->surface, target, what)) return TRUE;
     RECT changed{};
     for (int sy = target.top; sy < target.bottom; ++sy) {
         // Nearest neighbour when the sizes differ; a plain copy when they match.
@@ -128,6 +143,7 @@ BOOL WINAPI TransparentImage(HDC dc, int x, int y, int width, int height, HANDLE
         if (rowChanged) changed = RectUnion(changed, RECT{target.left, sy, target.right, sy + 1});
     }
     DcTouched(*d, changed);
+    if (window) DrawingHeldNow(d->surface, target, what);
     return TRUE;
 }
 

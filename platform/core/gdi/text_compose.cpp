@@ -41,6 +41,21 @@ struct TextComposition {
 };
 TextComposition g_composition;
 
+// The drawings known to hold: a board's edges, erases and markers, both halves' worth, with room to spare.
+struct HeldFill {
+    const Surface* surface = nullptr;
+    uint64_t epoch = 0;
+    RECT rect{};
+    DrawnWhat what;
+};
+constexpr size_t kHeldFills = 32;
+struct HeldFills {
+    std::array<HeldFill, kHeldFills> fills;
+    size_t next = 0;
+    size_t hint = 0;  // where the next fill is looked for first: a tick repeats its fills in the same order
+};
+HeldFills g_held;
+
 // Marks the changed pixels of consecutive rows as few rectangles: a row joins the band above it while the band
 // grown by it covers few pixels that did not change.
 class ChangeBands {
@@ -68,9 +83,29 @@ private:
     RECT band_{};
 };
 
+// The first and the last pixel of [left, right) where two rows differ (they differ there somewhere): a new
+// letter at the end of a status line is found past the unchanged ones a few words at a time.
+constexpr int kScanStep = 8;
+int FirstDifference(const uint32_t* a, const uint32_t* b, int left, int right) {
+    while (right - left > kScanStep && std::memcmp(a + left, b + left, kScanStep * sizeof(uint32_t)) == 0)
+        left += kScanStep;
+    while (a[left] == b[left]) ++left;
+    return left;
+}
+int LastDifference(const uint32_t* a, const uint32_t* b, int left, int right) {
+    while (right - left > kScanStep &&
+           std::memcmp(a + right - kScanStep, b + right - kScanStep, kScanStep * sizeof(uint32_t)) == 0)
+        right -= kScanStep;
+    while (a[right - 1] == b[right - 1]) --right;
+    return right - 1;
+}
+
 }  // namespace
 
-void TextCompositionReset() { g_composition = TextComposition{}; }
+void TextCompositionReset() {
+    g_composition = TextComposition{};
+    g_held = HeldFills{};
+}
 
 void TextCompositionSurfacesChanged() { ++g_surfaceEpoch; }
 
@@ -78,6 +113,39 @@ void TextCompositionTouched(const Surface* surface, const RECT& surfaceRect) {
     for (ComposedRun& k : g_composition.kept)
         if (k.target == surface && k.epoch == g_surfaceEpoch)
             k.differs.Add(RectOffset(RectIntersect(surfaceRect, k.placed), -k.placed.left, -k.placed.top));
+    const RECT& r = surfaceRect;
+    for (HeldFill& f : g_held.fills)
+        if (f.surface == surface && f.rect.left < r.right && r.left < f.rect.right && f.rect.top < r.bottom &&
+            r.top < f.rect.bottom)
+            f.surface = nullptr;
+}
+
+bool DrawingStillHeld(const Surface* surface, const RECT& surfaceRect, const DrawnWhat& what) {
+    for (size_t n = 0, i = g_held.hint; n < kHeldFills; ++n, i = (i + 1) % kHeldFills) {
+        const HeldFill& f = g_held.fills[i];
+        if (f.surface == surface && f.epoch == g_surfaceEpoch && RectSame(f.rect, surfaceRect) && f.what == what) {
+            g_held.hint = (i + 1) % kHeldFills;
+            return true;
+        }
+    }
+    return false;
+}
+
+void DrawingHeldNow(const Surface* surface, const RECT& surfaceRect, const DrawnWhat& what) {
+    HeldFill* slot = nullptr;
+    for (HeldFill& f : g_held.fills)
+        if (f.surface == surface && RectSame(f.rect, surfaceRect)) slot = &f;
+    if (!slot) {
+        // A free slot (or one of a surface gone) first, else the oldest.
+        for (HeldFill& f : g_held.fills)
+            if (!slot && (!f.surface || f.epoch != g_surfaceEpoch)) slot = &f;
+        if (!slot) {
+            slot = &g_held.fills[g_held.next];
+            g_held.next = (g_held.next + 1) % kHeldFills;
+        }
+    }
+    *slot = HeldFill{surface, g_surfaceEpoch, surfaceRect, what};
+    g_held.hint = size_t(slot - g_held.fills.data() + 1) % kHeldFills;
 }
 
 // Fills `area` (surface coordinates, already clipped) with the background colour and draws the run over it, as
@@ -177,9 +245,8 @@ bool DrawRunOver(Dc& d, const RECT& area, const FontObject& font, const char16_t
             uint32_t* dst = d.surface->row(area.top + row) + area.left;
             const uint32_t* src = run->pixels.row(row);
             if (std::memcmp(dst + r.left, src + r.left, rowBytes) == 0) continue;
-            int left = r.left, right = r.right;
-            while (dst[left] == src[left]) ++left;
-            while (dst[right - 1] == src[right - 1]) --right;
+            const int left = FirstDifference(dst, src, r.left, r.right);
+            const int right = LastDifference(dst, src, left, r.right) + 1;
             std::memcpy(dst + left, src + left, size_t(right - left) * sizeof(uint32_t));
             bands.Add(row, left, right);
         }

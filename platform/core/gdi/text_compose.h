@@ -18,5 +18,19 @@ void TextCompositionReset();
 void TextCompositionSurfacesChanged();
 // Pixels of `surface` within `surfaceRect` changed (every drawing that changes a window's pixels says so).
 void TextCompositionTouched(const Surface* surface, const RECT& surfaceRect);
+// What a drawing put on a rectangle, told apart exactly: a fill's pixel (no source), or a picture's handle,
+// pixels, part and key colour.
+struct DrawnWhat {
+    uintptr_t source = 0;
+    const void* pixels = nullptr;
+    std::array<int, 9> values{};
+    bool operator==(const DrawnWhat&) const = default;
+};
+// Whether `surfaceRect` of a window's `surface` still holds what the same drawing of that same rectangle left
+// there, untouched since: an edge, an erase or a marker drawn again as on every clock tick need not read its
+// pixels (a side line is a cache line a row) to find that nothing changes.
+bool DrawingStillHeld(const Surface* surface, const RECT& surfaceRect, const DrawnWhat& what);
+// Notes that `surfaceRect` of a window's `surface` was just drawn so (after its change was reported).
+void DrawingHeldNow(const Surface* surface, const RECT& surfaceRect, const DrawnWhat& what);
 
 }  // namespace plat

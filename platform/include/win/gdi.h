@@ -192,6 +192,15 @@ BOOL WINAPI DrawIcon(HDC dc, int x, int y, HICON icon);
 COLORREF WINAPI GetPixel(HDC dc, int x, int y);
 COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color);
 
+// A context's state (selected objects, colours, background mode, clipping) kept on a small stack: SaveDC gives
+// its level (0 when the stack is full), RestoreDC brings back a level (negative: that many back from the last).
+int WINAPI SaveDC(HDC dc);
+BOOL WINAPI RestoreDC(HDC dc, int savedDc);
+// Narrows the context's clipping to the rectangle (client coordinates, right and bottom left out).
+#define NULLREGION 1
+#define SIMPLEREGION 2
+int WINAPI IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
+
 COLORREF WINAPI SetBkColor(HDC dc, COLORREF color);
 COLORREF WINAPI GetBkColor(HDC dc);
 int WINAPI SetBkMode(HDC dc, int mode);

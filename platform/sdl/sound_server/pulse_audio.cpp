@@ -2,7 +2,9 @@
 // The sound server's client. Nothing here blocks: connecting, making the stream and every write are answered
 // through the main loop's wait (pulse_loop.h), so a tap only hands the server the click's samples and lets the
 // stream run. The samples are written ahead in one go at the start of a sound, up to the stream's target
-// length, so that a click starts within one server period; a longer sound is fed as the server asks.
+// length, so that a click starts within one server period; a longer sound is fed as the server asks. A server
+// that goes away (restarted after an update, or crashed) is looked for again from the loop once a minute, and
+// the sounds go back to it once it answers; SDL's audio plays them meanwhile.
 #include "sound_server/pulse_audio.h"
 
 #include "kernel/host.h"
@@ -11,11 +13,14 @@
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/stream.h>
+#include <pulse/timeval.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <sys/time.h>
 
 namespace plat {
 
@@ -28,10 +33,13 @@ constexpr int kTargetMs = 60;
 constexpr int kAheadMs = 60;
 // Samples are rendered in pieces of this length, so that the silence after a sound's end is never sent.
 constexpr int kPieceMs = 10;
+// How long after the server was lost (or found missing) it is looked for again.
+constexpr pa_usec_t kRetryUs = 60 * PA_USEC_PER_SEC;
 
 pa_context* g_context = nullptr;
 pa_stream* g_stream = nullptr;
-bool g_failed = false;
+bool g_failed = false;  // the server does not answer: the sounds go through SDL until it answers again
+pa_time_event* g_retry = nullptr;
 bool g_streamReady = false;
 bool g_playing = false;  // uncorked: a sound plays or may start
 bool g_drained = true;   // the sound has been written to its end
@@ -72,7 +80,23 @@ void Cork(bool corked) {
     if (pa_operation* op = pa_stream_cork(g_stream, corked ? 1 : 0, nullptr, nullptr)) pa_operation_unref(op);
 }
 
+void OnRetry(pa_mainloop_api* api, pa_time_event* event, const timeval*, void*);
+
+// The next look for the server, a minute from now; one at a time.
+void RetryLater() {
+    if (g_retry) return;
+    pa_mainloop_api* api = PulseLoopApi();
+    timeval due{};
+    gettimeofday(&due, nullptr);  // the loop measures a wall-clock time from now
+    pa_timeval_add(&due, kRetryUs);
+    g_retry = api->time_new(api, &due, OnRetry, nullptr);
+}
+
+// Called from libpulse's callbacks (for the stream and the context, perhaps both for one loss): the stream and
+// context stay until the retry, outside those callbacks, lets them go.
 void Lose() {
+    RetryLater();
+    if (g_failed) return;  // said already, or a retry that found no server
     bool wasPlaying = g_playing;
     g_failed = true;
     g_playing = false;
@@ -90,6 +114,8 @@ void OnWrite(pa_stream*, size_t bytes, void*) {
 void OnStreamState(pa_stream* stream, void*) {
     switch (pa_stream_get_state(stream)) {
     case PA_STREAM_READY:
+        if (g_failed && HostTraceEnabled()) std::fprintf(stderr, "pendrall: the sound server answers again\n");
+        g_failed = false;
         g_streamReady = true;
         if (g_playing) {
             Cork(false);
@@ -98,7 +124,7 @@ void OnStreamState(pa_stream* stream, void*) {
         break;
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED:
-        if (!g_failed) Lose();
+        Lose();
         break;
     default:
         break;
@@ -129,7 +155,7 @@ void OnContextState(pa_context* context, void*) {
         break;
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
-        if (!g_failed) Lose();
+        Lose();
         break;
     default:
         break;
@@ -141,6 +167,35 @@ bool Connect() {
     if (!g_context) return false;
     pa_context_set_state_callback(g_context, OnContextState, nullptr);
     return pa_context_connect(g_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
+}
+
+// Lets the stream and the connection go, quietly.
+void Forget() {
+    g_streamReady = false;
+    if (g_stream) {
+        pa_stream_set_state_callback(g_stream, nullptr, nullptr);
+        pa_stream_set_write_callback(g_stream, nullptr, nullptr);
+        pa_stream_disconnect(g_stream);
+        pa_stream_unref(g_stream);
+        g_stream = nullptr;
+    }
+    if (g_context) {
+        pa_context_set_state_callback(g_context, nullptr, nullptr);
+        pa_context_disconnect(g_context);
+        pa_context_unref(g_context);
+        g_context = nullptr;
+    }
+}
+
+// A minute after the loss: the old connection goes and a new one is tried. The sounds keep going through SDL
+// until its stream is ready; a server still missing is looked for again a minute later.
+void OnRetry(pa_mainloop_api* api, pa_time_event* event, const timeval*, void*) {
+    api->time_free(event);
+    g_retry = nullptr;
+    Forget();
+    g_holds = false;
+    g_drained = true;
+    if (!Connect()) Lose();
 }
 
 }  // namespace
@@ -157,7 +212,7 @@ bool PulseOpen(const AudioFormat& format, AudioRender render, void (*lost)()) {
     g_render = render;
     g_lost = lost;
     if (!g_context && !Connect()) {
-        g_failed = true;
+        Lose();
         return false;
     }
     g_playing = true;
@@ -201,20 +256,11 @@ void PulseClose() {
 
 void PulseShutdown() {
     g_playing = false;
-    g_streamReady = false;
-    if (g_stream) {
-        pa_stream_set_state_callback(g_stream, nullptr, nullptr);
-        pa_stream_set_write_callback(g_stream, nullptr, nullptr);
-        pa_stream_disconnect(g_stream);
-        pa_stream_unref(g_stream);
-        g_stream = nullptr;
+    if (g_retry) {
+        PulseLoopApi()->time_free(g_retry);
+        g_retry = nullptr;
     }
-    if (g_context) {
-        pa_context_set_state_callback(g_context, nullptr, nullptr);
-        pa_context_disconnect(g_context);
-        pa_context_unref(g_context);
-        g_context = nullptr;
-    }
+    Forget();
 }
 
 }  // namespace plat
