@@ -145,6 +145,9 @@ class Pendrall:
         sx, sy = self.screen_point(x, y)
         self.desktop.run("xdotool", "mousemove", str(sx), str(sy), "click", "1")
 
+    def park_pointer(self):
+        """Keeps the pointer out of screenshots: on an X server they never show it."""
+
     def focus(self):
         """Gives the window the keyboard, as clicking into it would under a window manager (none runs here,
         so the focus is set directly)."""
@@ -326,6 +329,14 @@ class WaylandPendrall(Pendrall):
 
     def focus(self):
         self.desktop.run("xdotool", "windowfocus", "--sync", self.compositor.window)
+
+    def park_pointer(self):
+        """weston draws its pointer into the screen where it last was inside its output: moved to the output's
+        bottom-left corner, away from the window weston places in the middle, it shows off the board."""
+        self.compositor.enter_pointer()
+        c = self.compositor
+        self.desktop.run("xdotool", "mousemove", "--sync", str(c.left + 2),
+                         str(c.top + self.desktop.height - c.BELOW - 3), "sleep", "0.1")
 
     def tap(self, x, y):
         self.compositor.enter_pointer()

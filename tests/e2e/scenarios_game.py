@@ -22,6 +22,7 @@ def scenario_whole_game(session):
     """A 1-minute game played to its end: the play time set through the dialog, the game started with
     "&Play Setup Game", both sides moving, a pause and a resume, the game-over state and its sound."""
     p = session.start_and_wait_board()
+    p.park_pointer()  # the glyphs read below are compared with later shots, taken with the pointer elsewhere
     first = wait_board_still(p)
     session.keep(first, "start")
     five = read_clock_glyphs(p, first, "B")  # the running side before the first tap is B, drawn in black
