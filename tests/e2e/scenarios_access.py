@@ -480,6 +480,57 @@ def scenario_screen_reader_menus(session):
     wait_for(lambda: told("showing", "Exit", 0) and told("selected", "NewGame", 0, role="menu"), 10,
              "the menu closed")
 
+    # An item that opens a popup is a menu of that popup's items: F10, Up to More presets, Right opens it with its
+    # first item selected and focused, each told; its items lie where they are drawn; Left closes it.
+    nested = child_named(new_game, "menu", "More presets")
+    check(nested and "expandable" in nested["states"] and [c["name"] for c in nested["children"]][:3] ==
+          ["1+0", "5+0", "10+5"] and all("showing" not in c["states"] for c in nested["children"]),
+          "More presets as a menu: %r" % nested)
+    mark = len(bus.events())
+    def now(kind, source, on=1, role=None):
+        return any(e["type"] == "object:state-changed:" + kind and e.get("source") == source and
+                   e.get("detail1") == on and (role is None or e.get("role") == role) for e in bus.events()[mark:])
+    p.keys("F10")
+    wait_for(lambda: now("focused", "Play Setup Game"), 15, "the NewGame menu opened again")
+    for _ in range(4):
+        if now("selected", "More presets", role="menu"):
+            break
+        seen = len(bus.events())
+        p.keys("Up")
+        wait_for(lambda: len(bus.events()) > seen and any(e["type"] == "object:state-changed:focused" and
+                                                          e.get("detail1") == 1 for e in bus.events()[seen:]),
+                 10, "the selection moved by Up")
+    check(now("selected", "More presets", role="menu"), "Up never reached More presets")
+    p.keys("Right")
+    wait_for(lambda: now("selected", "1+0") and now("focused", "1+0") and now("showing", "10+5"), 15,
+             "More presets' popup and its first item told")
+    opened = menu_bar_of(bus.tree())
+    more = child_named(opened["children"][0], "menu", "More presets")
+    check({"selected", "expanded"} <= set(more["states"]), "the open item's states: %r" % more["states"])
+    first = child_named(more, "menu item", "1+0")
+    check({"showing", "selected", "focused"} <= set(first["states"]), "its lit item's states: %r" % first["states"])
+    check("focused" not in more["states"], "the focus stays on the item it opened from: %r" % more["states"])
+    check(inside(first["extents"], screen) and first["extents"][0] > opened["children"][0]["children"][0]["extents"][0],
+          "the child popup's item %r lies beside the menu" % first["extents"])
+    p.keys("Down")
+    wait_for(lambda: now("selected", "5+0") and now("selected", "1+0", 0), 10, "Down within the child popup")
+    p.keys("Left")
+    wait_for(lambda: now("showing", "10+5", 0) and now("focused", "More presets"), 10,
+             "the child popup closed by Left, the focus back on its item")
+    p.keys("Escape")
+    wait_for(lambda: now("selected", "NewGame", 0, role="menu"), 10, "the menu closed")
+
+    # An item of the child popup's action, with every menu closed, starts that preset (one of a single minute, as
+    # the start tap below learns its digits from a time of 0:0N:00).
+    before = halves_of(bus.tree())["A"]["name"]
+    check(bus.act("frame/Pendrall", "menu bar/", "menu/NewGame", "menu/More presets", "menu item/1+0"),
+          "the nested item's action was refused")
+    after = wait_for(lambda: (lambda h: h["A"]["name"] if "A" in h and h["A"]["name"] != before else None)(
+        halves_of(bus.tree())), 15, "side A's time set by the 1+0 preset")
+    log("side A before and after the preset:", before, "|", after)
+    check("1 minute left" in after, "the 1+0 preset set side A to %r" % after)
+    check("expanded" not in menu_bar_of(bus.tree())["children"][0]["states"], "a menu is open after the action")
+
     # The pause button's action, after the start tap: the clock pauses, as a tap on it does.
     start_tap(p)
     wait_for(lambda: (lambda h: h if "A" in h and h["A"]["name"].endswith("running") else None)(
