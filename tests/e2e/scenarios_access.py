@@ -504,8 +504,11 @@ def scenario_screen_reader_menus(session):
     p.keys("Right")
     wait_for(lambda: now("selected", "1+0") and now("focused", "1+0") and now("showing", "10+5"), 15,
              "More presets' popup and its first item told")
-    opened = menu_bar_of(bus.tree())
-    more = child_named(opened["children"][0], "menu", "More presets")
+    def expanded():
+        bar_now = menu_bar_of(bus.tree())
+        item = bar_now and child_named(bar_now["children"][0], "menu", "More presets")
+        return (bar_now, item) if item and "expanded" in item["states"] else None
+    opened, more = wait_for(expanded, 15, "More presets told as expanded")
     check({"selected", "expanded"} <= set(more["states"]), "the open item's states: %r" % more["states"])
     first = child_named(more, "menu item", "1+0")
     check({"showing", "selected", "focused"} <= set(first["states"]), "its lit item's states: %r" % first["states"])
@@ -522,14 +525,15 @@ def scenario_screen_reader_menus(session):
 
     # An item of the child popup's action, with every menu closed, starts that preset (one of a single minute, as
     # the start tap below learns its digits from a time of 0:0N:00).
-    before = halves_of(bus.tree())["A"]["name"]
+    before = wait_for(lambda: halves_of(bus.tree()).get("A"), 10, "side A on the bus")["name"]
     check(bus.act("frame/Pendrall", "menu bar/", "menu/NewGame", "menu/More presets", "menu item/1+0"),
           "the nested item's action was refused")
     after = wait_for(lambda: (lambda h: h["A"]["name"] if "A" in h and h["A"]["name"] != before else None)(
         halves_of(bus.tree())), 15, "side A's time set by the 1+0 preset")
     log("side A before and after the preset:", before, "|", after)
     check("1 minute left" in after, "the 1+0 preset set side A to %r" % after)
-    check("expanded" not in menu_bar_of(bus.tree())["children"][0]["states"], "a menu is open after the action")
+    closed = wait_for(lambda: menu_bar_of(bus.tree()), 10, "the menu bar after the action")
+    check("expanded" not in closed["children"][0]["states"], "a menu is open after the action")
 
     # The pause button's action, after the start tap: the clock pauses, as a tap on it does.
     start_tap(p)
