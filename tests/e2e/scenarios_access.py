@@ -266,6 +266,8 @@ class AccessibilityBus(PrivateBus):
     def tree(self, name="Pendrall"):
         out = subprocess.run([PROBE_PYTHON, PROBE, "tree", name], env=self.env, capture_output=True, text=True,
                              timeout=30)
+        if out.returncode != 0:
+            log("the tree probe failed:", out.stderr.strip().splitlines()[-1:] or out.returncode)
         return json.loads(out.stdout) if out.returncode == 0 and out.stdout.strip() else None
 
     def act(self, *steps, name="Pendrall"):

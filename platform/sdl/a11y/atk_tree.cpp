@@ -233,9 +233,8 @@ AtkObject* MenuObjectFor(HWND bar, LONG code) {
         }
         const bool separator = found && found->separator, menu = found && found->popup;
         role = separator ? ATK_ROLE_SEPARATOR : menu ? ATK_ROLE_MENU : ATK_ROLE_MENU_ITEM;
-        type = separator ? pendrall_acc_get_type()
-               : menu    ? pendrall_acc_menu_get_type()
-                         : pendrall_acc_action_get_type();
+        // Any item may come to open a popup as the program fills its menus, so each can tell its selection.
+        type = separator ? pendrall_acc_get_type() : pendrall_acc_menu_get_type();
     }
     AtkObject* o = ATK_OBJECT(g_object_new(type, nullptr));
     Acc(o)->kind = int(kind);
@@ -410,6 +409,15 @@ const gchar* GetName(AtkObject* o) {
     gchar* name = g_strdup(NameOf(Acc(o)).c_str());
     g_object_set_data_full(G_OBJECT(o), "pendrall-name", name, g_free);
     return name;
+}
+
+// A menu's item is a menu of its own while it opens a popup; the program may fill its menus after they are seen.
+AtkRole GetRole(AtkObject* o) {
+    PendrallAcc* a = Acc(o);
+    if (Kind(a->kind) != Kind::MenuItem || o->role == ATK_ROLE_SEPARATOR) return o->role;
+    const MenuLook look = LookAt(a);
+    if (!look.item) return o->role;
+    return look.item->separator ? ATK_ROLE_SEPARATOR : look.item->popup ? ATK_ROLE_MENU : ATK_ROLE_MENU_ITEM;
 }
 
 gint GetNChildren(AtkObject* o) {
@@ -823,6 +831,7 @@ static void pendrall_acc_class_init(PendrallAccClass* klass) {
     AtkObjectClass* o = ATK_OBJECT_CLASS(klass);
     o->get_name = plat::GetName;
     o->get_n_children = plat::GetNChildren;
+    o->get_role = plat::GetRole;
     o->ref_child = plat::RefChild;
     o->get_index_in_parent = plat::IndexInParent;
     plat::g_baseStateSet = ATK_OBJECT_CLASS(g_type_class_peek_parent(klass))->ref_state_set;
