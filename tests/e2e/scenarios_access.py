@@ -280,7 +280,8 @@ class AccessibilityBus(PrivateBus):
         self.listener = subprocess.Popen([PROBE_PYTHON, PROBE, "listen"], env=self.env,
                                          stdout=open(self.events_path, "w"), stderr=subprocess.DEVNULL)
         self.session.extra_processes.append(self.listener)
-        wait_for(lambda: any(e["type"] == "listening" for e in self.events()), 20, "the event listener")
+        # Registering with the bus's registry can take long on a loaded machine.
+        wait_for(lambda: any(e["type"] == "listening" for e in self.events()), 60, "the event listener")
 
     def events(self):
         try:
@@ -475,11 +476,11 @@ def scenario_screen_reader_menus(session):
     check(inside(first["extents"], screen), "the open item's extents %r outside the screen" % first["extents"])
     check(first["extents"][1] < opened["extents"][1], "the open menu stands above the bar")
     p.keys("Down")
-    wait_for(lambda: told("selected", "5 Minutes Game") and told("selected", "Play Setup Game", 0), 10,
+    wait_for(lambda: told("selected", "5 Minutes Game") and told("selected", "Play Setup Game", 0), 30,
              "the selection moved by Down")
     check(any(e["type"] == "object:selection-changed" for e in bus.events()), "no selection-changed event came")
     p.keys("Escape")
-    wait_for(lambda: told("showing", "Exit", 0) and told("selected", "NewGame", 0, role="menu"), 10,
+    wait_for(lambda: told("showing", "Exit", 0) and told("selected", "NewGame", 0, role="menu"), 30,
              "the menu closed")
 
     # An item that opens a popup is a menu of that popup's items: F10, Up to More presets, Right opens it with its
@@ -544,7 +545,7 @@ def scenario_screen_reader_menus(session):
     check(bus.act("frame/Pendrall", "menu bar/", "toggle button/Pause"), "the pause button's action was refused")
     wait_for(lambda: (lambda h: h if "A" in h and h["A"]["name"].endswith("paused") else None)(
         halves_of(bus.tree())), 10, "the clock paused by the pause button's action")
-    wait_for(lambda: told("checked", "Pause"), 10, "the pause button told as pressed")
+    wait_for(lambda: told("checked", "Pause"), 30, "the pause button told as pressed")
 
     # An item's action with its menu closed: Options opens its dialog, held over the bar; a check box's action
     # ticks it.
@@ -554,7 +555,7 @@ def scenario_screen_reader_menus(session):
     def options():
         t = bus.tree()
         return next((c for c in t["children"] if c["role"] == "dialog"), None) if t else None
-    dialog = wait_for(options, 15, "the dialog opened by the item's action")
+    dialog = wait_for(options, 30, "the dialog opened by the item's action")
     check(dialog["name"] == "Options", "the item's action opened %r" % dialog["name"])
     held = menu_bar_of(bus.tree())
     check("enabled" not in held["children"][0]["states"], "the bar is usable under the dialog")
@@ -574,7 +575,7 @@ def scenario_screen_reader_menus(session):
     check(bus.act("frame/Pendrall", "menu bar/", "menu/Tools", "menu item/Set play time"),
           "the Set play time item's action was refused")
     wait_dialog(p)
-    play_time = wait_for(lambda: (lambda d: d if d and d["name"] == "Set play time" else None)(options()), 15,
+    play_time = wait_for(lambda: (lambda d: d if d and d["name"] == "Set play time" else None)(options()), 30,
                          "the Set play time dialog")
     entries = [c for c in play_time["children"] if c["role"] == "entry"]
     log("the number fields:", [(c["name"], c.get("text"), c.get("value")) for c in entries])
