@@ -43,7 +43,8 @@ def node(acc, depth=0):
         out["actions"] = [action.getName(i) for i in range(action.nActions)]
     except NotImplementedError:
         pass
-    if depth < 4:
+    # Deep enough for the items of a popup opened from a menu's item, and of one opened from those.
+    if depth < 6:
         out["children"] = [node(acc.getChildAtIndex(i), depth + 1) for i in range(acc.childCount)]
     return out
 

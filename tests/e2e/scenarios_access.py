@@ -266,6 +266,8 @@ class AccessibilityBus(PrivateBus):
     def tree(self, name="Pendrall"):
         out = subprocess.run([PROBE_PYTHON, PROBE, "tree", name], env=self.env, capture_output=True, text=True,
                              timeout=30)
+        if out.returncode != 0:
+            log("the tree probe failed:", out.stderr.strip().splitlines()[-1:] or out.returncode)
         return json.loads(out.stdout) if out.returncode == 0 and out.stdout.strip() else None
 
     def act(self, *steps, name="Pendrall"):
@@ -480,6 +482,61 @@ def scenario_screen_reader_menus(session):
     p.keys("Escape")
     wait_for(lambda: told("showing", "Exit", 0) and told("selected", "NewGame", 0, role="menu"), 30,
              "the menu closed")
+
+    # An item that opens a popup is a menu of that popup's items: F10, Up to More presets, Right opens it with its
+    # first item selected and focused, each told; its items lie where they are drawn; Left closes it.
+    nested = child_named(new_game, "menu", "More presets")
+    check(nested and "expandable" in nested["states"] and [c["name"] for c in nested["children"]][:3] ==
+          ["1+0", "5+0", "10+5"] and all("showing" not in c["states"] for c in nested["children"]),
+          "More presets as a menu: %r" % nested)
+    mark = len(bus.events())
+    def now(kind, source, on=1, role=None):
+        return any(e["type"] == "object:state-changed:" + kind and e.get("source") == source and
+                   e.get("detail1") == on and (role is None or e.get("role") == role) for e in bus.events()[mark:])
+    p.keys("F10")
+    wait_for(lambda: now("focused", "Play Setup Game"), 30, "the NewGame menu opened again")
+    for _ in range(4):
+        if now("selected", "More presets", role="menu"):
+            break
+        seen = len(bus.events())
+        p.keys("Up")
+        wait_for(lambda: len(bus.events()) > seen and any(e["type"] == "object:state-changed:focused" and
+                                                          e.get("detail1") == 1 for e in bus.events()[seen:]),
+                 30, "the selection moved by Up")
+    check(now("selected", "More presets", role="menu"), "Up never reached More presets")
+    p.keys("Right")
+    wait_for(lambda: now("selected", "1+0") and now("focused", "1+0") and now("showing", "10+5"), 30,
+             "More presets' popup and its first item told")
+    def expanded():
+        bar_now = menu_bar_of(bus.tree())
+        item = bar_now and child_named(bar_now["children"][0], "menu", "More presets")
+        return (bar_now, item) if item and "expanded" in item["states"] else None
+    opened, more = wait_for(expanded, 30, "More presets told as expanded")
+    check({"selected", "expanded"} <= set(more["states"]), "the open item's states: %r" % more["states"])
+    first = child_named(more, "menu item", "1+0")
+    check({"showing", "selected", "focused"} <= set(first["states"]), "its lit item's states: %r" % first["states"])
+    check("focused" not in more["states"], "the focus stays on the item it opened from: %r" % more["states"])
+    check(inside(first["extents"], screen) and first["extents"][0] > opened["children"][0]["children"][0]["extents"][0],
+          "the child popup's item %r lies beside the menu" % first["extents"])
+    p.keys("Down")
+    wait_for(lambda: now("selected", "5+0") and now("selected", "1+0", 0), 30, "Down within the child popup")
+    p.keys("Left")
+    wait_for(lambda: now("showing", "10+5", 0) and now("focused", "More presets"), 30,
+             "the child popup closed by Left, the focus back on its item")
+    p.keys("Escape")
+    wait_for(lambda: now("selected", "NewGame", 0, role="menu"), 30, "the menu closed")
+
+    # An item of the child popup's action, with every menu closed, starts that preset (one of a single minute, as
+    # the start tap below learns its digits from a time of 0:0N:00).
+    before = wait_for(lambda: halves_of(bus.tree()).get("A"), 30, "side A on the bus")["name"]
+    check(bus.act("frame/Pendrall", "menu bar/", "menu/NewGame", "menu/More presets", "menu item/1+0"),
+          "the nested item's action was refused")
+    after = wait_for(lambda: (lambda h: h["A"]["name"] if "A" in h and h["A"]["name"] != before else None)(
+        halves_of(bus.tree())), 30, "side A's time set by the 1+0 preset")
+    log("side A before and after the preset:", before, "|", after)
+    check("1 minute left" in after, "the 1+0 preset set side A to %r" % after)
+    closed = wait_for(lambda: menu_bar_of(bus.tree()), 30, "the menu bar after the action")
+    check("expanded" not in closed["children"][0]["states"], "a menu is open after the action")
 
     # The pause button's action, after the start tap: the clock pauses, as a tap on it does.
     start_tap(p)

@@ -591,6 +591,80 @@ TEST_F(MenuBarTest, ScreenReadersPressItsButtonsAndChooseItsItems) {
     EnableWindow(parent_, TRUE);
 }
 
+TEST_F(MenuBarTest, ScreenReadersFollowAndChooseTheItemsOfAPopupOpenedFromAnItem) {
+    HWND bar = MakeBar();
+    auto access = plat::MenuBarAccess(bar);
+    ASSERT_GT(access[0].items.size(), size_t(kMorePresetsItem));
+    const plat::MenuAccessItem& more = access[0].items[kMorePresetsItem];
+    EXPECT_TRUE(more.popup);
+    EXPECT_FALSE(more.open);
+    ASSERT_EQ(more.items.size(), 8u) << "the common controls while no preset is saved";
+    EXPECT_EQ(more.items[2].name, u"10+5");
+    EXPECT_TRUE(more.items[2].enabled);
+    EXPECT_FALSE(more.items[2].popup);
+    EXPECT_LE(more.items[2].rect.bottom, more.items[2].rect.top) << "shown nowhere while closed";
+    EXPECT_FALSE(access[0].items[kGame5Item].popup);
+
+    const auto Same = [](RECT a, RECT b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom && a.bottom > a.top;
+    };
+    // Open from the keyboard: the item stays lit in its menu, its popup's first item lit, each at its row.
+    HWND popup = OpenByTap(bar, kNewGameButton);
+    ASSERT_NE(popup, nullptr);
+    Press('S', u's');
+    HWND child = plat::PopupMenuChild(popup);
+    ASSERT_NE(child, nullptr);
+    access = plat::MenuBarAccess(bar);
+    EXPECT_EQ(access[0].lit, kMorePresetsItem);
+    const plat::MenuAccessItem& open = access[0].items[kMorePresetsItem];
+    EXPECT_TRUE(open.open);
+    EXPECT_EQ(open.lit, 0);
+    EXPECT_TRUE(Same(open.rect, plat::PopupMenuItemRect(popup, kMorePresetsItem)));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(Same(open.items[size_t(i)].rect, plat::PopupMenuItemRect(child, i))) << i;
+    Press(VK_DOWN);
+    EXPECT_EQ(plat::MenuBarAccess(bar)[0].items[kMorePresetsItem].lit, 1);
+    Press(VK_LEFT);
+    access = plat::MenuBarAccess(bar);
+    EXPECT_FALSE(access[0].items[kMorePresetsItem].open);
+    EXPECT_EQ(access[0].items[kMorePresetsItem].lit, -1);
+    EXPECT_EQ(access[0].lit, kMorePresetsItem);
+
+    // Chosen in the open chain as Enter would; with the menu closed, its command sent all the same; the item
+    // that opens the popup, alone, opens it.
+    MessageLog().clear();
+    EXPECT_TRUE(plat::MenuBarAccessChoose(bar, kNewGameButton, std::vector<int>{kMorePresetsItem}));
+    ASSERT_NE(plat::PopupMenuChild(popup), nullptr);
+    EXPECT_TRUE(plat::MenuBarAccessChoose(bar, kNewGameButton, std::vector<int>{kMorePresetsItem, 2}));
+    DrainMessages();
+    EXPECT_FALSE(IsWindow(popup));
+    EXPECT_EQ(Commands(), std::vector<WORD>{IDM_PRESET_10_5});
+    MessageLog().clear();
+    EXPECT_TRUE(plat::MenuBarAccessChoose(bar, kNewGameButton, std::vector<int>{kMorePresetsItem, 1}));
+    DrainMessages();
+    EXPECT_EQ(plat::MenuBarOpenPopup(bar), nullptr) << "nothing opened to send it";
+    EXPECT_EQ(Commands(), std::vector<WORD>{IDM_PRESET_5_0});
+    EXPECT_TRUE(plat::MenuBarAccessChoose(bar, kNewGameButton, std::vector<int>{kMorePresetsItem}));
+    popup = plat::MenuBarOpenPopup(bar);
+    ASSERT_NE(popup, nullptr);
+    child = plat::PopupMenuChild(popup);
+    ASSERT_NE(child, nullptr) << "the bar's menu, then the item's popup";
+    EXPECT_EQ(plat::PopupMenuHighlight(child), 0);
+    EXPECT_TRUE(plat::MenuBarAccess(bar)[0].items[kMorePresetsItem].open);
+
+    // Paths that lead nowhere choose nothing: through an item that opens no popup, past the end, empty.
+    MessageLog().clear();
+    EXPECT_FALSE(plat::MenuBarAccessChoose(bar, kNewGameButton, std::vector<int>{kGame5Item, 0}));
+    EXPECT_FALSE(plat::MenuBarAccessChoose(bar, kNewGameButton, std::vector<int>{kMorePresetsItem, 8}));
+    EXPECT_FALSE(plat::MenuBarAccessChoose(bar, kNewGameButton, std::vector<int>{}));
+    EXPECT_TRUE(IsWindow(child)) << "and leave what is open as it was";
+    Press(VK_ESCAPE);
+    Press(VK_ESCAPE);
+    DrainMessages();
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(plat::MenuBarOpenPopup(bar), nullptr);
+}
+
 TEST_F(MenuBarTest, DrawsNoObjectOfTheProgramsAndLeaksNone) {
     int before = platform_test::LiveGdiObjects();
     HWND bar = MakeBar();

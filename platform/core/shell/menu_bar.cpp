@@ -467,6 +467,25 @@ MenuAccessItem AccessItem(const MenuItem& item) {
     return a;
 }
 
+// A menu's items, with the rows of `shown` (its open popup, or null) and the popups open from them.
+std::vector<MenuAccessItem> AccessItems(const std::vector<MenuItem>& items, HWND shown, int depth) {
+    std::vector<MenuAccessItem> out;
+    const int from = shown ? PopupMenuChildItem(shown) : -1;
+    for (size_t k = 0; k < items.size(); ++k) {
+        MenuAccessItem a = AccessItem(items[k]);
+        a.popup = (items[k].flags & kMenuPopup) != 0;
+        if (shown) a.rect = PopupMenuItemRect(shown, int(k));
+        if (a.popup && depth < 8) {
+            HWND child = from == int(k) ? PopupMenuChild(shown) : nullptr;
+            a.open = child != nullptr;
+            if (a.open) a.lit = PopupMenuHighlight(child);
+            a.items = AccessItems(items[k].items, child, depth + 1);
+        }
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
 // Whether the bar's buttons may be used now: not while a modal box or dialog holds its parent.
 bool Usable(const BarState& s) { return WindowEffectivelyEnabled(WindowGet(s.parent)); }
 
@@ -489,9 +508,9 @@ std::vector<MenuAccessButton> MenuBarAccess(HWND bar) {
         a.checked = b.checked;
         a.rect = MenuBarButtonRect(bar, i);
         if (a.kind == MenuAccessKind::Menu) {
-            for (const MenuItem& item : MenuItemsOf(s->popups[b.def.popup])) a.items.push_back(AccessItem(item));
             a.open = s->open == int(i) && IsWindow(s->popup);
             if (a.open) a.lit = PopupMenuHighlight(s->popup);
+            a.items = AccessItems(MenuItemsOf(s->popups[b.def.popup]), a.open ? s->popup : nullptr, 0);
         }
         out.push_back(std::move(a));
     }
@@ -521,22 +540,48 @@ bool MenuBarAccessPress(HWND bar, size_t index) {
 }
 
 bool MenuBarAccessChoose(HWND bar, size_t index, int item) {
+    return MenuBarAccessChoose(bar, index, std::vector<int>{item});
+}
+
+bool MenuBarAccessChoose(HWND bar, size_t index, const std::vector<int>& path) {
     BarState* s = StateOf(bar);
-    if (!s || index >= s->buttons.size() || !IsDropDown(s->buttons[index]) || !Usable(*s)) return false;
-    const std::vector<MenuItem> items = MenuItemsOf(s->popups[s->buttons[index].def.popup]);
-    if (item < 0 || size_t(item) >= items.size() || !AccessItem(items[size_t(item)]).enabled) return false;
-    if (s->open == int(index) && IsWindow(s->popup)) return PopupMenuChoose(s->popup, item);
-    if (s->popup) PopupMenuClose(s->popup);
-    if (items[size_t(item)].flags & kMenuPopup) {
-        // Its popup opens from the bar's menu, opened as from the keyboard.
+    if (!s || path.empty() || index >= s->buttons.size() || !IsDropDown(s->buttons[index]) || !Usable(*s))
+        return false;
+    // The item at each step, every one of them usable and each but the last opening a popup.
+    std::vector<MenuItem> items = MenuItemsOf(s->popups[s->buttons[index].def.popup]);
+    MenuItem chosen;
+    for (size_t d = 0; d < path.size(); ++d) {
+        if (path[d] < 0 || size_t(path[d]) >= items.size() || !AccessItem(items[size_t(path[d])]).enabled) return false;
+        chosen = items[size_t(path[d])];
+        if (d + 1 < path.size()) {
+            if (!(chosen.flags & kMenuPopup)) return false;
+            items = chosen.items;
+        }
+    }
+    // The popup holding it where it and those before it are open.
+    HWND popup = s->open == int(index) && IsWindow(s->popup) ? s->popup : nullptr;
+    for (size_t d = 0; popup && d + 1 < path.size(); ++d)
+        popup = PopupMenuChildItem(popup) == path[d] ? PopupMenuChild(popup) : nullptr;
+    if (popup) return PopupMenuChoose(popup, path.back());
+    if (!(chosen.flags & kMenuPopup)) {
+        if (s->popup) PopupMenuClose(s->popup);
+        PostMessageW(s->parent, WM_COMMAND, MAKEWPARAM(chosen.id, 0), 0);
+        return true;
+    }
+    // Its popup opens from the chain before it, opened as from the keyboard, keeping what is open of it already.
+    popup = s->open == int(index) && IsWindow(s->popup) ? s->popup : nullptr;
+    if (!popup) {
+        if (s->popup) PopupMenuClose(s->popup);
         BarState* now = StateOf(bar);
         if (!now) return false;
         OpenPopup(bar, *now, int(index));
-        HWND popup = MenuBarOpenPopup(bar);
-        return popup && PopupMenuChoose(popup, item);
+        popup = MenuBarOpenPopup(bar);
     }
-    PostMessageW(s->parent, WM_COMMAND, MAKEWPARAM(items[size_t(item)].id, 0), 0);
-    return true;
+    for (size_t d = 0; popup && d + 1 < path.size(); ++d) {
+        if (PopupMenuChildItem(popup) != path[d] && !PopupMenuChoose(popup, path[d])) return false;
+        popup = PopupMenuChild(popup);
+    }
+    return popup && PopupMenuChoose(popup, path.back());
 }
 
 }  // namespace plat

@@ -30,6 +30,11 @@ struct MenuAccessItem {
     bool separator = false;
     bool enabled = false;  // can be chosen
     bool checked = false;
+    bool popup = false;  // opens a popup of its own, with `items`
+    bool open = false;   // that popup is open
+    int lit = -1;        // its highlighted item while open, -1 for none
+    RECT rect{};         // on the screen while the popup holding it is open, else empty
+    std::vector<MenuAccessItem> items;
 };
 enum class MenuAccessKind { Menu, Check, Push };
 struct MenuAccessButton {
@@ -50,5 +55,8 @@ bool MenuBarAccessPress(HWND bar, size_t index);
 // Chooses `item` of button `index`'s menu: in its open popup as Enter would, or with the menu closed by sending
 // the item's command as choosing it would. False where the item cannot be chosen now.
 bool MenuBarAccessChoose(HWND bar, size_t index, int item);
+// The same for an item of a popup opened from an item: `path` holds the item in each menu from the bar's down.
+// One that opens a popup opens the popups before it as needed; a command of a closed popup is sent as above.
+bool MenuBarAccessChoose(HWND bar, size_t index, const std::vector<int>& path);
 
 }  // namespace plat

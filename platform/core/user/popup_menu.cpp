@@ -32,6 +32,7 @@ struct PopupState : WindowExtra {
     HWND previousFocus = nullptr;
     HWND parentPopup = nullptr;  // the popup this one opened from, or null for the first
     HWND child = nullptr;        // the popup open from one of this one's items
+    int childItem = -1;          // the item it opened from
     // Scrolling, where the rows do not all fit: the bands' height (0: they all fit), the first row in sight and
     // the client height.
     int band = 0;
@@ -447,6 +448,7 @@ HWND OpenChild(HWND popup, int index, bool lightFirst) {
     if (!c || !s) return nullptr;
     c->parentPopup = popup;
     s->child = child;
+    s->childItem = index;
     RECT parent;
     GetWindowRect(popup, &parent);
     RECT row = PopupMenuItemRect(popup, index);
@@ -478,6 +480,11 @@ HWND PopupMenuOpen(HWND owner, const std::vector<MenuItem>& items, int left, int
 HWND PopupMenuChild(HWND popup) {
     PopupState* s = StateOf(popup);
     return s && IsWindow(s->child) ? s->child : nullptr;
+}
+
+int PopupMenuChildItem(HWND popup) {
+    PopupState* s = StateOf(popup);
+    return s && IsWindow(s->child) ? s->childItem : -1;
 }
 
 void PopupMenuClose(HWND popup) {

@@ -24,6 +24,8 @@ HWND PopupMenuOpen(HWND owner, const std::vector<MenuItem>& items, int left, int
 
 // The popup open from an item of `popup` (one with a popup of its own), or null.
 HWND PopupMenuChild(HWND popup);
+// The item of `popup` its open child popup came from, -1 when none is open.
+int PopupMenuChildItem(HWND popup);
 
 // Closes a popup without a command.
 void PopupMenuClose(HWND popup);

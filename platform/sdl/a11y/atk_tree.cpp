@@ -73,7 +73,9 @@ std::vector<std::function<void()>> g_actions;  // pressed through the bridge, do
 // What was last told of a menu bar: which menu was open, its lit item, the buttons' checks, its use.
 struct MenuSeen {
     int open = -1;  // among the bar's accessible buttons
-    int lit = -1;
+    std::vector<std::pair<LONG, size_t>> menus;  // the open menus, the bar's first, with how many items each has
+    std::vector<LONG> lit;                       // the lit item of each
+    LONG focus = 0;
     std::vector<bool> checked;
     bool enabled = true;
 };
@@ -98,10 +100,44 @@ std::u16string WithoutMnemonics(const std::u16string& s) {
     return out;
 }
 
-// A menu object's key: the bar and a negative code, -1 for the bar itself, then one per button and its items.
-LONG MenuCode(int button, int item) { return -(1 + ((button + 1) << 10) + (item + 1)); }
-int MenuButtonOf(LONG code) { return ((-code - 1) >> 10) - 1; }
-int MenuItemOf(LONG code) { return ((-code - 1) & 0x3FF) - 1; }
+// A menu object's key: the bar and a negative code, -1 for the bar itself, then one per button and the path of
+// items down from its menu, kMenuLevels deep at most, each below kMenuLevelItems.
+constexpr int kMenuLevels = 3, kMenuLevelBits = 9, kMenuLevelItems = (1 << kMenuLevelBits) - 1;
+constexpr int kMenuButtonShift = kMenuLevels * kMenuLevelBits;
+LONG MenuPathCode(int button, const std::vector<int>& path) {
+    LONG value = LONG(button + 1) << kMenuButtonShift;
+    for (size_t d = 0; d < path.size() && d < size_t(kMenuLevels); ++d)
+        value |= LONG(path[d] + 1) << ((kMenuLevels - 1 - int(d)) * kMenuLevelBits);
+    return -(1 + value);
+}
+LONG MenuCode(int button, int item) { return MenuPathCode(button, item < 0 ? std::vector<int>{} : std::vector<int>{item}); }
+int MenuButtonOf(LONG code) { return ((-code - 1) >> kMenuButtonShift) - 1; }
+std::vector<int> MenuPathOf(LONG code) {
+    std::vector<int> path;
+    for (int d = 0; d < kMenuLevels; ++d) {
+        const int at = ((-code - 1) >> ((kMenuLevels - 1 - d) * kMenuLevelBits)) & kMenuLevelItems;
+        if (at == 0) break;
+        path.push_back(at - 1);
+    }
+    return path;
+}
+// The item's index in its menu, -1 for a button or the bar.
+int MenuItemOf(LONG code) {
+    const std::vector<int> path = MenuPathOf(code);
+    return path.empty() ? -1 : path.back();
+}
+// The code of the menu holding an item (its button's, or the item its popup opens from), or one with `child` added.
+LONG MenuParentCode(LONG code) {
+    std::vector<int> path = MenuPathOf(code);
+    if (path.empty()) return MenuCode(-1, -1);
+    path.pop_back();
+    return MenuPathCode(MenuButtonOf(code), path);
+}
+LONG MenuChildCode(LONG code, int child) {
+    std::vector<int> path = MenuPathOf(code);
+    path.push_back(child);
+    return MenuPathCode(MenuButtonOf(code), path);
+}
 
 bool Live(HWND h) {
     const Window* w = WindowGet(h);
@@ -169,6 +205,7 @@ AtkObject* MenuObjectFor(HWND bar, LONG code) {
     if (it != g_objects.end()) return it->second;
     const std::vector<MenuAccessButton> buttons = MenuBarAccess(bar);
     const int button = MenuButtonOf(code), item = MenuItemOf(code);
+    (void)item;
     Kind kind = Kind::MenuBar;
     AtkRole role = ATK_ROLE_MENU_BAR;
     GType type = pendrall_acc_bar_get_type();
@@ -184,11 +221,20 @@ AtkObject* MenuObjectFor(HWND bar, LONG code) {
         type = k == MenuAccessKind::Menu ? pendrall_acc_menu_get_type() : pendrall_acc_action_get_type();
     } else {
         kind = Kind::MenuItem;
-        parent = MenuObjectFor(bar, MenuCode(button, -1));
-        const bool separator = size_t(button) < buttons.size() && size_t(item) < buttons[size_t(button)].items.size() &&
-                               buttons[size_t(button)].items[size_t(item)].separator;
-        role = separator ? ATK_ROLE_SEPARATOR : ATK_ROLE_MENU_ITEM;
-        type = separator ? pendrall_acc_get_type() : pendrall_acc_action_get_type();
+        parent = MenuObjectFor(bar, MenuParentCode(code));
+        const MenuAccessItem* found = nullptr;
+        if (size_t(button) < buttons.size()) {
+            const std::vector<MenuAccessItem>* items = &buttons[size_t(button)].items;
+            for (int at : MenuPathOf(code)) {
+                found = size_t(at) < items->size() ? &(*items)[size_t(at)] : nullptr;
+                if (!found) break;
+                items = &found->items;
+            }
+        }
+        const bool separator = found && found->separator, menu = found && found->popup;
+        role = separator ? ATK_ROLE_SEPARATOR : menu ? ATK_ROLE_MENU : ATK_ROLE_MENU_ITEM;
+        // Any item may come to open a popup as the program fills its menus, so each can tell its selection.
+        type = separator ? pendrall_acc_get_type() : pendrall_acc_menu_get_type();
     }
     AtkObject* o = ATK_OBJECT(g_object_new(type, nullptr));
     Acc(o)->kind = int(kind);
@@ -206,19 +252,37 @@ bool IsMenuKind(const PendrallAcc* a) {
 }
 
 // The button a menu object stands for (null for the bar, or when it is gone), read anew.
+// For an item, also whether the menu holding it is open and which of its items is lit.
 struct MenuLook {
     std::vector<MenuAccessButton> buttons;
     const MenuAccessButton* button = nullptr;
     const MenuAccessItem* item = nullptr;
+    bool shown = false;
+    int lit = -1;
 };
 
 MenuLook LookAt(const PendrallAcc* a) {
     MenuLook look;
     look.buttons = MenuBarAccess(a->window);
-    const int button = MenuButtonOf(a->part), item = MenuItemOf(a->part);
+    const int button = MenuButtonOf(a->part);
     if (button >= 0 && size_t(button) < look.buttons.size()) {
         look.button = &look.buttons[size_t(button)];
-        if (item >= 0 && size_t(item) < look.button->items.size()) look.item = &look.button->items[size_t(item)];
+        const std::vector<MenuAccessItem>* items = &look.button->items;
+        look.shown = look.button->open;
+        look.lit = look.button->lit;
+        const std::vector<int> path = MenuPathOf(a->part);
+        for (size_t d = 0; d < path.size(); ++d) {
+            if (size_t(path[d]) >= items->size()) {
+                look.item = nullptr;
+                break;
+            }
+            look.item = &(*items)[size_t(path[d])];
+            if (d + 1 < path.size()) {
+                look.shown = look.item->open;
+                look.lit = look.item->lit;
+                items = &look.item->items;
+            }
+        }
     }
     return look;
 }
@@ -347,6 +411,15 @@ const gchar* GetName(AtkObject* o) {
     return name;
 }
 
+// A menu's item is a menu of its own while it opens a popup; the program may fill its menus after they are seen.
+AtkRole GetRole(AtkObject* o) {
+    PendrallAcc* a = Acc(o);
+    if (Kind(a->kind) != Kind::MenuItem || o->role == ATK_ROLE_SEPARATOR) return o->role;
+    const MenuLook look = LookAt(a);
+    if (!look.item) return o->role;
+    return look.item->separator ? ATK_ROLE_SEPARATOR : look.item->popup ? ATK_ROLE_MENU : ATK_ROLE_MENU_ITEM;
+}
+
 gint GetNChildren(AtkObject* o) {
     PendrallAcc* a = Acc(o);
     if (Kind(a->kind) == Kind::Root) return gint(ShownTopLevels().size());
@@ -355,6 +428,12 @@ gint GetNChildren(AtkObject* o) {
     if (Kind(a->kind) == Kind::MenuButton) {
         const MenuLook look = LookAt(a);
         return look.button ? gint(look.button->items.size()) : 0;
+    }
+    if (Kind(a->kind) == Kind::MenuItem) {
+        const MenuLook look = LookAt(a);
+        return look.item && MenuPathOf(a->part).size() < size_t(kMenuLevels)
+                   ? gint(std::min(look.item->items.size(), size_t(kMenuLevelItems - 1)))
+                   : 0;
     }
     if (a->part) return 0;
     return gint(ChildrenOf(a->window).size());
@@ -367,10 +446,9 @@ AtkObject* RefChild(AtkObject* o, gint i) {
     if (Kind(a->kind) == Kind::Root) {
         const std::vector<HWND> shown = ShownTopLevels();
         if (size_t(i) < shown.size()) child = ObjectFor(shown[size_t(i)], 0);
-    } else if (Kind(a->kind) == Kind::MenuBar || Kind(a->kind) == Kind::MenuButton) {
+    } else if (IsMenuKind(a)) {
         if (i < GetNChildren(o))
-            child = MenuObjectFor(a->window, Kind(a->kind) == Kind::MenuBar ? MenuCode(i, -1)
-                                                                            : MenuCode(MenuButtonOf(a->part), i));
+            child = MenuObjectFor(a->window, Kind(a->kind) == Kind::MenuBar ? MenuCode(i, -1) : MenuChildCode(a->part, i));
     } else if (!a->part && Live(a->window)) {
         const Children c = ChildrenOf(a->window);
         if (size_t(i) < c.windows.size()) child = ObjectFor(c.windows[size_t(i)], 0);
@@ -445,14 +523,17 @@ AtkStateSet* MenuStates(const PendrallAcc* a, AtkStateSet* set) {
         return set;
     }
     atk_state_set_add_state(set, ATK_STATE_VISIBLE);
-    if (b->open) atk_state_set_add_state(set, ATK_STATE_SHOWING);
+    if (look.shown) atk_state_set_add_state(set, ATK_STATE_SHOWING);
     if (item->separator) return set;
     AddStates(set, {ATK_STATE_SELECTABLE, ATK_STATE_FOCUSABLE});
     if (item->enabled && usable) AddStates(set, {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE});
     if (item->checked) AddStates(set, {ATK_STATE_CHECKABLE, ATK_STATE_CHECKED});
-    if (b->open && b->lit == MenuItemOf(a->part)) {
+    if (item->popup) atk_state_set_add_state(set, ATK_STATE_EXPANDABLE);
+    if (item->open) atk_state_set_add_state(set, ATK_STATE_EXPANDED);
+    if (look.shown && look.lit == MenuItemOf(a->part)) {
         atk_state_set_add_state(set, ATK_STATE_SELECTED);
-        if (focusInMenu) atk_state_set_add_state(set, ATK_STATE_FOCUSED);
+        // The focus is on the lit item of the deepest open popup, or on the item its popup opened from.
+        if (focusInMenu && (!item->open || item->lit < 0)) atk_state_set_add_state(set, ATK_STATE_FOCUSED);
     }
     return set;
 }
@@ -519,7 +600,7 @@ RECT ScreenRectOf(const PendrallAcc* a) {
         const MenuLook look = LookAt(a);
         if (!look.button) return RECT{};
         if (!look.item) return look.button->rect;
-        return look.button->open ? PopupMenuItemRect(MenuBarOpenPopup(a->window), MenuItemOf(a->part)) : RECT{};
+        return look.shown ? look.item->rect : RECT{};
     }
     if (a->part > 0) {
         for (const AccessiblePart& p : AccessiblePartsOf(a->window))
@@ -586,8 +667,8 @@ std::function<void()> PressOf(const PendrallAcc* a) {
         return [window, index] { MenuBarAccessPress(window, index); };
     }
     if (Kind(a->kind) == Kind::MenuItem && look.item && look.item->enabled && look.button->enabled) {
-        const int item = MenuItemOf(a->part);
-        return [window, index, item] { MenuBarAccessChoose(window, index, item); };
+        const std::vector<int> path = MenuPathOf(a->part);
+        return [window, index, path] { MenuBarAccessChoose(window, index, path); };
     }
     return {};
 }
@@ -648,7 +729,12 @@ AtkObject* SelectedChild(const PendrallAcc* a) {
         const MenuAccessButton& b = look.buttons[k];
         if (!b.open) continue;
         if (Kind(a->kind) == Kind::MenuBar) return MenuObjectFor(a->window, MenuCode(int(k), -1));
-        if (int(k) == MenuButtonOf(a->part) && b.lit >= 0) return MenuObjectFor(a->window, MenuCode(int(k), b.lit));
+        if (int(k) != MenuButtonOf(a->part)) return nullptr;
+        if (Kind(a->kind) == Kind::MenuButton)
+            return b.lit >= 0 ? MenuObjectFor(a->window, MenuCode(int(k), b.lit)) : nullptr;
+        const MenuLook item = LookAt(a);
+        return item.item && item.item->open && item.item->lit >= 0 ? MenuObjectFor(a->window, MenuChildCode(a->part, item.item->lit))
+                                                                   : nullptr;
     }
     return nullptr;
 }
@@ -745,6 +831,7 @@ static void pendrall_acc_class_init(PendrallAccClass* klass) {
     AtkObjectClass* o = ATK_OBJECT_CLASS(klass);
     o->get_name = plat::GetName;
     o->get_n_children = plat::GetNChildren;
+    o->get_role = plat::GetRole;
     o->ref_child = plat::RefChild;
     o->get_index_in_parent = plat::IndexInParent;
     plat::g_baseStateSet = ATK_OBJECT_CLASS(g_type_class_peek_parent(klass))->ref_state_set;
@@ -825,10 +912,22 @@ namespace {
 
 void Tell(AtkObject* o, AtkStateType state, bool on) { atk_object_notify_state_change(o, state, on ? TRUE : FALSE); }
 
-// The object that has the focus inside a bar's open menu: its lit item, or the menu while none is lit.
-LONG MenuFocusCode(const MenuSeen& m) {
-    if (m.open < 0) return 0;
-    return MenuCode(m.open, m.lit);
+// The open menus of a bar, its lit items, and the object with the focus inside them: the lit item of the
+// deepest open popup, or the menu (or item) that popup opened from while none is lit.
+void FollowOpen(MenuSeen& m, LONG code, const std::vector<MenuAccessItem>& items, int lit) {
+    m.menus.emplace_back(code, items.size());
+    m.focus = code;
+    if (lit < 0 || size_t(lit) >= items.size()) return;
+    const LONG litCode = MenuChildCode(code, lit);
+    m.lit.push_back(litCode);
+    m.focus = litCode;
+    const MenuAccessItem& item = items[size_t(lit)];
+    if (item.open && MenuPathOf(litCode).size() < size_t(kMenuLevels)) FollowOpen(m, litCode, item.items, item.lit);
+}
+
+bool Holds(const std::vector<LONG>& codes, LONG code) { return std::find(codes.begin(), codes.end(), code) != codes.end(); }
+bool HoldsMenu(const std::vector<std::pair<LONG, size_t>>& menus, LONG code) {
+    return std::any_of(menus.begin(), menus.end(), [code](const auto& m) { return m.first == code; });
 }
 
 // A menu opened, closed, its lit item moved, a check button flipped, the bar usable or held by a dialog: the
@@ -841,7 +940,7 @@ void SyncMenu(HWND top, HWND bar) {
         now.checked.push_back(buttons[k].checked);
         if (buttons[k].open) {
             now.open = int(k);
-            now.lit = buttons[k].lit;
+            FollowOpen(now, MenuCode(int(k), -1), buttons[k].items, buttons[k].lit);
         }
     }
     auto [it, fresh] = g_menus.try_emplace(bar, now);
@@ -859,35 +958,31 @@ void SyncMenu(HWND top, HWND bar) {
     }
     MenuSeen& was = it->second;
     AtkObject* barObject = MenuObjectFor(bar, MenuCode(-1, -1));
-    const LONG focusWas = MenuFocusCode(was), focusNow = MenuFocusCode(now);
-    if (focusWas && focusWas != focusNow) {
-        AtkObject* o = MenuObjectFor(bar, focusWas);
-        Tell(o, ATK_STATE_FOCUSED, false);
-        if (MenuItemOf(focusWas) >= 0) Tell(o, ATK_STATE_SELECTED, false);
-    }
-    if (was.open >= 0 && was.open != now.open) {
-        AtkObject* menu = MenuObjectFor(bar, MenuCode(was.open, -1));
-        Tell(menu, ATK_STATE_SELECTED, false);
+    if (was.focus && was.focus != now.focus) Tell(MenuObjectFor(bar, was.focus), ATK_STATE_FOCUSED, false);
+    for (LONG code : was.lit)
+        if (!Holds(now.lit, code)) Tell(MenuObjectFor(bar, code), ATK_STATE_SELECTED, false);
+    // Menus closed, the deepest first; a bar's menu is selected while open, an item by being lit.
+    for (auto m = was.menus.rbegin(); m != was.menus.rend(); ++m) {
+        if (HoldsMenu(now.menus, m->first)) continue;
+        AtkObject* menu = MenuObjectFor(bar, m->first);
+        if (MenuItemOf(m->first) < 0) Tell(menu, ATK_STATE_SELECTED, false);
         Tell(menu, ATK_STATE_EXPANDED, false);
-        for (size_t i = 0; size_t(was.open) < buttons.size() && i < buttons[size_t(was.open)].items.size(); ++i)
-            Tell(MenuObjectFor(bar, MenuCode(was.open, int(i))), ATK_STATE_SHOWING, false);
+        for (size_t i = 0; i < m->second; ++i) Tell(MenuObjectFor(bar, MenuChildCode(m->first, int(i))), ATK_STATE_SHOWING, false);
     }
-    if (now.open >= 0 && was.open != now.open) {
-        AtkObject* menu = MenuObjectFor(bar, MenuCode(now.open, -1));
-        Tell(menu, ATK_STATE_SELECTED, true);
+    for (const auto& m : now.menus) {
+        if (HoldsMenu(was.menus, m.first)) continue;
+        AtkObject* menu = MenuObjectFor(bar, m.first);
+        if (MenuItemOf(m.first) < 0) Tell(menu, ATK_STATE_SELECTED, true);
         Tell(menu, ATK_STATE_EXPANDED, true);
-        for (size_t i = 0; i < buttons[size_t(now.open)].items.size(); ++i)
-            Tell(MenuObjectFor(bar, MenuCode(now.open, int(i))), ATK_STATE_SHOWING, true);
+        for (size_t i = 0; i < m.second; ++i) Tell(MenuObjectFor(bar, MenuChildCode(m.first, int(i))), ATK_STATE_SHOWING, true);
     }
     if (was.open != now.open) g_signal_emit_by_name(barObject, "selection-changed");
-    if (focusNow && focusNow != focusWas) {
-        AtkObject* o = MenuObjectFor(bar, focusNow);
-        if (MenuItemOf(focusNow) >= 0) {
-            Tell(o, ATK_STATE_SELECTED, true);
-            g_signal_emit_by_name(MenuObjectFor(bar, MenuCode(now.open, -1)), "selection-changed");
-        }
-        Tell(o, ATK_STATE_FOCUSED, true);
+    for (LONG code : now.lit) {
+        if (Holds(was.lit, code)) continue;
+        Tell(MenuObjectFor(bar, code), ATK_STATE_SELECTED, true);
+        g_signal_emit_by_name(MenuObjectFor(bar, MenuParentCode(code)), "selection-changed");
     }
+    if (now.focus && now.focus != was.focus) Tell(MenuObjectFor(bar, now.focus), ATK_STATE_FOCUSED, true);
     for (size_t k = 0; k < now.checked.size() && k < was.checked.size(); ++k)
         if (now.checked[k] != was.checked[k]) {
             AtkObject* o = MenuObjectFor(bar, MenuCode(int(k), -1));
