@@ -215,7 +215,11 @@ class PrivateBus:
         session.extra_processes.append(self.daemon)
         self.address = self.daemon.stdout.readline().strip()
         check(self.address, "the private session bus gave no address")
-        self.env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address)
+        # The scenario's own display and runtime folder, so that buses of scenarios running side by side never
+        # meet: at-spi2's launcher puts its socket in the runtime folder and its address on the display's root.
+        desktop = session.desktop
+        self.env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address, DISPLAY=desktop.display,
+                        XDG_RUNTIME_DIR=desktop.runtime)
         self.env.pop("AT_SPI_BUS_ADDRESS", None)
 
     def names(self):
